@@ -1,0 +1,94 @@
+import type {
+  CriticalOperationBlockedPayload,
+  HostEvent,
+  MarkdownFile,
+  OpenDialogResult,
+  S3BasicResult,
+  S3Config,
+  S3DiscoverResult,
+  S3DownloadResult,
+  S3ListResult,
+  S3UploadPayload,
+  SaveDialogResult,
+  VaultFileChangedPayload,
+  WindowSize,
+} from './hostTypes';
+import type { Unsubscribe } from './nativeHost';
+
+export type EventCallback<P> = (event: HostEvent<P>, payload: P) => void;
+
+/** The operations both adapters implement; every one gives a promise. */
+export interface RuntimeAdapter {
+  debug: {
+    log(message: string): Promise<void>;
+  };
+  window: {
+    setMenuBarVisible(visible: boolean): Promise<void>;
+    setCriticalOperationActive(active: boolean, reason?: string | null): Promise<void>;
+    openUrl(url: string): Promise<void>;
+    close(): Promise<void>;
+    minimize(): Promise<void>;
+    toggleMaximize(): Promise<void>;
+    setFullscreen(on: boolean): Promise<void>;
+    isFullscreen(): Promise<boolean>;
+    isMaximized(): Promise<boolean>;
+    startDragging(): Promise<void>;
+    onResized(callback: (size: WindowSize) => void): Promise<Unsubscribe>;
+  };
+  commands: {
+    run(command: string): Promise<void>;
+  };
+  storage: {
+    getValue<T = unknown>(key: string): Promise<T | null>;
+    setValue(key: string, value: unknown): Promise<void>;
+  };
+  content: {
+    saveFileContent(id: string, content: string): Promise<void>;
+    getFileContent(id: string): Promise<string | null>;
+    deleteFileContent(id: string): Promise<void>;
+    copyFileContent(sourceId: string, targetId: string): Promise<void>;
+  };
+  dialog: {
+    showSaveDialog(): Promise<SaveDialogResult>;
+    showOpenDialog(): Promise<OpenDialogResult>;
+    showOpenFolderDialog(): Promise<OpenDialogResult>;
+    importMarkdownFiles(folderPath: string): Promise<MarkdownFile[]>;
+    selectVaultDirectory(): Promise<string | null>;
+    exportFile(content: string, defaultName: string): Promise<void>;
+    exportBinaryFileBase64(contentBase64: string, defaultName: string): Promise<void>;
+    exportJsonFile(content: string, defaultName: string): Promise<void>;
+    importJsonFile(): Promise<string | null>;
+  };
+  vault: {
+    getRoot(): Promise<string | null>;
+    setRoot(vaultPath: string | null): Promise<void>;
+    exists(relativePath: string): Promise<boolean>;
+    mkdir(relativePath: string): Promise<void>;
+    readText(relativePath: string): Promise<string>;
+    readBinaryBase64(relativePath: string): Promise<string>;
+    delete(relativePath: string): Promise<void>;
+    writeText(relativePath: string, content: string): Promise<void>;
+    writeBinaryBase64(relativePath: string, base64: string): Promise<void>;
+    rename(fromRelativePath: string, toRelativePath: string): Promise<void>;
+  };
+  s3: {
+    testConnection(config: S3Config): Promise<S3BasicResult>;
+    discoverBuckets(config: S3Config, provider?: string | null): Promise<S3DiscoverResult>;
+    upload(file: S3UploadPayload, config: S3Config): Promise<string>;
+    deleteFile(key: string, config: S3Config): Promise<S3BasicResult>;
+    downloadFile(key: string, config: S3Config): Promise<S3DownloadResult>;
+    listFiles(prefix: string, config: S3Config): Promise<S3ListResult>;
+  };
+  events: {
+    onLockVault(callback: () => void): Promise<void>;
+    offLockVault(): Promise<void>;
+    onSwitchVault(callback: () => void): Promise<void>;
+    offSwitchVault(): Promise<void>;
+    onVaultFileChanged(callback: EventCallback<VaultFileChangedPayload>): Promise<void>;
+    offVaultFileChanged(): Promise<void>;
+    onCriticalOperationBlocked(callback: EventCallback<CriticalOperationBlockedPayload>): Promise<void>;
+    offCriticalOperationBlocked(): Promise<void>;
+  };
+}
+
+export type RuntimeArea = keyof RuntimeAdapter;

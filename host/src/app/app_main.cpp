@@ -1,0 +1,146 @@
+// The desktop app: one frameless window whose web view shows the embedded
+// web application, a tray icon, and the command catalogue on a web channel.
+#include <sodium.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QIcon>
+#include <QMetaObject>
+#include <QWebChannel>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineUrlScheme>
+#include <cstdlib>
+#include <iostream>
+
+#include "app/asset_scheme_handler.h"
+#include "app/host_channel.h"
+#include "app/main_window.h"
+#include "app/qt_event_sink.h"
+#include "app/tray.h"
+#include "app/web_page.h"
+#include "app/window_style.h"
+#include "main/app_identity.h"
+#include "main/command_catalogue.h"
+#include "main/devtools_address.h"
+
+namespace {
+
+constexpr const char* kDevToolsVariable = "QTWEBENGINE_REMOTE_DEBUGGING";
+
+// The DevTools port exists only when asked for, and only on loopback.
+void restrictDevToolsToLoopback() {
+  const char* requested = std::getenv(kDevToolsVariable);
+  if (!requested) return;
+  if (auto address = zarel::loopbackDevToolsAddress(requested)) {
+    setenv(kDevToolsVariable, address->c_str(), 1);
+  } else {
+    std::cerr << kDevToolsVariable << " must name a loopback port; DevTools stay off\n";
+    unsetenv(kDevToolsVariable);
+  }
+}
+
+void registerAppScheme() {
+  QWebEngineUrlScheme scheme(zarel::kAppScheme);
+  scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+  scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
+  QWebEngineUrlScheme::registerScheme(scheme);
+}
+
+const char* platformName() {
+#if defined(_WIN32)
+  return "windows";
+#elif defined(__APPLE__)
+  return "macos";
+#else
+  return "linux";
+#endif
+}
+
+// Runs before any page script: loads the web channel client and publishes
+// the host object's promise, on the app origin only.
+QWebEngineScript bridgeBootstrapScript() {
+  QFile client(":/qtwebchannel/qwebchannel.js");
+  client.open(QIODevice::ReadOnly);
+  QString source = QString::fromUtf8(client.readAll());
+  source += QStringLiteral(R"JS(
+;(function () {
+  if (location.protocol !== '%1:' || location.host !== '%2') return;
+  var ready = new Promise(function (resolve) {
+    new QWebChannel(qt.webChannelTransport, function (channel) {
+      resolve(channel.objects.zarelHost);
+    });
+  });
+  Object.defineProperty(window, '__ZAREL_NATIVE__', {
+    value: Object.freeze({ platform: '%3', hostMajorVersion: '2', ready: ready }),
+    writable: false, configurable: false, enumerable: false
+  });
+})();
+)JS")
+                .arg(zarel::kAppScheme, zarel::kAppHost, platformName());
+  QWebEngineScript script;
+  script.setName("zarel-bridge-bootstrap");
+  script.setSourceCode(source);
+  script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  script.setWorldId(QWebEngineScript::MainWorld);
+  script.setRunsOnSubFrames(false);
+  return script;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  restrictDevToolsToLoopback();
+  registerAppScheme();
+  QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(zarel::kProductName);
+  QApplication::setApplicationVersion(zarel::kProductVersion);
+  QApplication::setQuitOnLastWindowClosed(false);
+  QApplication::setWindowIcon(QIcon(":/zarel/icon.png"));
+  if (QApplication::windowIcon().isNull()) qFatal("default icon");
+  if (sodium_init() < 0) qFatal("libsodium failed to initialise");
+
+  zarel::KeyValueStore store(zarel::resolveAppDataDir);
+  zarel::VaultFiles vault(store);
+  zarel::CriticalOperationState critical;
+  zarel::QtEventSink events;
+  zarel::WorkerPool workers(4);
+  zarel::CommandDispatcher dispatcher(workers, [&app](std::function<void()> task) {
+    QMetaObject::invokeMethod(&app, std::move(task), Qt::QueuedConnection);
+  });
+  zarel::HostServices services{store, vault, critical, events, std::cerr};
+  zarel::registerHostCommands(dispatcher, services);
+
+  const QString dataDir = QString::fromStdString(zarel::resolveAppDataDir().string());
+  auto* profile = new QWebEngineProfile("zarel", &app);
+  profile->setPersistentStoragePath(dataDir + "/webview");
+  profile->setCachePath(dataDir + "/webview-cache");
+  profile->installUrlSchemeHandler(zarel::kAppScheme,
+                                   new zarel::AssetSchemeHandler(zarel::webAssets(), profile));
+
+  zarel::MainWindow window(critical, events);
+  auto* page = new zarel::WebPage(profile, &window);
+  auto* host = new zarel::HostChannel(dispatcher, window, &window);
+  events.attach(host);
+  auto* channel = new QWebChannel(page);
+  channel->registerObject("zarelHost", host);
+  page->setWebChannel(channel);
+  page->scripts().insert(bridgeBootstrapScript());
+  window.setPage(page);
+
+  const std::string styleError = zarel::applyMainWindowStyle(window);
+  if (!styleError.empty()) std::cerr << "failed to apply main window style: " << styleError << '\n';
+
+  // Every way out passes here: a critical operation refuses all but a relaunch.
+  auto requestExit = [&critical, &events](int code) {
+    if (!critical.refusesExit(code, events)) QApplication::exit(code);
+  };
+  zarel::Tray tray(zarel::trayLabels(zarel::currentMenuLanguage(store)), window, critical,
+                   requestExit);
+
+  page->load(QUrl(QStringLiteral("%1://%2/").arg(zarel::kAppScheme, zarel::kAppHost)));
+  window.show();
+  return QApplication::exec();
+}

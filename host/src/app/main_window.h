@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QWidget>
+
+#include "main/critical_operation_state.h"
+#include "main/event_sink.h"
+
+class QWebEngineView;
+class QWebEnginePage;
+
+namespace zarel {
+
+// The single frameless window "main". Its close button hides it to the
+// tray; while a critical operation runs the close is refused instead.
+class MainWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  MainWindow(const CriticalOperationState& critical, EventSink& events);
+
+  void setPage(QWebEnginePage* page);
+  QWebEngineView* view() const { return view_; }
+  void showAndFocus();
+  void setFullscreen(bool on);
+  void startDragging();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  const CriticalOperationState& critical_;
+  EventSink& events_;
+  QWebEngineView* view_;
+};
+
+}  // namespace zarel

@@ -1,0 +1,32 @@
+// zarel-bridge: the host's command catalogue without a window, one JSON
+// request per line on standard input. Used by integration tests and
+// benchmarks; not part of the installed app.
+#include <sodium.h>
+
+#include <iostream>
+
+#include "main/app_identity.h"
+#include "main/command_catalogue.h"
+#include "main/line_bridge.h"
+
+int main() {
+  if (sodium_init() < 0) {
+    std::cerr << "libsodium failed to initialise\n";
+    return 1;
+  }
+  std::ios::sync_with_stdio(false);
+
+  zarel::LineBridge bridge(std::cout);
+  zarel::WorkerPool workers(2);
+  zarel::CommandDispatcher dispatcher(workers, [&bridge](std::function<void()> task) {
+    bridge.post(std::move(task));
+  });
+
+  zarel::KeyValueStore store(zarel::resolveAppDataDir);
+  zarel::VaultFiles vault(store);
+  zarel::CriticalOperationState critical;
+  zarel::HostServices services{store, vault, critical, bridge, std::cerr};
+  zarel::registerHostCommands(dispatcher, services);
+
+  return bridge.run(std::cin, dispatcher);
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <ostream>
+
+#include "main/command_dispatcher.h"
+#include "main/critical_operation_state.h"
+#include "main/event_sink.h"
+#include "store/key_value_store.h"
+#include "vault/vault_files.h"
+
+namespace zarel {
+
+// What the host's commands act on. Both the desktop app and the headless
+// bridge build one and register the same catalogue with it.
+struct HostServices {
+  const KeyValueStore& store;
+  const VaultFiles& vault;
+  CriticalOperationState& critical;
+  EventSink& events;
+  std::ostream& debugLog;
+};
+
+void registerHostCommands(CommandDispatcher& dispatcher, HostServices& services);
+
+}  // namespace zarel

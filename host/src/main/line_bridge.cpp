@@ -1,0 +1,72 @@
+#include "main/line_bridge.h"
+
+#include <thread>
+
+namespace zarel {
+
+using nlohmann::json;
+
+void LineBridge::send(const std::string& name, const json& payload) {
+  writeLine({{"event", name}, {"payload", payload}});
+}
+
+void LineBridge::writeLine(const json& message) {
+  out_ << message.dump(-1, ' ', false, json::error_handler_t::replace) << '\n' << std::flush;
+}
+
+void LineBridge::post(std::function<void()> task) {
+  {
+    std::lock_guard lock(mutex_);
+    tasks_.push_back(std::move(task));
+  }
+  wake_.notify_one();
+}
+
+void LineBridge::handleLine(const std::string& line, const CommandDispatcher& dispatcher) {
+  if (line.find_first_not_of(" \t\r") == std::string::npos) return;
+  const json request = json::parse(line, nullptr, false);
+  if (request.is_discarded() || !request.is_object() || !request.contains("cmd") ||
+      !request["cmd"].is_string()) {
+    const json id = request.is_object() && request.contains("id") ? request["id"] : json(nullptr);
+    writeLine({{"id", id}, {"ok", false}, {"error", "invalid request: expected {\"id\",\"cmd\",\"args\"}"}});
+    return;
+  }
+  const json id = request.value("id", json(nullptr));
+  const std::string args = request.contains("args") ? request["args"].dump() : "";
+  ++pendingReplies_;
+  dispatcher.dispatch(request["cmd"].get<std::string>(), args, [this, id](CommandReply reply) {
+    --pendingReplies_;
+    json message = {{"id", id}, {"ok", reply.ok}};
+    if (reply.ok) {
+      message["result"] = json::parse(reply.payload);
+    } else {
+      message["error"] = reply.payload;
+    }
+    writeLine(message);
+  });
+}
+
+int LineBridge::run(std::istream& in, const CommandDispatcher& dispatcher) {
+  std::thread reader([this, &in, &dispatcher] {
+    std::string line;
+    while (std::getline(in, line)) {
+      post([this, line, &dispatcher] { handleLine(line, dispatcher); });
+    }
+    post([this] { inputEnded_ = true; });
+  });
+  for (;;) {
+    std::function<void()> task;
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [this] { return !tasks_.empty(); });
+      task = std::move(tasks_.front());
+      tasks_.pop_front();
+    }
+    task();
+    if (inputEnded_ && pendingReplies_ == 0) break;
+  }
+  reader.join();
+  return 0;
+}
+
+}  // namespace zarel

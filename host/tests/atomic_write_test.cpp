@@ -1,0 +1,105 @@
+#include "vault/atomic_write.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+
+#include "main/command_error.h"
+#include "test_support.h"
+
+namespace zarel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::readFile;
+using testing::snapshotTree;
+using testing::TempDir;
+using testing::writeFile;
+
+bool anyTemporaryLeft(const fs::path& dir) {
+  for (const auto& [name, content] : snapshotTree(dir)) {
+    if (name.find(".tmp.") != std::string::npos) return true;
+  }
+  return false;
+}
+
+TEST(AtomicWrite, ReplacesTheTargetAndLeavesNoTemporary) {
+  TempDir dir;
+  const fs::path target = dir.path() / "sub" / "index.json";
+  writeAtomic(target, "first");
+  writeAtomic(target, "second");
+  EXPECT_EQ(readFile(target), "second");
+  EXPECT_FALSE(anyTemporaryLeft(dir.path()));
+}
+
+TEST(AtomicWrite, TemporaryIsASiblingNamedWithTheMillisecondsAndNeverShared) {
+  TempDir dir;
+  const fs::path target = dir.path() / "index.json";
+  // Another writer holds this millisecond's name: ours must not touch it.
+  writeFile(dir.path() / "index.json.tmp.1700000000000", "someone else's");
+  writeAtomic(target, "ours", [] { return std::chrono::milliseconds(1700000000000); });
+  EXPECT_EQ(readFile(target), "ours");
+  EXPECT_EQ(readFile(dir.path() / "index.json.tmp.1700000000000"), "someone else's");
+  EXPECT_FALSE(fs::exists(dir.path() / "index.json.tmp.1700000000001"));
+}
+
+TEST(AtomicWrite, AnInterruptedWriteLeavesTheOldFileIntact) {
+  TempDir dir;
+  const fs::path target = dir.path() / "doc.enc";
+  writeFile(target, "old content");
+
+  // A file-size limit makes the write fail part-way, as a full disk would.
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limited = saved;
+  limited.rlim_cur = 4096;
+  setrlimit(RLIMIT_FSIZE, &limited);
+  std::string error;
+  try {
+    writeAtomic(target, std::string(1 << 20, 'x'));
+  } catch (const CommandError& e) {
+    error = e.what();
+  }
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previousHandler);
+
+  EXPECT_NE(error.find("File too large"), std::string::npos) << error;
+  EXPECT_EQ(readFile(target), "old content");
+  EXPECT_FALSE(anyTemporaryLeft(dir.path()));
+}
+
+TEST(AtomicWrite, RejectsTargetsWithoutParentOrName) {
+  TempDir dir;
+  EXPECT_THROW(
+      {
+        try {
+          writeAtomic("plain-name", "x");
+        } catch (const CommandError& e) {
+          EXPECT_STREQ(e.what(), "Missing parent path");
+          throw;
+        }
+      },
+      CommandError);
+  EXPECT_THROW(
+      {
+        try {
+          writeAtomic(dir.path() / "sub" / "..", "x");
+        } catch (const CommandError& e) {
+          EXPECT_STREQ(e.what(), "Invalid filename");
+          throw;
+        }
+      },
+      CommandError);
+}
+
+TEST(AtomicWrite, ClockBeforeTheEpochFailsWithoutWriting) {
+  TempDir dir;
+  EXPECT_THROW(writeAtomic(dir.path() / "a", "x", [] { return std::chrono::milliseconds(-5); }),
+               CommandError);
+  EXPECT_FALSE(fs::exists(dir.path() / "a"));
+}
+
+}  // namespace
+}  // namespace zarel

@@ -1,0 +1,173 @@
+#include "main/command_dispatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <future>
+#include <sstream>
+
+#include "main/command_catalogue.h"
+#include "test_support.h"
+
+namespace zarel {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using testing::snapshotTree;
+using testing::TempDir;
+
+// The real catalogue over temporary folders; replies are collected in order.
+class CatalogueTest : public ::testing::Test {
+ protected:
+  CatalogueTest()
+      : store_([this] { return appData_.path(); }),
+        vault_(store_),
+        dispatcher_(workers_, [this](std::function<void()> task) { posted_.push_back(std::move(task)); }),
+        services_{store_, vault_, critical_, events_, log_} {
+    registerHostCommands(dispatcher_, services_);
+  }
+
+  CommandReply call(const std::string& name, const json& args) {
+    CommandReply out;
+    bool replied = false;
+    dispatcher_.dispatch(name, args.dump(), [&](CommandReply reply) {
+      out = std::move(reply);
+      replied = true;
+    });
+    EXPECT_TRUE(replied) << name << " did not reply synchronously";
+    return out;
+  }
+
+  TempDir appData_;
+  TempDir root_;
+  KeyValueStore store_;
+  VaultFiles vault_;
+  CriticalOperationState critical_;
+  testing::RecordingEvents events_;
+  std::ostringstream log_;
+  WorkerPool workers_{1};
+  std::deque<std::function<void()>> posted_;
+  CommandDispatcher dispatcher_;
+  HostServices services_;
+};
+
+TEST_F(CatalogueTest, ArgumentErrorsNameCommandAndKeyAndRunNothing) {
+  call("vault_set_root", {{"vaultPath", root_.path().string()}});
+  const auto before = snapshotTree(root_.path());
+  const std::vector<std::tuple<std::string, json, std::string>> cases = {
+      {"vault_read_text", json::object(), "invalid args `relativePath` for command `vault_read_text`: missing required key relativePath"},
+      {"vault_write_text", {{"relativePath", "a.md"}}, "invalid args `content` for command `vault_write_text`"},
+      {"vault_write_text", {{"relativePath", "a.md"}, {"content", 5}}, "invalid args `content` for command `vault_write_text`: invalid type: expected a string"},
+      {"vault_write_binary_base64", {{"relativePath", 1}, {"base64", "AA=="}}, "invalid args `relativePath`"},
+      {"vault_rename", {{"toRelativePath", "b"}}, "invalid args `fromRelativePath` for command `vault_rename`"},
+      {"store_set_value", {{"key", "k"}}, "invalid args `value` for command `store_set_value`"},
+      {"set_critical_operation_active", {{"active", "yes"}}, "invalid args `active` for command `set_critical_operation_active`: invalid type: expected a boolean"},
+      {"set_critical_operation_active", {{"active", true}, {"reason", 3}}, "invalid args `reason`"},
+      {"vault_set_root", {{"vaultPath", false}}, "invalid args `vaultPath` for command `vault_set_root`"},
+  };
+  for (const auto& [name, args, expected] : cases) {
+    const CommandReply reply = call(name, args);
+    EXPECT_FALSE(reply.ok) << name;
+    EXPECT_EQ(reply.payload.rfind(expected, 0), 0u) << reply.payload;
+  }
+  EXPECT_EQ(snapshotTree(root_.path()), before);
+  EXPECT_FALSE(critical_.read().active);
+  EXPECT_EQ(store_.getValue("k"), json(nullptr));
+  EXPECT_EQ(store_.vaultRoot(), root_.path().string());
+}
+
+TEST_F(CatalogueTest, UnknownCommandsAndNonObjectArgumentsFail) {
+  EXPECT_EQ(call("vault_frobnicate", json::object()).payload, "Command vault_frobnicate not found");
+  CommandReply reply;
+  dispatcher_.dispatch("vault_get_root", "[1,2]", [&](CommandReply r) { reply = r; });
+  EXPECT_FALSE(reply.ok);
+  dispatcher_.dispatch("vault_get_root", "", [&](CommandReply r) { reply = r; });
+  EXPECT_TRUE(reply.ok);
+  EXPECT_EQ(reply.payload, "null");
+}
+
+TEST_F(CatalogueTest, StoreAndRootCommandsRoundTrip) {
+  for (const json& value : {json(nullptr), json(3.25), json("x"), json{{"a", {1, 2}}}}) {
+    ASSERT_TRUE(call("store_set_value", {{"key", "any"}, {"value", value}}).ok);
+    EXPECT_EQ(json::parse(call("store_get_value", {{"key", "any"}}).payload), value);
+  }
+  EXPECT_EQ(call("vault_get_root", json::object()).payload, "null");
+  call("vault_set_root", {{"vaultPath", "/some/where"}});
+  EXPECT_EQ(call("vault_get_root", json::object()).payload, "\"/some/where\"");
+  call("vault_set_root", {{"vaultPath", nullptr}});
+  EXPECT_EQ(call("vault_get_root", json::object()).payload, "null");
+  call("vault_set_root", {{"vaultPath", "/again"}});
+  call("vault_set_root", json::object());
+  EXPECT_EQ(call("vault_get_root", json::object()).payload, "null");
+}
+
+TEST_F(CatalogueTest, CriticalStateAndDebugLog) {
+  EXPECT_TRUE(call("set_critical_operation_active", {{"active", true}}).ok);
+  EXPECT_TRUE(critical_.read().active);
+  EXPECT_EQ(critical_.read().reason, std::nullopt);
+  call("set_critical_operation_active", {{"active", true}, {"reason", "Syncing"}});
+  EXPECT_EQ(critical_.read().reason, "Syncing");
+  call("debug_log", {{"message", "[App] started"}});
+  EXPECT_EQ(log_.str(), "[App] started\n");
+}
+
+TEST(CommandDispatcher, AsyncHandlersRunOffTheLoopAndReplyThroughIt) {
+  WorkerPool workers(2);
+  std::deque<std::function<void()>> loop;
+  std::mutex loopMutex;
+  CommandDispatcher dispatcher(workers, [&](std::function<void()> task) {
+    std::lock_guard lock(loopMutex);
+    loop.push_back(std::move(task));
+  });
+  std::promise<std::thread::id> handlerThread;
+  dispatcher.addAsync("slow_echo", [&](const CommandArgs& args) {
+    const std::string text = args.text("text");
+    handlerThread.set_value(std::this_thread::get_id());
+    return json(text);
+  });
+
+  std::optional<CommandReply> reply;
+  dispatcher.dispatch("slow_echo", R"({"text":"hi"})", [&](CommandReply r) { reply = r; });
+  EXPECT_NE(handlerThread.get_future().get(), std::this_thread::get_id());
+  // The reply waits for the loop: it is posted, not delivered on the worker.
+  for (int spins = 0; spins < 500; ++spins) {
+    {
+      std::lock_guard lock(loopMutex);
+      if (!loop.empty()) break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_FALSE(reply.has_value());
+  std::function<void()> task;
+  {
+    std::lock_guard lock(loopMutex);
+    ASSERT_EQ(loop.size(), 1u);
+    task = std::move(loop.front());
+  }
+  task();
+  ASSERT_TRUE(reply.has_value());
+  EXPECT_TRUE(reply->ok);
+  EXPECT_EQ(reply->payload, "\"hi\"");
+
+  reply.reset();
+  dispatcher.dispatch("slow_echo", "{}", [&](CommandReply r) { reply = r; });
+  for (int spins = 0; spins < 500; ++spins) {
+    {
+      std::lock_guard lock(loopMutex);
+      if (loop.size() == 2) break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  {
+    std::lock_guard lock(loopMutex);
+    task = std::move(loop.back());
+  }
+  task();
+  ASSERT_TRUE(reply.has_value());
+  EXPECT_FALSE(reply->ok);
+  EXPECT_EQ(reply->payload.rfind("invalid args `text` for command `slow_echo`", 0), 0u);
+}
+
+}  // namespace
+}  // namespace zarel

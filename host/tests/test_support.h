@@ -1,0 +1,43 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "main/event_sink.h"
+
+namespace zarel::testing {
+
+// A fresh folder under the system temp dir, removed with everything in it.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+void writeFile(const std::filesystem::path& path, const std::string& bytes);
+std::string readFile(const std::filesystem::path& path);
+
+// Every file and folder under `root` with the files' bytes; equal snapshots
+// mean nothing on disk changed.
+std::map<std::string, std::string> snapshotTree(const std::filesystem::path& root);
+
+class RecordingEvents : public EventSink {
+ public:
+  void send(const std::string& name, const nlohmann::json& payload) override {
+    sent.emplace_back(name, payload);
+  }
+  std::vector<std::pair<std::string, nlohmann::json>> sent;
+};
+
+}  // namespace zarel::testing

@@ -1,0 +1,171 @@
+// The native adapter against the real host commands, served by the zarel-bridge process.
+import { mkdir, mkdtemp, readFile, writeFile } from 'node:fs/promises';
+import { join } from 'node:path';
+import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
+import type { VaultFileChangedPayload } from './hostTypes';
+import { createLogger } from './logger';
+import { invokeHost } from './nativeHost';
+import { runtimeBridge as bridge } from './runtimeBridge';
+import { type BridgeProcess, bridgeMissing, bridgeMissingReason, startBridge } from './testing/bridgeProcess';
+
+if (bridgeMissing) console.warn(`Skipping the host bridge tests: ${bridgeMissingReason}`);
+
+describe.skipIf(bridgeMissing)('runtime bridge with the real host commands', () => {
+  let host: BridgeProcess;
+  let vaultRoot: string;
+
+  beforeAll(async () => {
+    host = await startBridge();
+    vaultRoot = await mkdtemp(join(host.dataHome, 'vault-'));
+  });
+
+  afterAll(async () => {
+    await host?.stop();
+  });
+
+  afterEach(() => host.uninstall());
+
+  it('chooses the adapter anew on every call', async () => {
+    await expect(bridge.storage.getValue('zarel-language')).rejects.toThrow(
+      'storage.getValue is unavailable in browser mode',
+    );
+    host.install();
+    await bridge.storage.setValue('zarel-language', 'en-US');
+    await expect(bridge.storage.getValue('zarel-language')).resolves.toBe('en-US');
+    expect(bridge.runtime.kind).toBe('desktop');
+    host.uninstall();
+    await expect(bridge.storage.getValue('zarel-language')).rejects.toThrow('is unavailable in browser mode');
+    expect(bridge.runtime.kind).toBe('browser');
+  });
+
+  it('stores any JSON value in the host key-value store unchanged', async () => {
+    host.install();
+    const values: unknown[] = [null, 0, -12.5, 'text "quoted"', true, [1, 'two', { three: 3 }], { nested: { a: [] } }];
+    for (const [index, value] of values.entries()) {
+      await bridge.storage.setValue(`test-value-${index}`, value);
+    }
+    const readBack = await Promise.all(values.map((_value, index) => bridge.storage.getValue(`test-value-${index}`)));
+    expect(readBack).toStrictEqual(values);
+    await expect(bridge.storage.getValue('never-set')).resolves.toBeNull();
+  });
+
+  it('reads and writes vault files under the chosen root', async () => {
+    host.install();
+    await bridge.vault.setRoot(vaultRoot);
+    await expect(bridge.vault.getRoot()).resolves.toBe(vaultRoot);
+
+    await bridge.vault.writeText('docs/readme.md', '# 你好\n');
+    await expect(bridge.vault.readText('docs/readme.md')).resolves.toBe('# 你好\n');
+    await expect(readFile(join(vaultRoot, 'docs/readme.md'), 'utf8')).resolves.toBe('# 你好\n');
+    await expect(bridge.vault.readBinaryBase64('docs/readme.md')).resolves.toBe(
+      Buffer.from('# 你好\n').toString('base64'),
+    );
+
+    await bridge.vault.writeBinaryBase64('docs/bytes.bin', Buffer.from([0, 1, 254, 255]).toString('base64'));
+    await expect(readFile(join(vaultRoot, 'docs/bytes.bin'))).resolves.toEqual(Buffer.from([0, 1, 254, 255]));
+
+    await bridge.vault.rename('docs/readme.md', 'archive/readme.md');
+    await expect(bridge.vault.exists('docs/readme.md')).resolves.toBe(false);
+    await expect(bridge.vault.exists('archive/readme.md')).resolves.toBe(true);
+
+    await bridge.vault.delete('archive/readme.md');
+    await expect(bridge.vault.exists('archive/readme.md')).resolves.toBe(false);
+  });
+
+  it('passes host error texts through unchanged', async () => {
+    host.install();
+    await bridge.vault.setRoot(vaultRoot);
+    for (const badPath of ['../outside.txt', '/etc/hostname', 'docs/../../x']) {
+      await expect(bridge.vault.readText(badPath)).rejects.toThrow(new Error('Invalid path'));
+    }
+    await bridge.vault.setRoot(null);
+    await expect(bridge.vault.getRoot()).resolves.toBeNull();
+    await expect(bridge.vault.exists('a.txt')).rejects.toThrow(new Error('Vault root not set'));
+  });
+
+  it('rejects an unknown command with the host message', async () => {
+    host.install();
+    const failure = await invokeHost('no_such_command').catch((error: unknown) => error);
+    expect(failure).toBeInstanceOf(Error);
+    expect((failure as Error).message).not.toBe('');
+  });
+
+  it('accepts optional arguments left out', async () => {
+    host.install();
+    await expect(bridge.window.setCriticalOperationActive(true)).resolves.toBeNull();
+    await expect(bridge.window.setCriticalOperationActive(false, null)).resolves.toBeNull();
+    await expect(bridge.commands.run('no-such-app-command')).resolves.toBeNull();
+  });
+
+  it('keeps document content in the documents folder', async () => {
+    host.install();
+    await bridge.content.saveFileContent('doc-1', '<p>hello</p>');
+    await bridge.content.copyFileContent('doc-1', 'doc-2');
+    await expect(bridge.content.getFileContent('doc-2')).resolves.toBe('<p>hello</p>');
+    await bridge.content.deleteFileContent('doc-1');
+    await expect(bridge.content.getFileContent('doc-1')).resolves.toBeNull();
+  });
+
+  it('imports a Markdown folder with paths relative to it', async () => {
+    host.install();
+    const folder = await mkdtemp(join(host.dataHome, 'import-'));
+    await mkdir(join(folder, 'sub'));
+    await writeFile(join(folder, 'top.md'), '# Top');
+    await writeFile(join(folder, 'sub', 'inner.md'), '# Inner');
+
+    const files = await bridge.dialog.importMarkdownFiles(folder);
+    const sorted = [...files].sort((a, b) => a.relativePath.localeCompare(b.relativePath));
+    expect(sorted).toStrictEqual([
+      { name: 'inner.md', content: '# Inner', relativePath: 'sub/inner.md' },
+      { name: 'top.md', content: '# Top', relativePath: 'top.md' },
+    ]);
+  });
+
+  it('delivers vault file changes to every subscription until one off ends them all', async () => {
+    host.install();
+    await bridge.vault.setRoot(vaultRoot);
+    const first = vi.fn();
+    const second = vi.fn();
+    await bridge.events.onVaultFileChanged(first);
+    await bridge.events.onVaultFileChanged(second);
+
+    await writeFile(join(vaultRoot, 'watched.txt'), 'one');
+    await vi.waitFor(() => expect(second).toHaveBeenCalled(), { timeout: 5000 });
+    const [event, payload] = first.mock.calls.find(
+      ([, changed]) => (changed as VaultFileChangedPayload).path.endsWith('watched.txt'),
+    )!;
+    expect(event).toEqual({ event: 'vault-file-changed', payload });
+    expect(payload).toMatchObject({ eventType: expect.stringMatching(/^(add|change)$/), timestamp: expect.any(Number) });
+
+    await bridge.events.offVaultFileChanged();
+    first.mockClear();
+    second.mockClear();
+    // Watch the raw channel to know the next change did reach the page.
+    const seen: string[] = [];
+    const rawListener = (name: string) => void seen.push(name);
+    host.channel.hostEvent.connect(rawListener);
+    await writeFile(join(vaultRoot, 'after-off.txt'), 'two');
+    await vi.waitFor(() => expect(seen).toContain('vault-file-changed'), { timeout: 5000 });
+    host.channel.hostEvent.disconnect(rawListener);
+    expect(first).not.toHaveBeenCalled();
+    expect(second).not.toHaveBeenCalled();
+  }, 15_000);
+
+  it('mirrors info lines, with error stacks, to the host log and keeps warnings out', async () => {
+    host.install();
+    vi.spyOn(console, 'log').mockImplementation(() => {});
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const logger = createLogger('VaultStore');
+    const failure = new Error('decrypt failed in test');
+
+    logger.warn('warn-marker');
+    logger.error('error-marker');
+    logger.info('Unlock failed', failure);
+    await vi.waitFor(() => expect(host.stderr()).toContain(`[VaultStore] Unlock failed ${failure.stack}`), {
+      timeout: 5000,
+    });
+    expect(host.stderr()).not.toContain('warn-marker');
+    expect(host.stderr()).not.toContain('error-marker');
+  }, 10_000);
+});

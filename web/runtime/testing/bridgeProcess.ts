@@ -1,0 +1,107 @@
+// Runs the headless host bridge (build/host/zarel-bridge) so tests exercise the real host commands.
+import { type ChildProcessWithoutNullStreams, spawn } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import { mkdtemp, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { createInterface } from 'node:readline';
+import { fileURLToPath } from 'node:url';
+import type { HostChannel, HostSignal, NativeHostObject } from '../nativeHost';
+
+// ZAREL_BRIDGE_BINARY points the tests at a bridge built elsewhere.
+export const BRIDGE_BINARY =
+  process.env.ZAREL_BRIDGE_BINARY || fileURLToPath(new URL('../../../build/host/zarel-bridge', import.meta.url));
+export const bridgeMissing = !existsSync(BRIDGE_BINARY);
+export const bridgeMissingReason = `${BRIDGE_BINARY} is not built (make build builds it)`;
+
+const STOP_TIMEOUT_MS = 5000;
+
+function createSignal<Args extends unknown[]>() {
+  const callbacks = new Set<(...args: Args) => void>();
+  const signal: HostSignal<Args> = {
+    connect: (callback) => void callbacks.add(callback),
+    disconnect: (callback) => void callbacks.delete(callback),
+  };
+  const emit = (...args: Args) => {
+    for (const callback of [...callbacks]) callback(...args);
+  };
+  return { signal, emit };
+}
+
+type BridgeLine =
+  | { event: string; payload: unknown }
+  | { id: string; ok: true; result: unknown }
+  | { id: string; ok: false; error: string };
+
+export interface BridgeProcess {
+  channel: HostChannel;
+  /** The temporary folder holding the bridge's application data; removed by stop(). */
+  dataHome: string;
+  /** Everything the bridge wrote to its error stream so far (its debug log lands there). */
+  stderr(): string;
+  /** Publishes the channel the way the desktop host does, as `__ZAREL_NATIVE__`. */
+  install(platform?: string): void;
+  uninstall(): void;
+  stop(): Promise<void>;
+}
+
+export async function startBridge(): Promise<BridgeProcess> {
+  const dataHome = await mkdtemp(join(tmpdir(), 'zarel-bridge-'));
+  const child: ChildProcessWithoutNullStreams = spawn(BRIDGE_BINARY, [], {
+    env: { ...process.env, HOME: dataHome, XDG_DATA_HOME: join(dataHome, 'data') },
+    stdio: ['pipe', 'pipe', 'pipe'],
+  });
+  const exited = new Promise<void>((resolve) => child.once('exit', () => resolve()));
+  let stderrText = '';
+  child.stderr.setEncoding('utf8');
+  child.stderr.on('data', (chunk: string) => {
+    stderrText += chunk;
+  });
+
+  const replied = createSignal<[string, boolean, string]>();
+  const hostEvent = createSignal<[string, string]>();
+  createInterface({ input: child.stdout }).on('line', (line) => {
+    if (!line.trim()) return;
+    const message = JSON.parse(line) as BridgeLine;
+    if ('event' in message) {
+      hostEvent.emit(message.event, JSON.stringify(message.payload ?? null));
+    } else if (message.ok) {
+      replied.emit(message.id, true, JSON.stringify(message.result ?? null));
+    } else {
+      replied.emit(message.id, false, message.error);
+    }
+  });
+
+  const channel: HostChannel = {
+    invoke(requestId, command, argsJson) {
+      child.stdin.write(`${JSON.stringify({ id: requestId, cmd: command, args: JSON.parse(argsJson) })}\n`);
+    },
+    replied: replied.signal,
+    hostEvent: hostEvent.signal,
+  };
+
+  return {
+    channel,
+    dataHome,
+    stderr: () => stderrText,
+    install(platform = 'linux') {
+      const native: NativeHostObject = Object.freeze({
+        platform,
+        hostMajorVersion: '2',
+        ready: Promise.resolve(channel),
+      });
+      globalThis.__ZAREL_NATIVE__ = native;
+    },
+    uninstall() {
+      delete globalThis.__ZAREL_NATIVE__;
+    },
+    async stop() {
+      delete globalThis.__ZAREL_NATIVE__;
+      child.stdin.end();
+      const timer = setTimeout(() => child.kill('SIGKILL'), STOP_TIMEOUT_MS);
+      if (child.exitCode === null && child.signalCode === null) await exited;
+      clearTimeout(timer);
+      await rm(dataHome, { recursive: true, force: true });
+    },
+  };
+}

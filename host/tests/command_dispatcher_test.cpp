@@ -24,7 +24,7 @@ class CatalogueTest : public ::testing::Test {
       : store_([this] { return appData_.path(); }),
         vault_(store_),
         dispatcher_(workers_, [this](std::function<void()> task) { posted_.push_back(std::move(task)); }),
-        services_{store_, vault_, critical_, events_, log_} {
+        services_{store_, vault_, critical_, events_, dialogs_, log_} {
     registerHostCommands(dispatcher_, services_);
   }
 
@@ -41,10 +41,12 @@ class CatalogueTest : public ::testing::Test {
 
   TempDir appData_;
   TempDir root_;
+  TempDir answersDir_;
   KeyValueStore store_;
   VaultFiles vault_;
   CriticalOperationState critical_;
   testing::RecordingEvents events_;
+  AnsweredDialogs dialogs_{(answersDir_.path() / "answers.json").string()};
   std::ostringstream log_;
   WorkerPool workers_{1};
   std::deque<std::function<void()>> posted_;
@@ -110,6 +112,17 @@ TEST_F(CatalogueTest, CriticalStateAndDebugLog) {
   EXPECT_EQ(critical_.read().reason, "Syncing");
   call("debug_log", {{"message", "[App] started"}});
   EXPECT_EQ(log_.str(), "[App] started\n");
+}
+
+TEST_F(CatalogueTest, FolderDialogAnswersFromTheAnswersFile) {
+  // No file, a broken file and a null answer all read as cancelled.
+  EXPECT_EQ(call("select_vault_directory", json::object()).payload, "null");
+  testing::writeFile(answersDir_.path() / "answers.json", "{not json");
+  EXPECT_EQ(call("select_vault_directory", json::object()).payload, "null");
+  testing::writeFile(answersDir_.path() / "answers.json", R"({"select_vault_directory": null})");
+  EXPECT_EQ(call("select_vault_directory", json::object()).payload, "null");
+  testing::writeFile(answersDir_.path() / "answers.json", R"({"select_vault_directory": "/home/u/Vault"})");
+  EXPECT_EQ(call("select_vault_directory", json::object()).payload, "\"/home/u/Vault\"");
 }
 
 TEST(CommandDispatcher, AsyncHandlersRunOffTheLoopAndReplyThroughIt) {

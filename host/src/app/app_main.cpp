@@ -13,10 +13,12 @@
 #include <QWebEngineUrlScheme>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 
 #include "app/asset_scheme_handler.h"
 #include "app/host_channel.h"
 #include "app/main_window.h"
+#include "app/qt_dialogs.h"
 #include "app/qt_event_sink.h"
 #include "app/tray.h"
 #include "app/web_page.h"
@@ -110,7 +112,12 @@ int main(int argc, char** argv) {
   zarel::CommandDispatcher dispatcher(workers, [&app](std::function<void()> task) {
     QMetaObject::invokeMethod(&app, std::move(task), Qt::QueuedConnection);
   });
-  zarel::HostServices services{store, vault, critical, events, std::cerr};
+  zarel::MainWindow window(critical, events);
+  std::unique_ptr<zarel::DialogService> dialogs = std::make_unique<zarel::QtDialogs>(window);
+  if (auto answers = zarel::AnsweredDialogs::answersFileFromEnvironment()) {
+    dialogs = std::make_unique<zarel::AnsweredDialogs>(*answers);
+  }
+  zarel::HostServices services{store, vault, critical, events, *dialogs, std::cerr};
   zarel::registerHostCommands(dispatcher, services);
 
   const QString dataDir = QString::fromStdString(zarel::resolveAppDataDir().string());
@@ -120,7 +127,6 @@ int main(int argc, char** argv) {
   profile->installUrlSchemeHandler(zarel::kAppScheme,
                                    new zarel::AssetSchemeHandler(zarel::webAssets(), profile));
 
-  zarel::MainWindow window(critical, events);
   auto* page = new zarel::WebPage(profile, &window);
   auto* host = new zarel::HostChannel(dispatcher, window, &window);
   events.attach(host);

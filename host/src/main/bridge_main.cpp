@@ -4,6 +4,7 @@
 #include <sodium.h>
 
 #include <iostream>
+#include <memory>
 
 #include "main/app_identity.h"
 #include "main/command_catalogue.h"
@@ -25,7 +26,11 @@ int main() {
   zarel::KeyValueStore store(zarel::resolveAppDataDir);
   zarel::VaultFiles vault(store);
   zarel::CriticalOperationState critical;
-  zarel::HostServices services{store, vault, critical, bridge, std::cerr};
+  std::unique_ptr<zarel::DialogService> dialogs = std::make_unique<zarel::NoDialogs>();
+  if (auto answers = zarel::AnsweredDialogs::answersFileFromEnvironment()) {
+    dialogs = std::make_unique<zarel::AnsweredDialogs>(*answers);
+  }
+  zarel::HostServices services{store, vault, critical, bridge, *dialogs, std::cerr};
   zarel::registerHostCommands(dispatcher, services);
 
   return bridge.run(std::cin, dispatcher);

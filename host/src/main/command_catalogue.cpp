@@ -64,6 +64,13 @@ void registerVaultCommands(CommandDispatcher& d, HostServices& s) {
   });
 }
 
+void registerDialogCommands(CommandDispatcher& d, HostServices& s) {
+  d.addSync("select_vault_directory", [&s](const CommandArgs&) {
+    const auto folder = s.dialogs.chooseFolder();
+    return folder ? json(*folder) : json(nullptr);
+  });
+}
+
 void registerAppCommands(CommandDispatcher& d, HostServices& s) {
   d.addSync("set_critical_operation_active", [&s](const CommandArgs& a) {
     const bool active = a.boolean("active");
@@ -81,6 +88,7 @@ void registerAppCommands(CommandDispatcher& d, HostServices& s) {
 void registerHostCommands(CommandDispatcher& dispatcher, HostServices& services) {
   registerStoreCommands(dispatcher, services);
   registerVaultCommands(dispatcher, services);
+  registerDialogCommands(dispatcher, services);
   registerAppCommands(dispatcher, services);
 }
 

@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "dialogs/dialog_service.h"
 #include "main/command_dispatcher.h"
 #include "main/critical_operation_state.h"
 #include "main/event_sink.h"
@@ -17,6 +18,7 @@ struct HostServices {
   const VaultFiles& vault;
   CriticalOperationState& critical;
   EventSink& events;
+  DialogService& dialogs;
   std::ostream& debugLog;
 };
 

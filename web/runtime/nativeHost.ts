@@ -25,7 +25,7 @@ declare global {
 
 /** Looked up on every call: the page must never act on a stale answer. */
 export function getNativeHost(): NativeHostObject | undefined {
-  return globalThis.__ZAREL_NATIVE__ ?? undefined;
+  return globalThis.__ZAREL_NATIVE__;
 }
 
 function requireNativeHost(): NativeHostObject {

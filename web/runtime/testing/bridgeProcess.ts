@@ -51,6 +51,10 @@ export async function startBridge(): Promise<BridgeProcess> {
     env: { ...process.env, HOME: dataHome, XDG_DATA_HOME: join(dataHome, 'data') },
     stdio: ['pipe', 'pipe', 'pipe'],
   });
+  await new Promise<void>((resolve, reject) => {
+    child.once('spawn', resolve);
+    child.once('error', reject);
+  });
   const exited = new Promise<void>((resolve) => child.once('exit', () => resolve()));
   let stderrText = '';
   child.stderr.setEncoding('utf8');

@@ -199,7 +199,7 @@ describe('zeroisation', () => {
 
   it('leaves no copy of a key it was given in the libsodium heap', async () => {
     // Only keys passed in: BLAKE2b and Argon2id leave their output on the
-    // module's own stack, out of reach from here (hence a worker per derivation).
+    // module's own stack, which the wrappers give no way to clear.
     const key = await cryptoService.generateKey();
     const sealed = await cryptoService.encryptBytes(new Uint8Array(64), key);
     await cryptoService.decryptBytes(sealed, key);

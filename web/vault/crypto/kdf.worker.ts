@@ -1,5 +1,4 @@
-// Runs Argon2id away from the page's thread; one derivation per worker, which
-// the page ends afterwards so the stretched memory goes with it.
+// Runs Argon2id away from the page's thread, one request at a time.
 import { argon2id, type Argon2Request } from './argon2';
 import { loadSodium } from './sodium';
 

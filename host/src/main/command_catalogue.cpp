@@ -1,5 +1,7 @@
 #include "main/command_catalogue.h"
 
+#include "s3/s3_commands.h"
+
 namespace zarel {
 
 using nlohmann::json;
@@ -90,6 +92,7 @@ void registerHostCommands(CommandDispatcher& dispatcher, HostServices& services)
   registerVaultCommands(dispatcher, services);
   registerDialogCommands(dispatcher, services);
   registerAppCommands(dispatcher, services);
+  registerS3Commands(dispatcher, s3SettingsFromEnvironment());
 }
 
 }  // namespace zarel

@@ -6,8 +6,11 @@ namespace zarel {
 
 using nlohmann::json;
 
-CommandArgs::CommandArgs(std::string command, json object)
-    : command_(std::move(command)), object_(std::move(object)) {}
+CommandArgs::CommandArgs(std::string command, const json& object)
+    : command_(std::move(command)), object_(object) {}
+
+CommandArgs::CommandArgs(std::string command, std::string recordKey, json object)
+    : command_(std::move(command)), recordKey_(std::move(recordKey)), object_(std::move(object)) {}
 
 const json* CommandArgs::find(const char* key) const {
   auto found = object_.find(key);
@@ -15,6 +18,10 @@ const json* CommandArgs::find(const char* key) const {
 }
 
 void CommandArgs::fail(const char* key, const std::string& problem) const {
+  if (!recordKey_.empty()) {
+    throw CommandError("invalid args `" + recordKey_ + "` for command `" + command_ +
+                       "`: field `" + key + "`: " + problem);
+  }
   throw CommandError("invalid args `" + std::string(key) + "` for command `" + command_ +
                      "`: " + problem);
 }
@@ -46,6 +53,28 @@ std::optional<std::string> CommandArgs::optionalText(const char* key) const {
   return value->get<std::string>();
 }
 
+std::optional<std::string> CommandArgs::optionalBytes(const char* key) const {
+  const json* value = find(key);
+  if (!value || value->is_null()) return std::nullopt;
+  if (!value->is_array()) fail(key, "invalid type: expected an array of bytes or null");
+  std::string bytes;
+  bytes.reserve(value->size());
+  for (const json& item : *value) {
+    if (!item.is_number_unsigned() || item.get<std::uint64_t>() > 255) {
+      fail(key, "invalid value: expected integers 0-255");
+    }
+    bytes.push_back(static_cast<char>(item.get<std::uint64_t>()));
+  }
+  return bytes;
+}
+
+CommandArgs CommandArgs::record(const char* key) const {
+  const json* value = find(key);
+  if (!value) fail(key, "missing required key " + std::string(key));
+  if (!value->is_object()) fail(key, "invalid type: expected an object");
+  return CommandArgs(command_, key, *value);
+}
+
 CommandDispatcher::CommandDispatcher(WorkerPool& workers, LoopPoster postToLoop)
     : workers_(workers), postToLoop_(std::move(postToLoop)) {}
 
@@ -62,8 +91,8 @@ namespace {
 CommandReply run(const std::string& name, const CommandDispatcher::Handler& handler,
                  const json& args) {
   try {
-    const json result = handler(CommandArgs(name, args));
-    return {true, result.dump(-1, ' ', false, json::error_handler_t::replace)};
+    const nlohmann::ordered_json result = handler(CommandArgs(name, args));
+    return {true, result.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)};
   } catch (const std::exception& e) {
     return {false, e.what()};
   }
@@ -73,18 +102,24 @@ CommandReply run(const std::string& name, const CommandDispatcher::Handler& hand
 
 void CommandDispatcher::dispatch(const std::string& name, const std::string& argsJson,
                                  ReplyCallback reply) const {
+  json args = nullptr;
+  if (!argsJson.empty()) {
+    args = json::parse(argsJson, nullptr, false);
+    if (args.is_discarded()) args = json::array();  // refused below as not an object
+  }
+  dispatchParsed(name, std::move(args), std::move(reply));
+}
+
+void CommandDispatcher::dispatchParsed(const std::string& name, json args, ReplyCallback reply) const {
   auto found = commands_.find(name);
   if (found == commands_.end()) {
     reply({false, "Command " + name + " not found"});
     return;
   }
-  json args = json::object();
-  if (!argsJson.empty()) {
-    args = json::parse(argsJson, nullptr, false);
-    if (args.is_discarded() || !args.is_object()) {
-      reply({false, "invalid args for command `" + name + "`: expected a JSON object"});
-      return;
-    }
+  if (args.is_null()) args = json::object();
+  if (!args.is_object()) {
+    reply({false, "invalid args for command `" + name + "`: expected a JSON object"});
+    return;
   }
   const Command& command = found->second;
   if (!command.async) {

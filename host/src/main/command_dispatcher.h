@@ -22,7 +22,8 @@ using ReplyCallback = std::function<void(CommandReply)>;
 // the wrong type fails with an error naming the command and the key.
 class CommandArgs {
  public:
-  CommandArgs(std::string command, nlohmann::json object);
+  // Reads `object` in place; it must outlive the handler call.
+  CommandArgs(std::string command, const nlohmann::json& object);
 
   std::string text(const char* key) const;
   bool boolean(const char* key) const;
@@ -30,12 +31,20 @@ class CommandArgs {
   nlohmann::json any(const char* key) const;
   // A string, null, or an absent key.
   std::optional<std::string> optionalText(const char* key) const;
+  // An array of integers 0-255 (how the page sends bytes) as a byte string,
+  // null, or an absent key.
+  std::optional<std::string> optionalBytes(const char* key) const;
+  // A nested record, read the same way; its errors name the outer key and
+  // the field.
+  CommandArgs record(const char* key) const;
 
  private:
+  CommandArgs(std::string command, std::string recordKey, nlohmann::json object);
   const nlohmann::json* find(const char* key) const;
   [[noreturn]] void fail(const char* key, const std::string& problem) const;
 
   std::string command_;
+  std::string recordKey_;
   nlohmann::json object_;
 };
 
@@ -44,7 +53,8 @@ class CommandArgs {
 // reply is posted back to the loop, so replies always leave on one thread.
 class CommandDispatcher {
  public:
-  using Handler = std::function<nlohmann::json(const CommandArgs&)>;
+  // Results keep their keys in the order they were written.
+  using Handler = std::function<nlohmann::ordered_json(const CommandArgs&)>;
   using LoopPoster = std::function<void(std::function<void()>)>;
 
   CommandDispatcher(WorkerPool& workers, LoopPoster postToLoop);
@@ -55,6 +65,8 @@ class CommandDispatcher {
 
   // `argsJson` is the argument object's JSON text ("" or "{}" for none).
   void dispatch(const std::string& name, const std::string& argsJson, ReplyCallback reply) const;
+  // The same with the arguments already parsed (null for none).
+  void dispatchParsed(const std::string& name, nlohmann::json args, ReplyCallback reply) const;
 
  private:
   struct Command {

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+namespace zarel {
+
+// prefix/yyyy/mm/dd/<8 id characters>.<extension>, the date local, the id
+// from the sub-second nanoseconds of `now`.
+std::string generateUploadKey(const std::optional<std::string>& uploadPath, const std::string& fileName,
+                              std::chrono::system_clock::time_point now);
+
+// Where an uploaded object can be fetched: the profile's public URL when set,
+// otherwise derived from the client endpoint. The key goes in unencoded.
+std::string publicObjectUrl(const std::optional<std::string>& publicUrl, const std::string& clientEndpoint,
+                            const std::string& bucket, const std::string& key);
+
+}  // namespace zarel

@@ -19,8 +19,12 @@ using testing::writeFile;
 class VaultFilesTest : public ::testing::Test {
  protected:
   VaultFilesTest() : store_([this] { return appData_.path(); }), vault_(store_) {
-    store_.setVaultRoot(root_.path().string());
+    fs::create_directory(root());
+    store_.setVaultRoot(root().string());
   }
+
+  // The vault sits inside a private folder, so escapes out of it show up.
+  fs::path root() const { return sandbox_.path() / "vault"; }
 
   std::string errorOf(const std::function<void()>& action) {
     try {
@@ -32,7 +36,7 @@ class VaultFilesTest : public ::testing::Test {
   }
 
   TempDir appData_;
-  TempDir root_;
+  TempDir sandbox_;
   KeyValueStore store_;
   VaultFiles vault_;
 };
@@ -47,7 +51,7 @@ const std::vector<std::string>& badPaths() {
 }
 
 TEST_F(VaultFilesTest, EveryCommandRefusesBadPathsAndTouchesNothing) {
-  writeFile(root_.path() / "notes" / "keep.md", "kept");
+  writeFile(root() / "notes" / "keep.md", "kept");
   const std::string goodBase64 = "AAE=";
   const std::vector<std::pair<std::string, std::function<void(const std::string&)>>> operations = {
       {"exists", [&](const std::string& p) { vault_.exists(p); }},
@@ -60,15 +64,15 @@ TEST_F(VaultFilesTest, EveryCommandRefusesBadPathsAndTouchesNothing) {
       {"rename to", [&](const std::string& p) { vault_.rename("notes/keep.md", p); }},
       {"remove", [&](const std::string& p) { vault_.remove(p); }},
   };
-  const auto rootBefore = snapshotTree(root_.path());
-  const auto parentBefore = snapshotTree(root_.path().parent_path());
+  const auto rootBefore = snapshotTree(root());
+  const auto parentBefore = snapshotTree(sandbox_.path());
   for (const auto& path : badPaths()) {
     for (const auto& [name, operation] : operations) {
       EXPECT_EQ(errorOf([&] { operation(path); }), "Invalid path") << name << " with " << path;
     }
   }
-  EXPECT_EQ(snapshotTree(root_.path()), rootBefore);
-  EXPECT_EQ(snapshotTree(root_.path().parent_path()), parentBefore);
+  EXPECT_EQ(snapshotTree(root()), rootBefore);
+  EXPECT_EQ(snapshotTree(sandbox_.path()), parentBefore);
 }
 
 TEST_F(VaultFilesTest, PathShapeIsCheckedBeforeTheRootIsRead) {
@@ -82,13 +86,13 @@ TEST_F(VaultFilesTest, PathShapeIsCheckedBeforeTheRootIsRead) {
 
 TEST_F(VaultFilesTest, AcceptedPathsResolveInsideTheRoot) {
   vault_.writeText("./notes/a.md", "dot");
-  EXPECT_EQ(readFile(root_.path() / "notes" / "a.md"), "dot");
+  EXPECT_EQ(readFile(root() / "notes" / "a.md"), "dot");
   vault_.writeText("notes\\b.md", "backslash");
-  EXPECT_EQ(readFile(root_.path() / "notes" / "b.md"), "backslash");
+  EXPECT_EQ(readFile(root() / "notes" / "b.md"), "backslash");
   vault_.writeText("docs/new/a.md", "nested");
-  EXPECT_TRUE(fs::is_directory(root_.path() / "docs" / "new"));
+  EXPECT_TRUE(fs::is_directory(root() / "docs" / "new"));
   EXPECT_EQ(vault_.readText("docs/new/a.md"), "nested");
-  EXPECT_EQ(vault_.resolve(""), root_.path());
+  EXPECT_EQ(vault_.resolve(""), root());
   EXPECT_TRUE(vault_.exists("docs"));
   EXPECT_FALSE(vault_.exists("docs/missing.md"));
 }
@@ -97,73 +101,73 @@ TEST_F(VaultFilesTest, TextAndBinaryRoundTrip) {
   vault_.writeText("t.txt", "héllo ✓");
   EXPECT_EQ(vault_.readText("t.txt"), "héllo ✓");
   vault_.writeBinaryBase64("b.bin", "AP8Q");
-  EXPECT_EQ(readFile(root_.path() / "b.bin"), std::string("\x00\xff\x10", 3));
+  EXPECT_EQ(readFile(root() / "b.bin"), std::string("\x00\xff\x10", 3));
   EXPECT_EQ(vault_.readBinaryBase64("b.bin"), "AP8Q");
   vault_.writeBinaryBase64("empty.bin", "");
   EXPECT_EQ(vault_.readBinaryBase64("empty.bin"), "");
 }
 
 TEST_F(VaultFilesTest, ReadErrorsCarryTheSystemText) {
-  writeFile(root_.path() / "bad.txt", "\xff\xfe");
+  writeFile(root() / "bad.txt", "\xff\xfe");
   EXPECT_EQ(errorOf([&] { vault_.readText("bad.txt"); }), "stream did not contain valid UTF-8");
   EXPECT_NE(errorOf([&] { vault_.readText("missing.txt"); }).find("No such file or directory"),
             std::string::npos);
 }
 
 TEST_F(VaultFilesTest, BadBase64WritesNothing) {
-  writeFile(root_.path() / "b.bin", "old");
+  writeFile(root() / "b.bin", "old");
   for (const char* text : {"AAE", "AAF=", "AA==AA==", "AA E=", "AAE=\n", "A@E="}) {
     EXPECT_NE(errorOf([&] { vault_.writeBinaryBase64("b.bin", text); }), "<no error>") << text;
     EXPECT_NE(errorOf([&] { vault_.writeBinaryBase64("new/c.bin", text); }), "<no error>") << text;
   }
-  EXPECT_EQ(readFile(root_.path() / "b.bin"), "old");
-  EXPECT_FALSE(fs::exists(root_.path() / "new" / "c.bin"));
+  EXPECT_EQ(readFile(root() / "b.bin"), "old");
+  EXPECT_FALSE(fs::exists(root() / "new" / "c.bin"));
 }
 
 TEST_F(VaultFilesTest, RenameMovesAndReplaces) {
-  writeFile(root_.path() / "a.md", "A");
-  writeFile(root_.path() / "b.md", "B");
+  writeFile(root() / "a.md", "A");
+  writeFile(root() / "b.md", "B");
   vault_.rename("a.md", "b.md");
-  EXPECT_EQ(readFile(root_.path() / "b.md"), "A");
-  EXPECT_FALSE(fs::exists(root_.path() / "a.md"));
+  EXPECT_EQ(readFile(root() / "b.md"), "A");
+  EXPECT_FALSE(fs::exists(root() / "a.md"));
   vault_.rename("b.md", "deep/er/c.md");
-  EXPECT_EQ(readFile(root_.path() / "deep" / "er" / "c.md"), "A");
+  EXPECT_EQ(readFile(root() / "deep" / "er" / "c.md"), "A");
   EXPECT_NE(errorOf([&] { vault_.rename("gone.md", "x.md"); }).find("No such file"),
             std::string::npos);
 }
 
 TEST_F(VaultFilesTest, DeletePrunesEmptiedParentsButNeverTheRoot) {
-  writeFile(root_.path() / "a" / "b" / "c.md", "x");
+  writeFile(root() / "a" / "b" / "c.md", "x");
   vault_.remove("a/b/c.md");
-  EXPECT_FALSE(fs::exists(root_.path() / "a"));
-  EXPECT_TRUE(fs::is_directory(root_.path()));
+  EXPECT_FALSE(fs::exists(root() / "a"));
+  EXPECT_TRUE(fs::is_directory(root()));
 
-  writeFile(root_.path() / "a" / "b" / "c.md", "x");
-  writeFile(root_.path() / "a" / "sibling.md", "y");
+  writeFile(root() / "a" / "b" / "c.md", "x");
+  writeFile(root() / "a" / "sibling.md", "y");
   vault_.remove("a/b/c.md");
-  EXPECT_FALSE(fs::exists(root_.path() / "a" / "b"));
-  EXPECT_TRUE(fs::exists(root_.path() / "a" / "sibling.md"));
+  EXPECT_FALSE(fs::exists(root() / "a" / "b"));
+  EXPECT_TRUE(fs::exists(root() / "a" / "sibling.md"));
 
-  writeFile(root_.path() / "tree" / "x" / "y.md", "z");
+  writeFile(root() / "tree" / "x" / "y.md", "z");
   vault_.remove("tree");
-  EXPECT_FALSE(fs::exists(root_.path() / "tree"));
-  EXPECT_TRUE(fs::is_directory(root_.path()));
+  EXPECT_FALSE(fs::exists(root() / "tree"));
+  EXPECT_TRUE(fs::is_directory(root()));
 }
 
 TEST_F(VaultFilesTest, DeleteOfNothingSucceedsAndTheRootCannotBeDeleted) {
   EXPECT_NO_THROW(vault_.remove("not/there.md"));
-  writeFile(root_.path() / "keep.md", "k");
+  writeFile(root() / "keep.md", "k");
   for (const char* rootName : {"", ".", "./", "./."}) {
     EXPECT_EQ(errorOf([&] { vault_.remove(rootName); }), "Invalid path") << rootName;
   }
-  EXPECT_EQ(readFile(root_.path() / "keep.md"), "k");
+  EXPECT_EQ(readFile(root() / "keep.md"), "k");
 }
 
 TEST_F(VaultFilesTest, TrailingSlashOnTheStoredRootStillStopsPruning) {
-  store_.setVaultRoot(root_.path().string() + "/");
-  writeFile(root_.path() / "only.md", "x");
+  store_.setVaultRoot(root().string() + "/");
+  writeFile(root() / "only.md", "x");
   vault_.remove("only.md");
-  EXPECT_TRUE(fs::is_directory(root_.path()));
+  EXPECT_TRUE(fs::is_directory(root()));
 }
 
 }  // namespace

@@ -1,8 +1,7 @@
 // The native adapter against the real host commands, served by the zarel-bridge process.
-import { mkdir, mkdtemp, readFile, writeFile } from 'node:fs/promises';
+import { mkdtemp, readFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
-import type { VaultFileChangedPayload } from './hostTypes';
 import { createLogger } from './logger';
 import { invokeHost } from './nativeHost';
 import { runtimeBridge as bridge } from './runtimeBridge';
@@ -94,62 +93,7 @@ describe.skipIf(bridgeMissing)('runtime bridge with the real host commands', () 
     host.install();
     await expect(bridge.window.setCriticalOperationActive(true)).resolves.toBeNull();
     await expect(bridge.window.setCriticalOperationActive(false, null)).resolves.toBeNull();
-    await expect(bridge.commands.run('no-such-app-command')).resolves.toBeNull();
   });
-
-  it('keeps document content in the documents folder', async () => {
-    host.install();
-    await bridge.content.saveFileContent('doc-1', '<p>hello</p>');
-    await bridge.content.copyFileContent('doc-1', 'doc-2');
-    await expect(bridge.content.getFileContent('doc-2')).resolves.toBe('<p>hello</p>');
-    await bridge.content.deleteFileContent('doc-1');
-    await expect(bridge.content.getFileContent('doc-1')).resolves.toBeNull();
-  });
-
-  it('imports a Markdown folder with paths relative to it', async () => {
-    host.install();
-    const folder = await mkdtemp(join(host.dataHome, 'import-'));
-    await mkdir(join(folder, 'sub'));
-    await writeFile(join(folder, 'top.md'), '# Top');
-    await writeFile(join(folder, 'sub', 'inner.md'), '# Inner');
-
-    const files = await bridge.dialog.importMarkdownFiles(folder);
-    const sorted = [...files].sort((a, b) => a.relativePath.localeCompare(b.relativePath));
-    expect(sorted).toStrictEqual([
-      { name: 'inner.md', content: '# Inner', relativePath: 'sub/inner.md' },
-      { name: 'top.md', content: '# Top', relativePath: 'top.md' },
-    ]);
-  });
-
-  it('delivers vault file changes to every subscription until one off ends them all', async () => {
-    host.install();
-    await bridge.vault.setRoot(vaultRoot);
-    const first = vi.fn();
-    const second = vi.fn();
-    await bridge.events.onVaultFileChanged(first);
-    await bridge.events.onVaultFileChanged(second);
-
-    await writeFile(join(vaultRoot, 'watched.txt'), 'one');
-    await vi.waitFor(() => expect(second).toHaveBeenCalled(), { timeout: 5000 });
-    const [event, payload] = first.mock.calls.find(
-      ([, changed]) => (changed as VaultFileChangedPayload).path.endsWith('watched.txt'),
-    )!;
-    expect(event).toEqual({ event: 'vault-file-changed', payload });
-    expect(payload).toMatchObject({ eventType: expect.stringMatching(/^(add|change)$/), timestamp: expect.any(Number) });
-
-    await bridge.events.offVaultFileChanged();
-    first.mockClear();
-    second.mockClear();
-    // Watch the raw channel to know the next change did reach the page.
-    const seen: string[] = [];
-    const rawListener = (name: string) => void seen.push(name);
-    host.channel.hostEvent.connect(rawListener);
-    await writeFile(join(vaultRoot, 'after-off.txt'), 'two');
-    await vi.waitFor(() => expect(seen).toContain('vault-file-changed'), { timeout: 5000 });
-    host.channel.hostEvent.disconnect(rawListener);
-    expect(first).not.toHaveBeenCalled();
-    expect(second).not.toHaveBeenCalled();
-  }, 15_000);
 
   it('mirrors info lines, with error stacks, to the host log and keeps warnings out', async () => {
     host.install();

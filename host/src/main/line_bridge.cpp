@@ -24,7 +24,7 @@ void LineBridge::post(std::function<void()> task) {
 
 void LineBridge::handleLine(const std::string& line, const CommandDispatcher& dispatcher) {
   if (line.find_first_not_of(" \t\r") == std::string::npos) return;
-  const json request = json::parse(line, nullptr, false);
+  json request = json::parse(line, nullptr, false);
   if (request.is_discarded() || !request.is_object() || !request.contains("cmd") ||
       !request["cmd"].is_string()) {
     const json id = request.is_object() && request.contains("id") ? request["id"] : json(nullptr);
@@ -32,9 +32,9 @@ void LineBridge::handleLine(const std::string& line, const CommandDispatcher& di
     return;
   }
   const json id = request.value("id", json(nullptr));
-  const std::string args = request.contains("args") ? request["args"].dump() : "";
+  json args = request.contains("args") ? std::move(request["args"]) : json(nullptr);
   ++pendingReplies_;
-  dispatcher.dispatch(request["cmd"].get<std::string>(), args, [this, id](CommandReply reply) {
+  dispatcher.dispatchParsed(request["cmd"].get<std::string>(), std::move(args), [this, id](CommandReply reply) {
     --pendingReplies_;
     json message = {{"id", id}, {"ok", reply.ok}};
     if (reply.ok) {
@@ -50,7 +50,7 @@ int LineBridge::run(std::istream& in, const CommandDispatcher& dispatcher) {
   std::thread reader([this, &in, &dispatcher] {
     std::string line;
     while (std::getline(in, line)) {
-      post([this, line, &dispatcher] { handleLine(line, dispatcher); });
+      post([this, line = std::move(line), &dispatcher] { handleLine(line, dispatcher); });
     }
     post([this] { inputEnded_ = true; });
   });

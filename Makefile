@@ -1,0 +1,46 @@
+# Zarel: `make run` starts the app, `make test` runs every suite.
+SHELL := /bin/bash
+BUILD := build
+
+.PHONY: all setup web host build run test test-host test-web test-browser test-e2e bench clean
+
+all: build
+
+setup:
+	@scripts/setup.sh
+
+web: setup
+	npm run build
+
+host: web
+	cmake -S host -B $(BUILD)/host -G Ninja -DZAREL_WEB_DIST=$(CURDIR)/$(BUILD)/web > /dev/null
+	ninja -C $(BUILD)/host
+
+build: host
+
+run: build
+	scripts/run.sh
+
+test-host: build
+	ctest --test-dir $(BUILD)/host --output-on-failure
+
+test-web: build
+	npm run test:unit
+
+test-browser: build
+	npm run test:browser
+
+test-e2e: build
+	npm run test:e2e
+
+test: build
+	ctest --test-dir $(BUILD)/host --output-on-failure
+	npm run test:unit
+	npm run test:browser
+	npm run test:e2e
+
+bench: build
+	npx tsx bench/run.ts
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,166 @@
+// Starts the real desktop host under a private Xvfb display and drives its
+// page over the DevTools protocol on a loopback port.
+import { spawn, execFile, type ChildProcess } from 'node:child_process';
+import { existsSync, mkdtempSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { promisify } from 'node:util';
+import CDP from 'chrome-remote-interface';
+
+const repoRoot = resolve(import.meta.dirname, '../..');
+export const appBinary = join(repoRoot, 'build/host/zarel');
+export const artifactsDir = join(repoRoot, 'e2e/artifacts');
+
+const sleep = (ms: number) => new Promise((done) => setTimeout(done, ms));
+
+async function freePort(): Promise<number> {
+  return new Promise((done, fail) => {
+    const server = createServer();
+    server.once('error', fail);
+    server.listen(0, '127.0.0.1', () => {
+      const address = server.address();
+      server.close(() => done(typeof address === 'object' && address ? address.port : 0));
+    });
+  });
+}
+
+async function waitFor<T>(what: string, probe: () => Promise<T | undefined>, timeoutMs = 30_000): Promise<T> {
+  const deadline = Date.now() + timeoutMs;
+  while (Date.now() < deadline) {
+    const value = await probe().catch(() => undefined);
+    if (value !== undefined) return value;
+    await sleep(100);
+  }
+  throw new Error(`timed out waiting for ${what}`);
+}
+
+export class VirtualDisplay {
+  private constructor(readonly name: string, private readonly server: ChildProcess) {}
+
+  static async start(): Promise<VirtualDisplay> {
+    for (let number = 90; number < 140; number++) {
+      if (existsSync(`/tmp/.X${number}-lock`)) continue;
+      const server = spawn('Xvfb', [`:${number}`, '-screen', '0', '1600x1000x24', '-nolisten', 'tcp'], {
+        stdio: 'ignore',
+      });
+      const started = await waitFor(
+        `display :${number}`,
+        async () => (existsSync(`/tmp/.X11-unix/X${number}`) ? true : server.exitCode !== null ? false : undefined),
+        10_000,
+      );
+      if (started) return new VirtualDisplay(`:${number}`, server);
+    }
+    throw new Error('no free X display number');
+  }
+
+  // The whole screen as the user would see it.
+  async screenshot(file: string): Promise<void> {
+    await promisify(execFile)('import', ['-display', this.name, '-window', 'root', file]);
+  }
+
+  stop(): void {
+    this.server.kill('SIGTERM');
+  }
+}
+
+export interface LaunchOptions {
+  dataHome?: string;
+  env?: Record<string, string>;
+}
+
+export class DesktopApp {
+  stderr = '';
+
+  private constructor(
+    readonly process: ChildProcess,
+    readonly dataHome: string,
+    readonly client: CDP.Client,
+  ) {}
+
+  static async launch(display: VirtualDisplay, options: LaunchOptions = {}): Promise<DesktopApp> {
+    const dataHome = options.dataHome ?? mkdtempSync(join(tmpdir(), 'zarel-e2e-data-'));
+    const port = await freePort();
+    const child = spawn(appBinary, [], {
+      env: {
+        PATH: process.env.PATH ?? '/usr/bin:/bin',
+        HOME: dataHome,
+        XDG_DATA_HOME: dataHome,
+        DISPLAY: display.name,
+        LANG: 'C.UTF-8',
+        QTWEBENGINE_DISABLE_SANDBOX: '1',
+        QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
+        ...options.env,
+      },
+      stdio: ['ignore', 'ignore', 'pipe'],
+    });
+    let stderr = '';
+    child.stderr?.on('data', (chunk: Buffer) => (stderr += chunk.toString()));
+
+    const target = await waitFor('the app page', async () => {
+      if (child.exitCode !== null) throw new Error(`app exited early: ${stderr}`);
+      const targets = (await CDP.List({ host: '127.0.0.1', port })) as Array<{ id: string; type: string; url: string }>;
+      return targets.find((t) => t.type === 'page' && t.url.startsWith('zarel://app/'));
+    });
+    const client = await CDP({ host: '127.0.0.1', port, target: target.id });
+    await client.Runtime.enable();
+    await client.Page.enable();
+    const app = new DesktopApp(child, dataHome, client);
+    child.stderr?.on('data', (chunk: Buffer) => (app.stderr += chunk.toString()));
+    app.stderr = stderr;
+    await app.waitUntil('the web application to mount', "document.querySelector('#app')?.children.length > 0");
+    return app;
+  }
+
+  async evaluate<T>(expression: string): Promise<T> {
+    const { result, exceptionDetails } = await this.client.Runtime.evaluate({
+      expression,
+      awaitPromise: true,
+      returnByValue: true,
+    });
+    if (exceptionDetails) {
+      throw new Error(exceptionDetails.exception?.description ?? exceptionDetails.text);
+    }
+    return result.value as T;
+  }
+
+  async waitUntil(what: string, condition: string, timeoutMs = 20_000): Promise<void> {
+    await waitFor(what, async () => ((await this.evaluate<boolean>(condition)) ? true : undefined), timeoutMs);
+  }
+
+  // The page as the web view renders it.
+  async pageScreenshot(file: string): Promise<void> {
+    const { data } = await this.client.Page.captureScreenshot({ format: 'png' });
+    writeFileSync(file, Buffer.from(data, 'base64'));
+  }
+
+  async stop(): Promise<void> {
+    await this.client.close().catch(() => undefined);
+    if (this.process.exitCode !== null) return;
+    const exited = new Promise((done) => this.process.once('exit', done));
+    this.process.kill('SIGTERM');
+    await Promise.race([exited, sleep(5_000)]);
+    if (this.process.exitCode === null) this.process.kill('SIGKILL');
+  }
+}
+
+// In-page helper: one command through the host's web channel, as the
+// runtime bridge sends it. Evaluated inside the page.
+export const pageInvoke = `
+window.__e2eInvoke = async (command, args) => {
+  const host = await window.__ZAREL_NATIVE__.ready;
+  const id = 'e2e-' + Math.random().toString(36).slice(2);
+  return new Promise((resolve, reject) => {
+    const onReply = (requestId, ok, payload) => {
+      if (requestId !== id) return;
+      host.replied.disconnect(onReply);
+      ok ? resolve(JSON.parse(payload)) : reject(new Error(payload));
+    };
+    host.replied.connect(onReply);
+    host.invoke(id, command, JSON.stringify(args ?? {}));
+  });
+};
+window.__e2eEvents = [];
+window.__ZAREL_NATIVE__.ready.then((host) =>
+  host.hostEvent.connect((name, payload) => window.__e2eEvents.push({ name, payload: JSON.parse(payload) })));
+true`;

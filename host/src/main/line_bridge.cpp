@@ -36,13 +36,12 @@ void LineBridge::handleLine(const std::string& line, const CommandDispatcher& di
   ++pendingReplies_;
   dispatcher.dispatchParsed(request["cmd"].get<std::string>(), std::move(args), [this, id](CommandReply reply) {
     --pendingReplies_;
-    json message = {{"id", id}, {"ok", reply.ok}};
     if (reply.ok) {
-      message["result"] = json::parse(reply.payload);
-    } else {
-      message["error"] = reply.payload;
+      // The result is JSON text already: written as it is, its keys in order.
+      out_ << "{\"id\":" << id.dump() << ",\"ok\":true,\"result\":" << reply.payload << "}\n" << std::flush;
+      return;
     }
-    writeLine(message);
+    writeLine({{"id", id}, {"ok", false}, {"error", reply.payload}});
   });
 }
 

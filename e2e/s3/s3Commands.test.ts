@@ -1,0 +1,379 @@
+// The host's six S3 commands, run by the real zarel-bridge against s3rver on
+// loopback, with a fault-injecting proxy for the failures a network brings.
+import { createServer } from 'node:net';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { BridgeClient } from './bridgeClient';
+import { type FaultProxy, startFaultProxy } from './faultProxy';
+import { ACCESS_KEY_ID, SECRET_ACCESS_KEY, type S3Server, startS3Server } from './s3Server';
+
+type Envelope = Record<string, unknown>;
+
+const RULE4_HINT = '如果你刚复制过密钥，建议删除输入框内容后重新粘贴一次，避免带入空格或换行。';
+const RULE6A = {
+  message: '读取远程 Vault 目录失败：当前账号没有列出文件的权限。',
+  detail: '鉴权通过后仍无法列举对象。更像是当前 AK/SK 缺少这个 Bucket 的 ListBucket / ListObjects 权限。',
+  hint: '这通常不是网络问题，而是当前账号权限不够。',
+};
+const RULE6B_DETAIL =
+  '访问被拒绝。重点检查 Access Key ID、Secret Access Key，以及该账号是否有此 Bucket 的访问权限。';
+const RULE7 = {
+  detail: '更像是 Endpoint 无法连通，或域名/网络/TLS 证书有问题。',
+  hint: '请确认 Endpoint 能正常访问，且没有填错域名。',
+  suspectFields: ['endpoint'],
+};
+
+let s3: S3Server;
+let proxy: FaultProxy;
+let bridge: BridgeClient;
+let closedPortEndpoint: string;
+
+function config(overrides: Record<string, unknown> = {}): Record<string, unknown> {
+  return {
+    endpoint: s3.endpoint,
+    accessKeyId: ACCESS_KEY_ID,
+    secretAccessKey: SECRET_ACCESS_KEY,
+    region: 'us-east-1',
+    bucket: 'zarel',
+    publicUrl: '',
+    uploadPath: '',
+    enabled: true,
+    syncEnabled: true,
+    ...overrides,
+  };
+}
+
+function bytesOf(text: string): number[] {
+  return [...Buffer.from(text)];
+}
+
+async function freePortNobodyListensOn(): Promise<number> {
+  const server = createServer();
+  await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const { port } = server.address() as { port: number };
+  await new Promise((resolve) => server.close(resolve));
+  return port;
+}
+
+// Same values and the same key order.
+function expectEnvelope(actual: unknown, expected: Envelope): void {
+  expect(actual).toEqual(expected);
+  expect(Object.keys(actual as Envelope)).toEqual(Object.keys(expected));
+}
+
+beforeAll(async () => {
+  s3 = await startS3Server(['zarel', 'archive']);
+  proxy = await startFaultProxy(s3.port);
+  closedPortEndpoint = `http://127.0.0.1:${await freePortNobodyListensOn()}`;
+  bridge = new BridgeClient({ TZ: 'UTC', ZAREL_S3_STALL_TIMEOUT_SECONDS: '1', ZAREL_S3_CONNECT_TIMEOUT_MS: '2000' });
+});
+
+afterAll(async () => {
+  await bridge?.close();
+  await proxy?.stop();
+  await s3?.stop();
+});
+
+describe('object round trip', () => {
+  it('uploads, lists, downloads and deletes an object whose key has blanks and non-ASCII', async () => {
+    const key = 'vaults/v1/docs/d_文件 一+(1).enc';
+    const bytes = Array.from({ length: 256 }, (_, i) => i);
+    const url = await bridge.call('s3_upload', { file: { name: 'x.enc', type: 'application/octet-stream', key, buffer: bytes }, config: config() });
+    expect(url).toBe(`${s3.endpoint}/zarel/${key}`);
+
+    const listed = await bridge.call<Envelope>('s3_list_files', { prefix: 'vaults/v1/', config: config() });
+    expect(Object.keys(listed)).toEqual(['success', 'files', 'message']);
+    expect(listed).toMatchObject({ success: true, message: '列出成功' });
+    expect(listed.files).toEqual([{ key, size: 256, lastModified: expect.stringMatching(/^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d{3})?Z$/) }]);
+
+    const downloaded = await bridge.call<Envelope>('s3_download_file', { key, config: config() });
+    expectEnvelope(downloaded, { success: true, base64: Buffer.from(bytes).toString('base64') });
+
+    expectEnvelope(await bridge.call('s3_delete_file', { key, config: config() }), { success: true, message: '删除成功' });
+    expectEnvelope(await bridge.call('s3_download_file', { key, config: config() }), {
+      success: false,
+      base64: '',
+      message: 'Failed to download object',
+    });
+    expect((await bridge.call<Envelope>('s3_list_files', { prefix: 'vaults/v1/', config: config() })).files).toEqual([]);
+  });
+
+  it('lists every page of a prefix that holds more than one page of objects', async () => {
+    const count = 1003;
+    const keys = Array.from({ length: count }, (_, i) => `paged/${String(i).padStart(4, '0')}.enc`);
+    const uploads = await Promise.all(
+      keys.map((key) => bridge.send('s3_upload', { file: { name: 'p.enc', type: 'application/octet-stream', key, buffer: [1] }, config: config() })),
+    );
+    expect(uploads.filter((reply) => !reply.ok)).toEqual([]);
+
+    const listed = await bridge.call<{ success: boolean; files: { key: string }[] }>('s3_list_files', { prefix: 'paged/', config: config() });
+    expect(listed.success).toBe(true);
+    expect(listed.files.map((file) => file.key).sort()).toEqual(keys);
+  });
+});
+
+describe('upload', () => {
+  it('names an object without a key by upload path, local date, id and extension', async () => {
+    const before = new Date().toISOString().slice(0, 10).replaceAll('-', '/');
+    const png = await bridge.call<string>('s3_upload', {
+      file: { name: 'shot.final.png', type: 'image/png', key: '   ', buffer: bytesOf('png') },
+      config: config({ uploadPath: ' /img/notes/ ' }),
+    });
+    const plain = await bridge.call<string>('s3_upload', {
+      file: { name: 'README', type: 'text/plain', buffer: bytesOf('readme') },
+      config: config({ uploadPath: null, publicUrl: 'https://cdn.example.test/files//' }),
+    });
+    const after = new Date().toISOString().slice(0, 10).replaceAll('-', '/');
+
+    const pngKey = png.slice(`${s3.endpoint}/zarel/`.length);
+    expect(png.startsWith(`${s3.endpoint}/zarel/img/notes/`)).toBe(true);
+    expect(pngKey).toMatch(/^img\/notes\/\d{4}\/\d\d\/\d\d\/[a-z0-9]{8}\.png$/);
+    expect([before, after]).toContain(pngKey.slice('img/notes/'.length, 'img/notes/'.length + 10));
+    expect(plain).toMatch(/^https:\/\/cdn\.example\.test\/files\/uploads\/\d{4}\/\d\d\/\d\d\/[a-z0-9]{8}\.bin$/);
+
+    const stored = await bridge.call<{ files: { key: string }[] }>('s3_list_files', { prefix: '', config: config() });
+    const storedKeys = stored.files.map((file) => file.key);
+    expect(storedKeys).toContain(pngKey);
+    expect(storedKeys).toContain(plain.slice('https://cdn.example.test/files/'.length));
+  });
+
+  it('uses a key with surrounding blanks as it is', async () => {
+    const key = ' spaced/key.txt ';
+    await bridge.call('s3_upload', { file: { name: 'k.txt', type: 'text/plain', key, buffer: bytesOf('k') }, config: config() });
+    const downloaded = await bridge.call<Envelope>('s3_download_file', { key, config: config() });
+    expect(Buffer.from(downloaded.base64 as string, 'base64').toString()).toBe('k');
+  });
+
+  it('refuses to read a local path, and fails on missing content, bucket or bad bytes without storing anything', async () => {
+    const file = { name: 'passwd', type: 'text/plain', key: 'refused/x' };
+    const cases: [Record<string, unknown>, Record<string, unknown>, string][] = [
+      [{ ...file, path: '/etc/passwd' }, config(), 'Uploading from a local path is not supported'],
+      [{ ...file, path: '/etc/passwd', buffer: [1] }, config(), 'Uploading from a local path is not supported'],
+      [{ ...file, path: null }, config(), 'No file content provided'],
+      [{ ...file, buffer: [1] }, config({ bucket: '  ' }), 'Bucket is required'],
+      [{ ...file, buffer: [1, 256] }, config(), 'invalid args `file` for command `s3_upload`: field `buffer`: invalid value: expected integers 0-255'],
+      [{ ...file, buffer: 'AA==' }, config(), 'invalid args `file` for command `s3_upload`: field `buffer`'],
+      [{ type: 'text/plain', buffer: [1] }, config(), 'invalid args `file` for command `s3_upload`: field `name`: missing required key name'],
+    ];
+    for (const [payload, profile, error] of cases) {
+      const reply = await bridge.send('s3_upload', { file: payload, config: profile });
+      expect(reply.ok, JSON.stringify(payload)).toBe(false);
+      expect(reply.ok ? '' : reply.error).toContain(error);
+    }
+    expect((await bridge.call<Envelope>('s3_list_files', { prefix: 'refused/', config: config() })).files).toEqual([]);
+  });
+});
+
+describe('argument decoding', () => {
+  it('names the command, the key and the missing or mistyped field', async () => {
+    const { endpoint: _dropped, ...withoutEndpoint } = config();
+    const cases: [string, Record<string, unknown>, string][] = [
+      ['s3_list_files', { config: config() }, 'invalid args `prefix` for command `s3_list_files`: missing required key prefix'],
+      ['s3_list_files', { prefix: '', config: withoutEndpoint }, 'invalid args `config` for command `s3_list_files`: field `endpoint`: missing required key endpoint'],
+      ['s3_delete_file', { key: 'k', config: config({ bucket: 7 }) }, 'invalid args `config` for command `s3_delete_file`: field `bucket`: invalid type: expected a string or null'],
+      ['s3_test_connection', { config: 'zarel' }, 'invalid args `config` for command `s3_test_connection`: invalid type: expected an object'],
+      ['s3_discover_buckets', { config: config(), provider: 3 }, 'invalid args `provider` for command `s3_discover_buckets`'],
+    ];
+    for (const [cmd, args, error] of cases) {
+      const reply = await bridge.send(cmd, args);
+      expect(reply).toEqual({ ok: false, error: expect.stringContaining(error) });
+    }
+  });
+
+  it('checks blank buckets before any request', async () => {
+    const blank = config({ bucket: ' ', endpoint: closedPortEndpoint });
+    expectEnvelope(await bridge.call('s3_list_files', { prefix: '', config: blank }), {
+      success: false,
+      files: [],
+      message: '列出远程 Vault 失败：Bucket Name 不能为空。',
+      hint: 'Bucket Name 不能为空。',
+      suspectFields: ['bucket'],
+    });
+    expectEnvelope(await bridge.call('s3_download_file', { key: 'k', config: blank }), { success: false, base64: '', message: 'Bucket is required' });
+    expectEnvelope(await bridge.call('s3_delete_file', { key: 'k', config: blank }), {
+      success: false,
+      message: 'Bucket is required',
+      hint: 'Bucket Name 不能为空。',
+      suspectFields: ['bucket'],
+    });
+  });
+});
+
+describe('connection test', () => {
+  it('confirms a reachable bucket by name', async () => {
+    expectEnvelope(await bridge.call('s3_test_connection', { config: config({ bucket: 'zarel' }) }), {
+      success: true,
+      message: '连接成功，已确认可访问存储桶 "zarel"。',
+    });
+  });
+
+  it('without a bucket checks the credentials with the service instead of claiming success', async () => {
+    expectEnvelope(await bridge.call('s3_test_connection', { config: config({ bucket: null }) }), {
+      success: true,
+      message: '连接成功，配置有效。已用当前密钥列出 2 个 Bucket。',
+    });
+    expectEnvelope(await bridge.call('s3_test_connection', { config: config({ bucket: '', secretAccessKey: 'not-the-secret' }) }), {
+      success: false,
+      message: '连接测试失败：当前账号没有访问这个 Bucket 的权限。',
+      detail: RULE6B_DETAIL,
+      hint: RULE4_HINT,
+      suspectFields: ['accessKeyId', 'secretAccessKey', 'region', 'endpoint', 'bucket'],
+      errorCode: 'SignatureDoesNotMatch',
+    });
+    expectEnvelope(await bridge.call('s3_test_connection', { config: config({ bucket: '', endpoint: closedPortEndpoint }) }), {
+      success: false,
+      message: '连接测试失败：无法连接到 Endpoint。',
+      ...RULE7,
+    });
+  });
+
+  it('reports a refused HEAD of a bucket as a permission problem', async () => {
+    // A HEAD answer has no error document: only its 403 status speaks.
+    expectEnvelope(await bridge.call('s3_test_connection', { config: config({ secretAccessKey: 'not-the-secret' }) }), {
+      success: false,
+      message: '连接测试失败：当前账号没有访问这个 Bucket 的权限。',
+      detail: RULE6B_DETAIL,
+      hint: '服务器拒绝了这次请求。',
+      suspectFields: ['accessKeyId', 'secretAccessKey', 'bucket'],
+    });
+  });
+});
+
+describe('bucket discovery', () => {
+  it('lists the buckets of a custom endpoint with the endpoint as typed', async () => {
+    expectEnvelope(await bridge.call('s3_discover_buckets', { config: config({ region: 'auto', endpoint: `${s3.endpoint}/` }) }), {
+      success: true,
+      buckets: [
+        { name: 'archive', endpoint: s3.endpoint },
+        { name: 'zarel', endpoint: s3.endpoint },
+      ],
+      message: 'Bucket 列表已发现。',
+    });
+  });
+
+  it('falls back to the provider region and its suggested endpoint', async () => {
+    const found = await bridge.call<Envelope>('s3_discover_buckets', { config: config({ region: '' }), provider: ' Qiniu ' });
+    expect(found.buckets).toEqual([
+      { name: 'archive', region: 'cn-east-1', endpoint: 'https://s3-cn-east-1.qiniucs.com' },
+      { name: 'zarel', region: 'cn-east-1', endpoint: 'https://s3-cn-east-1.qiniucs.com' },
+    ]);
+  });
+
+  it('wants both keys before any request and diagnoses a refused listing', async () => {
+    expectEnvelope(await bridge.call('s3_discover_buckets', { config: config({ secretAccessKey: '  ', endpoint: closedPortEndpoint }) }), {
+      success: false,
+      buckets: [],
+      message: '发现 Bucket 失败：Access Key 不能为空。',
+      hint: '请先填写 AccessKey ID 和 AccessKey Secret。',
+      suspectFields: ['accessKeyId', 'secretAccessKey'],
+    });
+    expectEnvelope(await bridge.call('s3_discover_buckets', { config: config({ accessKeyId: 'NOSUCHKEY' }), provider: 'custom' }), {
+      success: false,
+      buckets: [],
+      message: '发现 Bucket失败：当前账号没有访问这个 Bucket 的权限。',
+      detail: RULE6B_DETAIL,
+      hint: '请重新从阿里云控制台复制 Access Key ID。',
+      suspectFields: ['accessKeyId', 'secretAccessKey', 'bucket'],
+      errorCode: 'InvalidAccessKeyId',
+    });
+  });
+});
+
+describe('failure diagnosis', () => {
+  type Case = { name: string; fault?: FaultProxy['fault']; cmd: string; args: () => Record<string, unknown>; expected: Envelope };
+  const cases: Case[] = [
+    {
+      name: 'wrong secret while listing',
+      cmd: 's3_list_files',
+      args: () => ({ prefix: '', config: config({ secretAccessKey: 'not-the-secret' }) }),
+      expected: { success: false, files: [], ...RULE6A, suspectFields: ['accessKeyId', 'secretAccessKey', 'region', 'endpoint', 'bucket'], errorCode: 'SignatureDoesNotMatch' },
+    },
+    {
+      name: 'wrong key id while listing',
+      cmd: 's3_list_files',
+      args: () => ({ prefix: '', config: config({ accessKeyId: 'NOSUCHKEY' }) }),
+      expected: { success: false, files: [], ...RULE6A, suspectFields: ['accessKeyId', 'secretAccessKey', 'bucket'], errorCode: 'InvalidAccessKeyId' },
+    },
+    {
+      name: 'missing bucket while listing',
+      cmd: 's3_list_files',
+      args: () => ({ prefix: '', config: config({ bucket: 'no-such-bucket' }) }),
+      expected: {
+        success: false,
+        files: [],
+        message: '列出远程 Vault失败：找不到这个 Bucket。',
+        detail: '存储桶不存在，或 Bucket Name 填错了。',
+        hint: '请确认 Bucket Name 是否和 OSS 控制台中的名称完全一致。',
+        suspectFields: ['bucket'],
+        errorCode: 'NoSuchBucket',
+      },
+    },
+    {
+      name: 'closed port while deleting',
+      cmd: 's3_delete_file',
+      args: () => ({ key: 'k', config: config({ endpoint: closedPortEndpoint }) }),
+      expected: { success: false, message: '删除文件失败：无法连接到 Endpoint。', ...RULE7 },
+    },
+    {
+      name: '503 with an error document while deleting',
+      fault: { kind: 'status', status: 503, code: 'SlowDown', message: ' Please reduce your request rate. ' },
+      cmd: 's3_delete_file',
+      args: () => ({ key: 'k', config: config({ endpoint: proxy.endpoint }) }),
+      expected: { success: false, message: '删除文件失败：Please reduce your request rate.', hint: '服务器返回错误代码：SlowDown', errorCode: 'SlowDown' },
+    },
+    {
+      name: 'bare 500 while listing',
+      fault: { kind: 'status', status: 500 },
+      cmd: 's3_list_files',
+      args: () => ({ prefix: '', config: config({ endpoint: proxy.endpoint }) }),
+      expected: { success: false, files: [], message: '列出远程 Vault失败' },
+    },
+    {
+      name: 'dropped connection on the connection test',
+      fault: { kind: 'drop' },
+      cmd: 's3_test_connection',
+      args: () => ({ config: config({ endpoint: proxy.endpoint }) }),
+      expected: { success: false, message: '连接测试失败：无法连接到 Endpoint。', ...RULE7 },
+    },
+    {
+      name: 'stalled service while listing',
+      fault: { kind: 'stall' },
+      cmd: 's3_list_files',
+      args: () => ({ prefix: '', config: config({ endpoint: proxy.endpoint }) }),
+      expected: { success: false, files: [], message: '列出远程 Vault失败：无法连接到 Endpoint。', ...RULE7 },
+    },
+  ];
+
+  it.each(cases)('$name', async ({ fault, cmd, args, expected }) => {
+    proxy.fault = fault ?? { kind: 'pass' };
+    expectEnvelope(await bridge.call(cmd, args()), expected);
+  });
+
+  it('download and upload failures carry their fixed texts', async () => {
+    await bridge.call('s3_upload', { file: { name: 'b.bin', type: 'application/octet-stream', key: 'cut/b.bin', buffer: Array(4096).fill(7) }, config: config() });
+    const viaProxy = config({ endpoint: '' });
+    const cases: [FaultProxy['fault'], string, string][] = [
+      [{ kind: 'truncate' }, 'Failed to read downloaded object body', 'response error'],
+      [{ kind: 'status', status: 503, code: 'SlowDown', message: 'Please reduce your request rate.' }, 'Failed to download object', 'service error'],
+      [{ kind: 'drop' }, 'Failed to download object', 'dispatch failure'],
+      [{ kind: 'stall' }, 'Failed to download object', 'request has timed out'],
+    ];
+    for (const [fault, downloadMessage, uploadError] of cases) {
+      proxy.fault = fault;
+      viaProxy.endpoint = proxy.endpoint;
+      expectEnvelope(await bridge.call('s3_download_file', { key: 'cut/b.bin', config: viaProxy }), { success: false, base64: '', message: downloadMessage });
+      const upload = await bridge.send('s3_upload', { file: { name: 'u.bin', type: 'application/octet-stream', key: 'cut/u.bin', buffer: [1] }, config: viaProxy });
+      expect(upload, fault.kind).toEqual({ ok: false, error: uploadError });
+    }
+    proxy.fault = { kind: 'pass' };
+  });
+});
+
+describe('secrets', () => {
+  it('never appear in any reply, diagnosis or log line of the whole suite', () => {
+    const everything = [...bridge.output, bridge.stderr].join('\n');
+    expect(bridge.output.length).toBeGreaterThan(1000);
+    for (const secret of [SECRET_ACCESS_KEY, 'not-the-secret', 'Signature=', 'AWS4-HMAC-SHA256', 'authorization']) {
+      expect(everything.toLowerCase()).not.toContain(secret.toLowerCase());
+    }
+  });
+});

@@ -1,0 +1,58 @@
+// Names of the files and folders inside a vault directory. Every path is
+// relative to the vault root and uses "/" as separator.
+
+export const VAULT_CONFIG_FILE = 'vault.json';
+export const MANIFEST_FILE = 'manifest.enc';
+export const DOCS_DIR = 'docs';
+export const TRASH_DIR = 'trash';
+export const ASSETS_DIR = 'assets';
+export const LOCKS_DIR = 'locks';
+export const BACKUPS_DIR = 'backups';
+export const DEV_WORKSPACE_DIR = 'dev-workspace';
+export const WORKSPACE_META_FILE = 'dev-workspace/meta.json';
+export const WORKSPACE_DATA_FILE = 'dev-workspace/workspace.enc';
+export const RESTORE_STAGING_DIR = '.restore-tmp';
+
+/** Made when a vault is created; "dev-workspace" and "backups" come later, when first needed. */
+export const VAULT_DIRECTORIES = [DOCS_DIR, ASSETS_DIR, TRASH_DIR, LOCKS_DIR] as const;
+
+/** The vault's own top-level entries: what a restore replaces; anything else in the folder is the user's. */
+export const VAULT_TOP_LEVEL_ENTRIES = [
+  VAULT_CONFIG_FILE,
+  MANIFEST_FILE,
+  DOCS_DIR,
+  ASSETS_DIR,
+  TRASH_DIR,
+  LOCKS_DIR,
+  DEV_WORKSPACE_DIR,
+] as const;
+
+export function docFilePath(docId: string): string {
+  return `${DOCS_DIR}/d_${docId}.enc`;
+}
+
+export function trashFilePath(docId: string): string {
+  return `${TRASH_DIR}/d_${docId}.enc`;
+}
+
+/** The verbatim copy of a manifest taken before its schema is upgraded. */
+export function manifestBackupPath(nowMs: number): string {
+  return `${BACKUPS_DIR}/manifest-v1-${nowMs}.enc`;
+}
+
+export function restoreStagingDir(vaultId: string): string {
+  return `${RESTORE_STAGING_DIR}/${vaultId}`;
+}
+
+/** The form under which local writes are remembered: "\\" separators read as "/". */
+export function normalizeVaultPath(path: string): string {
+  return path.replace(/\\/g, '/');
+}
+
+/** The folder holding `path` (split on either separator), or null for a top-level name. */
+export function parentDirOf(path: string): string | null {
+  const segments = path.split(/[\\/]/);
+  segments.pop();
+  const parent = segments.join('/');
+  return parent === '' ? null : parent;
+}

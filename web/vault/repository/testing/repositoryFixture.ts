@@ -18,6 +18,8 @@ export type OutboxRecord =
 export interface VaultState {
   vaultRoot: string | null;
   masterKey: Uint8Array | null;
+  /** While set the master key reads as absent, as the vault store does while it locks. */
+  locking?: boolean;
   config: VaultConfig | null;
   manifest: Manifest | null;
 }
@@ -27,6 +29,8 @@ export interface RepositoryFixture {
   state: VaultState;
   outbox: OutboxRecord[];
   repository: DocumentRepository;
+  /** The vault store's lock: queued writes finish, then every key is zeroed and the state cleared. */
+  lock(): Promise<void>;
   /** A second repository over the same folder and key, as after a restart: nothing cached. */
   reopen(): Promise<DocumentRepository>;
 }
@@ -44,7 +48,7 @@ function repositoryOver(state: VaultState, outbox: OutboxRecord[]): DocumentRepo
     vault: () => runtimeBridge.vault,
     outbox: () => recordingOutbox(outbox),
     vaultRoot: () => state.vaultRoot,
-    masterKey: () => state.masterKey,
+    masterKey: () => (state.locking ? null : state.masterKey),
     config: () => state.config,
     setConfig: (config) => (state.config = config),
     manifest: () => state.manifest,
@@ -58,6 +62,7 @@ export async function openFixture(host: BridgeProcess): Promise<RepositoryFixtur
   const root = await mkdtemp(join(host.dataHome, 'vault-'));
   await runtimeBridge.vault.setRoot(root);
   const state: VaultState = { vaultRoot: root, masterKey: await cryptoService.generateKey(), config: null, manifest: null };
+  const keptKey = state.masterKey!.slice();
   const outbox: OutboxRecord[] = [];
   const repository = repositoryOver(state, outbox);
   await repository.createVaultDirectories();
@@ -67,8 +72,17 @@ export async function openFixture(host: BridgeProcess): Promise<RepositoryFixtur
     state,
     outbox,
     repository,
+    async lock() {
+      state.locking = true;
+      await repository.settle();
+      repository.dropKeys();
+      state.masterKey?.fill(0);
+      state.masterKey = null;
+      state.manifest = null;
+      state.locking = false;
+    },
     async reopen() {
-      const again: VaultState = { ...state, masterKey: state.masterKey!.slice(), manifest: null };
+      const again: VaultState = { ...state, locking: false, masterKey: keptKey.slice(), manifest: null };
       const reopened = repositoryOver(again, []);
       await reopened.loadManifest();
       return reopened;

@@ -4,7 +4,6 @@ import { type ChildProcessWithoutNullStreams, spawn } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { createInterface } from 'node:readline';
 import { fileURLToPath } from 'node:url';
 
 export const BRIDGE_BINARY =
@@ -34,14 +33,23 @@ export class BridgeClient {
     this.child.stderr.on('data', (chunk: string) => {
       this.stderrText += chunk;
     });
-    createInterface({ input: this.child.stdout }).on('line', (line) => {
-      this.output.push(line);
-      const message = JSON.parse(line) as { id?: number; ok?: boolean; result?: unknown; error?: string };
-      const settle = message.id === undefined ? undefined : this.pending.get(message.id);
-      if (!settle) return;
-      this.pending.delete(message.id!);
-      settle(message.ok ? { ok: true, result: message.result } : { ok: false, error: message.error ?? '' });
+    // Split lines by hand: replies can be megabytes long.
+    let partial = '';
+    this.child.stdout.setEncoding('utf8');
+    this.child.stdout.on('data', (chunk: string) => {
+      const lines = (partial + chunk).split('\n');
+      partial = lines.pop() ?? '';
+      for (const line of lines) this.handleLine(line);
     });
+  }
+
+  private handleLine(line: string): void {
+    this.output.push(line);
+    const message = JSON.parse(line) as { id?: number; ok?: boolean; result?: unknown; error?: string };
+    const settle = message.id === undefined ? undefined : this.pending.get(message.id);
+    if (!settle) return;
+    this.pending.delete(message.id);
+    settle(message.ok ? { ok: true, result: message.result } : { ok: false, error: message.error ?? '' });
   }
 
   get stderr(): string {

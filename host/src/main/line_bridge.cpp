@@ -46,6 +46,9 @@ void LineBridge::handleLine(const std::string& line, const CommandDispatcher& di
 }
 
 int LineBridge::run(std::istream& in, const CommandDispatcher& dispatcher) {
+  // A tied input stream flushes the output before each read; from the reader
+  // thread that flush would race the loop's writes and repeat or lose bytes.
+  in.tie(nullptr);
   std::thread reader([this, &in, &dispatcher] {
     std::string line;
     while (std::getline(in, line)) {

@@ -41,7 +41,7 @@ async function open(query = ''): Promise<Page> {
       pageErrors.push(message.text());
     }
   });
-  await page.goto(`${baseUrl}/${query}#/`);
+  await page.goto(`${baseUrl}/${query}#/runtime`);
   await page.getByTestId('runtime-kind').waitFor();
   return page;
 }

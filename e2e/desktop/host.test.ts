@@ -23,6 +23,7 @@ describe('desktop host', () => {
   it('serves the web application from the embedded assets on the app origin', async () => {
     expect(await app.evaluate<string>('location.origin + location.pathname')).toBe('zarel://app/');
     expect(await app.evaluate<boolean>('window.isSecureContext')).toBe(true);
+    await app.evaluate("location.hash = '#/runtime'");
     await app.waitUntil(
       'the runtime panel',
       "document.querySelector('[data-testid=runtime-platform]')?.textContent.trim() === 'linux'",

@@ -128,6 +128,33 @@ export class DesktopApp {
     await waitFor(what, async () => ((await this.evaluate<boolean>(condition)) ? true : undefined), timeoutMs);
   }
 
+  /** Clicks the element with this test id, once it is there and enabled. */
+  async click(testId: string): Promise<void> {
+    const selector = JSON.stringify(`[data-testid="${testId}"]`);
+    await this.waitUntil(`${testId} to be clickable`, `!!document.querySelector(${selector}) && !document.querySelector(${selector}).disabled`);
+    await this.evaluate(`document.querySelector(${selector}).click()`);
+  }
+
+  /** Focuses the field with this test id and types into it as a keyboard would. */
+  async type(testId: string, text: string): Promise<void> {
+    const selector = JSON.stringify(`[data-testid="${testId}"]`);
+    await this.waitUntil(`${testId} to appear`, `!!document.querySelector(${selector})`);
+    await this.evaluate(`document.querySelector(${selector}).focus()`);
+    await this.client.Input.insertText({ text });
+  }
+
+  async textOf(testId: string): Promise<string> {
+    const selector = JSON.stringify(`[data-testid="${testId}"]`);
+    await this.waitUntil(`${testId} to appear`, `!!document.querySelector(${selector})`);
+    return this.evaluate<string>(`document.querySelector(${selector}).textContent.trim()`);
+  }
+
+  async chooseOption(testId: string, value: string): Promise<void> {
+    const selector = JSON.stringify(`[data-testid="${testId}"]`);
+    await this.evaluate(`(() => { const s = document.querySelector(${selector}); s.value = ${JSON.stringify(value)};
+      s.dispatchEvent(new Event('change', { bubbles: true })); })()`);
+  }
+
   // The page as the web view renders it.
   async pageScreenshot(file: string): Promise<void> {
     const { data } = await this.client.Page.captureScreenshot({ format: 'png' });

@@ -1,0 +1,98 @@
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { artifactsDir, DesktopApp, VirtualDisplay } from './desktopApp';
+
+const PASSWORD = 'e2e master password';
+const NEW_PASSWORD = 'a brand new password';
+
+function filesUnder(folder: string): string[] {
+  return readdirSync(folder, { recursive: true, withFileTypes: true })
+    .filter((entry) => entry.isFile())
+    .map((entry) => join(entry.parentPath, entry.name));
+}
+
+function anyFileContains(folder: string, secret: string): string | undefined {
+  return filesUnder(folder).find((file) => readFileSync(file).includes(Buffer.from(secret)));
+}
+
+describe('vault lifecycle in the desktop app', () => {
+  let display: VirtualDisplay;
+  let app: DesktopApp | undefined;
+  const workDir = mkdtempSync(join(tmpdir(), 'zarel-e2e-lifecycle-'));
+  const dataHome = join(workDir, 'data');
+  const vaultDir = join(workDir, 'My Vault');
+  const answers = join(workDir, 'dialog-answers.json');
+
+  beforeAll(async () => {
+    mkdirSync(artifactsDir, { recursive: true });
+    mkdirSync(dataHome);
+    mkdirSync(vaultDir);
+    writeFileSync(answers, JSON.stringify({ select_vault_directory: vaultDir }));
+    display = await VirtualDisplay.start();
+  });
+
+  afterAll(async () => {
+    await app?.stop();
+    display?.stop();
+  });
+
+  const launch = () => DesktopApp.launch(display, { dataHome, env: { ZAREL_DIALOG_ANSWERS: answers } });
+
+  it('creates a vault, locks it, recovers it, and finds it again after a restart', async () => {
+    app = await launch();
+    await app.textOf('welcome-create');
+    await display.screenshot(join(artifactsDir, 'vault-welcome-zh.png'));
+
+    await app.click('welcome-create');
+    await app.click('create-choose-dir');
+    await app.waitUntil('the chosen folder', `document.querySelector('[data-testid=create-dir]')?.textContent.trim() === ${JSON.stringify(vaultDir)}`);
+    await app.click('create-next');
+    await app.type('create-password', PASSWORD);
+    await app.type('create-confirm', PASSWORD);
+    await app.click('create-generate');
+    const recoveryKey = await app.textOf('recovery-key');
+    expect(recoveryKey).toMatch(/^VAULT-[0-9A-F]{4}(-[0-9A-F]{4}){3}$/);
+    await display.screenshot(join(artifactsDir, 'vault-recovery-key-zh.png'));
+    await app.click('create-saved');
+    await app.click('create-enter');
+    expect(await app.textOf('dashboard-title')).toBe('My Vault');
+
+    expect(readdirSync(vaultDir).sort()).toEqual(['assets', 'docs', 'locks', 'manifest.enc', 'trash', 'vault.json']);
+
+    await app.click('lock-now');
+    await app.click('confirm-ok');
+    expect(await app.textOf('unlock-vault-name')).toBe('My Vault');
+    await app.click('unlock-forgot');
+    await app.type('unlock-recovery-key', `  ${recoveryKey.toLowerCase()} `);
+    await app.click('unlock-recovery-submit');
+    await app.type('reset-password', NEW_PASSWORD);
+    await app.type('reset-confirm', NEW_PASSWORD);
+    await app.click('reset-submit');
+    await app.textOf('dashboard-title');
+
+    // Nothing secret in the vault, the app's data (local settings included) or its log.
+    const logged = app.stderr;
+    await app.stop();
+    for (const secret of [PASSWORD, NEW_PASSWORD, recoveryKey]) {
+      expect(anyFileContains(vaultDir, secret)).toBeUndefined();
+      expect(anyFileContains(dataHome, secret)).toBeUndefined();
+      expect(logged.includes(secret)).toBe(false);
+    }
+
+    app = await launch();
+    expect(await app.textOf('unlock-vault-name')).toBe('My Vault');
+    await app.type('unlock-password', PASSWORD);
+    await app.click('unlock-submit');
+    expect(await app.textOf('unlock-error')).toBe('密码错误');
+    await app.chooseOption('language-select', 'en-US');
+    await app.waitUntil('English texts', `document.querySelector('[data-testid=unlock-submit]').textContent.trim() === 'Unlock'`);
+    await display.screenshot(join(artifactsDir, 'vault-unlock-en.png'));
+    await app.evaluate(`document.querySelector('[data-testid=unlock-password]').value = ''`);
+    await app.type('unlock-password', NEW_PASSWORD);
+    await app.click('unlock-submit');
+    expect(await app.textOf('dashboard-title')).toBe('My Vault');
+    await display.screenshot(join(artifactsDir, 'vault-dashboard-en.png'));
+  });
+});

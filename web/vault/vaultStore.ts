@@ -6,7 +6,7 @@ import { markRaw, ref, shallowRef } from 'vue';
 import { browserStorage } from '../runtime/browserStorage';
 import { createLogger } from '../runtime/logger';
 import { runtimeBridge } from '../runtime/runtimeBridge';
-import { cryptoService, dropKey } from './crypto/cryptoService';
+import { cryptoService, dropKey, withKey } from './crypto/cryptoService';
 import { NEW_VAULT_KDF_PARAMS, vaultKeyring } from './crypto/vaultKeys';
 import type { Manifest } from './layout/manifest';
 import { VAULT_CONFIG_FILE } from './layout/paths';
@@ -291,8 +291,8 @@ export const useVaultStore = defineStore('vault', () => {
     if (!isUnlocked.value) throw new Error('Vault is locked');
     const id = docId ?? currentDocId.value;
     if (!id) throw new Error('No active document');
-    const docKey = await repository.getDocKey(id);
-    return cryptoService.deriveSubKey(docKey, `block:${blockId}`);
+    // The repository hands out a copy of the document key: drop it once used.
+    return withKey(await repository.getDocKey(id), (docKey) => cryptoService.deriveSubKey(docKey, `block:${blockId}`));
   }
 
   return {

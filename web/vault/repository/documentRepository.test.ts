@@ -1,5 +1,5 @@
 // The document repository against the real host file commands (zarel-bridge).
-import { readdir, readFile, writeFile } from 'node:fs/promises';
+import { lstat, readdir, readFile, rename, rm, symlink, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { runtimeBridge } from '../../runtime/runtimeBridge';
@@ -320,6 +320,23 @@ describe.skipIf(bridgeMissing)('document repository', () => {
       await expect(fixture.repository.loadManifest()).rejects.toThrow('ciphertext cannot be decrypted');
       await expect(fixture.repository.updateIndex([])).rejects.toThrow('Manifest not loaded');
       await expect(fixture.repository.saveManifest()).rejects.toThrow('Manifest not loaded');
+      expect(await storedDocIds(fixture, key)).toEqual(['d']);
+    });
+
+    it('never replaces a manifest it cannot read with an empty one', async () => {
+      const fixture = await freshVault();
+      const key = fixture.state.masterKey!.slice();
+      await fixture.repository.writeDocumentContent('d', 't', 'body');
+      // A manifest whose details cannot be read (here a link to itself) looks
+      // absent to an existence check, but it is not a missing file.
+      const manifest = join(fixture.root, 'manifest.enc');
+      await rename(manifest, join(fixture.root, 'manifest.keep'));
+      await symlink('manifest.enc', manifest);
+      await expect(fixture.repository.loadManifest()).rejects.toThrow('(os error 40)');
+      await expect(fixture.repository.updateIndex([])).rejects.toThrow('Manifest not loaded');
+      expect((await lstat(manifest)).isSymbolicLink()).toBe(true);
+      await rm(manifest);
+      await rename(join(fixture.root, 'manifest.keep'), manifest);
       expect(await storedDocIds(fixture, key)).toEqual(['d']);
     });
 

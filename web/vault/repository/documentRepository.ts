@@ -39,6 +39,9 @@ export const VAULT_CONFIG_UNAVAILABLE = 'Vault config unavailable';
 export const VAULT_ROOT_UNAVAILABLE = 'Vault root unavailable';
 export const MANIFEST_NOT_LOADED = 'Manifest not loaded';
 
+/** How the host's file errors end for a missing file (ENOENT and ERROR_FILE_NOT_FOUND are both 2). */
+const FILE_NOT_FOUND_SUFFIX = '(os error 2)';
+
 /** Local writes are remembered this long, so the watcher's echoes of them can be ignored. */
 export const LOCAL_WRITE_WINDOW_MS = 5000;
 
@@ -259,17 +262,31 @@ export function createDocumentRepository(context: DocumentRepositoryContext) {
     setLoadedManifest(defaultEmptyManifest());
   }
 
+  /**
+   * The sealed manifest, or null when there is none. Only a missing file
+   * counts as none: any other failure to read it is thrown, so an unreadable
+   * manifest is never replaced by an empty one.
+   */
+  async function readManifestFile(): Promise<string | null> {
+    try {
+      return await files().readBinaryBase64(MANIFEST_FILE);
+    } catch (error) {
+      if (error instanceof Error && error.message.endsWith(FILE_NOT_FOUND_SUFFIX)) return null;
+      throw error;
+    }
+  }
+
   async function loadManifest(): Promise<void> {
     await withSession(async (session) => {
       loadedEpoch = null;
-      if (!(await files().exists(MANIFEST_FILE))) {
+      const stored = await readManifestFile();
+      if (stored === null) {
         ensureCurrent(session);
         setLoadedManifest(defaultEmptyManifest());
         await persistManifest(session);
         await outbox().enqueueManifest();
         return;
       }
-      const stored = await files().readBinaryBase64(MANIFEST_FILE);
       const raw = checkManifestVersion(await openJson(stored, session.masterKey));
       const upgrade = needsSchemaUpgrade(raw);
       const manifest = normalizeManifest(raw);

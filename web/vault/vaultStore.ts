@@ -6,6 +6,7 @@ import { markRaw, ref, shallowRef } from 'vue';
 import { browserStorage } from '../runtime/browserStorage';
 import { createLogger } from '../runtime/logger';
 import { runtimeBridge } from '../runtime/runtimeBridge';
+import { useSettingsStore } from '../sync/settingsStore';
 import { cryptoService, dropKey, withKey } from './crypto/cryptoService';
 import { NEW_VAULT_KDF_PARAMS, vaultKeyring } from './crypto/vaultKeys';
 import type { Manifest } from './layout/manifest';
@@ -39,6 +40,7 @@ export const useVaultStore = defineStore('vault', () => {
   const autoLockDuration = ref(readAutoLockDuration());
   const lastVerifiedTime = ref(0);
   let initialized = false;
+  const settings = useSettingsStore();
 
   function host() {
     if (!runtimeBridge.runtime.hasNativeHost) throw new Error('native host unavailable');
@@ -83,6 +85,7 @@ export const useVaultStore = defineStore('vault', () => {
     manifest.value = null;
     currentDocId.value = null;
     repository.dropKeys();
+    settings.lockS3Credentials();
     dropKey(key);
   }
 
@@ -139,6 +142,7 @@ export const useVaultStore = defineStore('vault', () => {
     masterKey.value = markRaw(newKey);
     repository.startEmptyManifest();
     isUnlocked.value = true;
+    await settings.unlockS3Credentials(newKey);
     await repository.saveManifest();
     return recoveryKey;
   }
@@ -157,6 +161,7 @@ export const useVaultStore = defineStore('vault', () => {
     masterKey.value = markRaw(key);
     await loadManifest();
     isUnlocked.value = true;
+    await settings.unlockS3Credentials(key);
   }
 
   async function unlockVault(password: string): Promise<boolean> {

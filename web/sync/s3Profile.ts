@@ -1,0 +1,75 @@
+// The S3 connection profile the settings store keeps, and its local-setting keys.
+
+export const S3_CONFIG_KEY = 'zarel-s3-config';
+export const LEGACY_S3_CONFIG_KEY = 'kesti-s3-config';
+export const S3_CREDENTIALS_KEY = 'zarel-s3-credentials';
+export const LEGACY_S3_CREDENTIALS_KEY = 'kesti-s3-credentials';
+
+/** A type alias, not an interface, so that a profile passes as the host's `S3Config`. */
+export type S3Profile = {
+  endpoint: string;
+  region: string;
+  accessKeyId: string;
+  secretAccessKey: string;
+  bucket: string;
+  uploadPath: string;
+  publicUrl: string;
+  enabled: boolean;
+  syncEnabled: boolean;
+};
+
+export type S3ProfileField = 'endpoint' | 'region' | 'accessKeyId' | 'secretAccessKey' | 'bucket' | 'uploadPath' | 'publicUrl';
+
+export const S3_PROFILE_FIELDS: readonly S3ProfileField[] = [
+  'endpoint',
+  'region',
+  'accessKeyId',
+  'secretAccessKey',
+  'bucket',
+  'uploadPath',
+  'publicUrl',
+];
+
+export interface S3Credentials {
+  accessKeyId: string;
+  secretAccessKey: string;
+}
+
+export function defaultS3Profile(): S3Profile {
+  return {
+    endpoint: '',
+    region: '',
+    accessKeyId: '',
+    secretAccessKey: '',
+    bucket: '',
+    uploadPath: '',
+    publicUrl: '',
+    enabled: false,
+    syncEnabled: false,
+  };
+}
+
+/**
+ * The profile's own fields of any stored or passed-in value, each only when
+ * it has the right type: local settings are outside input.
+ */
+export function pickProfileFields(value: unknown): Partial<S3Profile> {
+  if (!value || typeof value !== 'object') return {};
+  const source = value as Record<string, unknown>;
+  const picked: Partial<S3Profile> = {};
+  for (const field of S3_PROFILE_FIELDS) {
+    if (typeof source[field] === 'string') picked[field] = source[field];
+  }
+  for (const flag of ['enabled', 'syncEnabled'] as const) {
+    if (typeof source[flag] === 'boolean') picked[flag] = source[flag];
+  }
+  return picked;
+}
+
+export function hasCredentials(value: Partial<S3Credentials>): boolean {
+  return Boolean(value.accessKeyId || value.secretAccessKey);
+}
+
+export function withoutCredentials(profile: S3Profile): S3Profile {
+  return { ...profile, accessKeyId: '', secretAccessKey: '' };
+}

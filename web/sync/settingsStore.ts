@@ -1,0 +1,254 @@
+// The S3 connection profile. Local settings hold it without the access key
+// pair; the pair is sealed under a sub-key of the vault's master key, so it is
+// readable only while the vault is unlocked.
+import { defineStore } from 'pinia';
+import { ref, watch } from 'vue';
+import { browserStorage } from '../runtime/browserStorage';
+import type { S3BucketEntry } from '../runtime/hostTypes';
+import { createLogger } from '../runtime/logger';
+import { runtimeBridge } from '../runtime/runtimeBridge';
+import { dropKey, withKey } from '../vault/crypto/cryptoService';
+import { headBucketFromBrowser } from './browserS3';
+import {
+  deriveS3CredentialsKey,
+  isSealedS3Credentials,
+  openS3Credentials,
+  sealS3Credentials,
+} from './s3CredentialSeal';
+import { S3DiagnosticError } from './s3Errors';
+import {
+  defaultS3Profile,
+  hasCredentials,
+  LEGACY_S3_CONFIG_KEY,
+  LEGACY_S3_CREDENTIALS_KEY,
+  pickProfileFields,
+  S3_CONFIG_KEY,
+  S3_CREDENTIALS_KEY,
+  withoutCredentials,
+  type S3Credentials,
+  type S3Profile,
+} from './s3Profile';
+
+const logger = createLogger('SettingsStore');
+
+export interface SetS3ConfigOptions {
+  replace?: boolean;
+  persist?: boolean;
+}
+
+function credentialsOf(profile: S3Profile): S3Credentials {
+  return { accessKeyId: profile.accessKeyId, secretAccessKey: profile.secretAccessKey };
+}
+
+/**
+ * Profiles written before the credentials were sealed carry them in the
+ * clear, under the current key or the earlier product's. Both entries lose
+ * them now; the pair read is handed back to be sealed at the next unlock.
+ */
+function readStoredProfile(): { profile: S3Profile; legacyCredentials: S3Credentials | null } {
+  const stored = pickProfileFields(browserStorage.getJsonWithFallback(S3_CONFIG_KEY, LEGACY_S3_CONFIG_KEY));
+  const profile = { ...defaultS3Profile(), ...stored };
+  const legacyCredentials = hasCredentials(stored) ? credentialsOf(profile) : null;
+  const earlier = browserStorage.getJson<Record<string, unknown>>(LEGACY_S3_CONFIG_KEY);
+  if (earlier && hasCredentials(pickProfileFields(earlier))) {
+    browserStorage.setJson(LEGACY_S3_CONFIG_KEY, { ...earlier, accessKeyId: '', secretAccessKey: '' });
+  }
+  const cleared = withoutCredentials(profile);
+  browserStorage.setJson(S3_CONFIG_KEY, cleared);
+  return { profile: cleared, legacyCredentials };
+}
+
+function requireNativeHost() {
+  if (!runtimeBridge.runtime.hasNativeHost) throw new Error('native host unavailable');
+  return runtimeBridge;
+}
+
+export const useSettingsStore = defineStore('settings', () => {
+  const start = readStoredProfile();
+  const s3Config = ref<S3Profile>(start.profile);
+
+  // Key material: the only copy this store holds, zeroed when dropped.
+  let credentialsKey: Uint8Array | null = null;
+  // Set while an unlock or a lock fills or empties the pair: that is no edit.
+  let applyingCredentials = false;
+  let legacyCredentials = start.legacyCredentials;
+  // A pair entered while locked (a restore does this), kept in memory only
+  // until an unlock can seal it.
+  let enteredWhileLocked: S3Credentials | null = null;
+  let credentialSaves: Promise<void> = Promise.resolve();
+  // A stored record this vault's key cannot open stays until a pair is saved over it.
+  let keepUnreadableRecord = false;
+  // Bumped by every lock, so that an unlock overtaken by a lock keeps no key.
+  let lockCount = 0;
+
+  function writeProfile(): void {
+    browserStorage.setJson(S3_CONFIG_KEY, withoutCredentials(s3Config.value));
+  }
+
+  function removeStoredCredentials(): void {
+    // The earlier product's record would otherwise come back at the next unlock.
+    browserStorage.remove(S3_CREDENTIALS_KEY);
+    browserStorage.remove(LEGACY_S3_CREDENTIALS_KEY);
+  }
+
+  async function saveCredentials(): Promise<void> {
+    if (applyingCredentials || !credentialsKey) return;
+    const credentials = credentialsOf(s3Config.value);
+    if (!hasCredentials(credentials)) {
+      if (!keepUnreadableRecord) removeStoredCredentials();
+      return;
+    }
+    keepUnreadableRecord = false;
+    // A copy: a lock during sealing zeroes the store's key, not this one.
+    const record = await withKey(credentialsKey.slice(), (key) => sealS3Credentials(credentials, key));
+    browserStorage.remove(LEGACY_S3_CREDENTIALS_KEY);
+    browserStorage.setJson(S3_CREDENTIALS_KEY, record);
+  }
+
+  function queueCredentialSave(): Promise<void> {
+    credentialSaves = credentialSaves.catch(() => {}).then(saveCredentials);
+    return credentialSaves;
+  }
+
+  function applyCredentials(credentials: S3Credentials): void {
+    applyingCredentials = true;
+    try {
+      s3Config.value.accessKeyId = credentials.accessKeyId;
+      s3Config.value.secretAccessKey = credentials.secretAccessKey;
+    } finally {
+      applyingCredentials = false;
+    }
+  }
+
+  function onProfileChanged(): void {
+    writeProfile();
+    if (applyingCredentials) return;
+    if (credentialsKey) {
+      queueCredentialSave().catch((error: unknown) => logger.error('Failed to save S3 credentials', error));
+      return;
+    }
+    // Locked: nothing is sealed or erased; a pair typed now waits in memory.
+    const credentials = credentialsOf(s3Config.value);
+    if (hasCredentials(credentials)) enteredWhileLocked = credentials;
+  }
+
+  // Synchronous, so that an unlock filling the pair is told apart from an edit.
+  watch(s3Config, onProfileChanged, { deep: true, flush: 'sync' });
+
+  function getS3ConfigSnapshot(overrides: Partial<S3Profile> = {}): S3Profile {
+    return { ...defaultS3Profile(), ...s3Config.value, ...pickProfileFields(overrides) };
+  }
+
+  async function persistS3Config(): Promise<void> {
+    writeProfile();
+    await queueCredentialSave();
+  }
+
+  async function setS3Config(partial: Partial<S3Profile>, options: SetS3ConfigOptions = {}): Promise<void> {
+    const base = options.replace ? defaultS3Profile() : s3Config.value;
+    s3Config.value = { ...base, ...pickProfileFields(partial) };
+    if (options.persist !== false) await persistS3Config();
+  }
+
+  async function unlockS3Credentials(masterKey: Uint8Array): Promise<boolean> {
+    dropKey(credentialsKey);
+    credentialsKey = null;
+    keepUnreadableRecord = false;
+    const locksBefore = lockCount;
+    const derived = await deriveS3CredentialsKey(masterKey);
+    if (lockCount !== locksBefore) {
+      dropKey(derived);
+      return false;
+    }
+    credentialsKey = derived;
+
+    const typed = enteredWhileLocked;
+    if (typed) {
+      // Typed after the stored record was written, so it replaces the record.
+      enteredWhileLocked = null;
+      legacyCredentials = null;
+      applyCredentials(typed);
+      await persistS3Config();
+      return true;
+    }
+
+    const record = browserStorage.getJsonWithFallback(S3_CREDENTIALS_KEY, LEGACY_S3_CREDENTIALS_KEY);
+    if (isSealedS3Credentials(record)) {
+      try {
+        const credentials = await withKey(derived.slice(), (key) => openS3Credentials(record, key));
+        applyCredentials(credentials);
+        return true;
+      } catch {
+        // The cause is a wrong key or damage; neither is worth more words in the log.
+        logger.error('Failed to decrypt S3 credentials');
+        keepUnreadableRecord = true;
+        applyCredentials({ accessKeyId: '', secretAccessKey: '' });
+        return false;
+      }
+    }
+
+    if (legacyCredentials) {
+      const credentials = legacyCredentials;
+      legacyCredentials = null;
+      applyCredentials(credentials);
+      await persistS3Config();
+      return true;
+    }
+    applyCredentials({ accessKeyId: '', secretAccessKey: '' });
+    return false;
+  }
+
+  function lockS3Credentials(): void {
+    lockCount += 1;
+    dropKey(credentialsKey);
+    credentialsKey = null;
+    applyCredentials({ accessKeyId: '', secretAccessKey: '' });
+  }
+
+  async function testS3Connection(overrides: Partial<S3Profile> = {}): Promise<true> {
+    const config = getS3ConfigSnapshot(overrides);
+    if (!config.endpoint || !config.accessKeyId || !config.secretAccessKey || !config.bucket) {
+      throw new Error('Missing required S3 configuration');
+    }
+    if (runtimeBridge.runtime.hasNativeHost) {
+      logger.info('Testing S3 connection via native host');
+      const result = await runtimeBridge.s3.testConnection(config);
+      if (result.success) return true;
+      const error = new S3DiagnosticError(result, 'S3 connection test failed');
+      logger.error('Native S3 test failed', error.message);
+      throw error;
+    }
+    logger.info('Testing S3 connection via browser HeadBucket API');
+    try {
+      await headBucketFromBrowser(config);
+      return true;
+    } catch (error) {
+      logger.error('Browser S3 test failed', error instanceof Error ? error.message : String(error));
+      throw error;
+    }
+  }
+
+  async function discoverS3Buckets(provider: string, overrides: Partial<S3Profile> = {}): Promise<S3BucketEntry[]> {
+    const host = requireNativeHost();
+    const result = await host.s3.discoverBuckets(getS3ConfigSnapshot(overrides), provider);
+    if (!result.success) throw new S3DiagnosticError(result, 'S3 bucket discovery failed');
+    return result.buckets;
+  }
+
+  async function selectFolderForRestore(): Promise<string | null> {
+    const chosen = await requireNativeHost().dialog.showOpenFolderDialog();
+    return (!chosen.canceled && chosen.filePaths[0]) || null;
+  }
+
+  return {
+    s3Config,
+    setS3Config,
+    persistS3Config,
+    unlockS3Credentials,
+    lockS3Credentials,
+    getS3ConfigSnapshot,
+    testS3Connection,
+    discoverS3Buckets,
+    selectFolderForRestore,
+  };
+});

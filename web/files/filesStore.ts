@@ -152,6 +152,11 @@ export const useFilesStore = defineStore('files', () => {
     return runtimeBridge.runtime.hasNativeHost ? hostDocumentBodies : browserDocumentBodies;
   }
 
+  /** Changes start only on a loaded tree: a locked vault's empty one must never be written back. */
+  function ensureLoaded(): void {
+    if (!treeLoaded) throw new Error(inVaultMode() && !vaultOpen() ? VAULT_LOCKED : TREE_NOT_LOADED);
+  }
+
   // --- list changes -----------------------------------------------------------------
 
   function commit(next: FileNode[]): void {
@@ -216,7 +221,7 @@ export const useFilesStore = defineStore('files', () => {
    * host or browser without a vault.
    */
   async function saveToStorage(): Promise<void> {
-    if (!treeLoaded) throw new Error(inVaultMode() && !vaultOpen() ? VAULT_LOCKED : TREE_NOT_LOADED);
+    ensureLoaded();
     const nodes = files.value.map(toStoredNode);
     if (vaultOpen()) {
       await vault.updateIndex(nodes);
@@ -357,6 +362,7 @@ export const useFilesStore = defineStore('files', () => {
       console.warn(SAVE_PREVENTED_BY_CRITICAL_OPERATION);
       throw new SaveRefusedError(SAVE_PREVENTED_BY_CRITICAL_OPERATION);
     }
+    ensureLoaded();
     const node = nodesById.value.get(id);
     if (node?.type !== 'file') throw new Error(`Document not found: ${id}`);
     await bodies().save(id, node.name, content);
@@ -367,6 +373,7 @@ export const useFilesStore = defineStore('files', () => {
   // --- creating, renaming, moving, copying ---------------------------------------------------
 
   async function createFile(name: string, parentId?: string): Promise<FileNode> {
+    ensureLoaded();
     const node = append({ ...newNode(name, 'file', resolveParent(parentId)), content: '' });
     await saveToStorage();
     await bodies().save(node.id, node.name, '');
@@ -374,6 +381,7 @@ export const useFilesStore = defineStore('files', () => {
   }
 
   async function createFolder(name: string, parentId?: string, id?: string): Promise<FileNode> {
+    ensureLoaded();
     const parent = resolveParent(parentId);
     if (!fitsDepth(index.value, parent, 1)) {
       const message = depthLimitMessage();

@@ -1,0 +1,286 @@
+// The files store over a real vault, through the host commands of zarel-bridge.
+import { mkdir, mkdtemp, readdir, readFile, rm, writeFile } from 'node:fs/promises';
+import { join } from 'node:path';
+import { createPinia, setActivePinia } from 'pinia';
+import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
+import { runtimeBridge } from '../runtime/runtimeBridge';
+import { bridgeMissing, startBridge, type BridgeProcess } from '../runtime/testing/bridgeProcess';
+import { notifications } from '../shell/notifications';
+import { criticalOperations } from '../vault/critical/criticalOperation';
+import { useVaultStore } from '../vault/vaultStore';
+import { DIARIES, NOTES, SNIPPETS, TRASH } from './fileNodes';
+import { EXPANDED_FOLDERS_KEY, FILES_DATA_KEY, RECENTLY_OPENED_KEY } from './filesSettings';
+import {
+  DOCUMENTS_DELETED_EVENT,
+  SAVE_PREVENTED_BY_CRITICAL_OPERATION,
+  SaveRefusedError,
+  useFilesStore,
+} from './filesStore';
+
+const PASSWORD = 'files store password';
+
+async function filesUnder(folder: string): Promise<string[]> {
+  const entries = await readdir(folder, { recursive: true, withFileTypes: true });
+  return entries.filter((entry) => entry.isFile()).map((entry) => join(entry.parentPath, entry.name));
+}
+
+async function anyFileContains(folder: string, text: string): Promise<boolean> {
+  for (const path of await filesUnder(folder)) {
+    if ((await readFile(path)).includes(Buffer.from(text))) return true;
+  }
+  return false;
+}
+
+/** Window events reach a plain target here; the store only needs dispatchEvent. */
+function catchDeletedEvents(): string[][] {
+  const target = Object.assign(new EventTarget(), { location: { search: '' } });
+  const seen: string[][] = [];
+  target.addEventListener(DOCUMENTS_DELETED_EVENT, (event) => seen.push((event as CustomEvent<{ ids: string[] }>).detail.ids));
+  vi.stubGlobal('window', target);
+  return seen;
+}
+
+describe.skipIf(bridgeMissing)('files store in a vault', () => {
+  let host: BridgeProcess;
+  let folder: string;
+
+  beforeAll(async () => {
+    host = await startBridge();
+    host.install();
+    folder = await mkdtemp(join(host.dataHome, 'vault-'));
+    vi.spyOn(console, 'log').mockImplementation(() => {});
+    setActivePinia(createPinia());
+    const vault = useVaultStore();
+    await vault.setVaultRoot(folder);
+    await vault.createVault(PASSWORD);
+    await useFilesStore().init();
+  });
+
+  afterAll(async () => {
+    host?.uninstall();
+    await host?.stop();
+    vi.restoreAllMocks();
+  });
+
+  function stores() {
+    return { vault: useVaultStore(), files: useFilesStore() };
+  }
+
+  async function relock(): Promise<void> {
+    const { vault, files } = stores();
+    await vault.lock();
+    expect(await vault.unlockVault(PASSWORD)).toBe(true);
+    await vi.waitFor(() => expect(files.files.length).toBeGreaterThan(0));
+  }
+
+  it('starts an open vault with the four root categories, kept in the manifest only', async () => {
+    const { vault, files } = stores();
+    expect(files.fileTree.map((node) => node.id)).toEqual([NOTES, SNIPPETS, DIARIES, TRASH]);
+    expect(vault.manifest!.nodes.map((node) => node.id)).toEqual([NOTES, SNIPPETS, DIARIES, TRASH]);
+    expect(await runtimeBridge.storage.getValue(FILES_DATA_KEY)).toBeNull();
+  });
+
+  it('brings back folders, documents, bodies, favourites and the recent list after lock and unlock', async () => {
+    const { vault, files } = stores();
+    const projects = await files.createFolder('Projects', NOTES);
+    const plan = await files.createFile('Launch plan', projects.id);
+    await files.updateFileContent(plan.id, '{"type":"doc","text":"ship on friday"}');
+    await files.toggleFavorite(plan.id);
+    await files.setCurrentFile(plan);
+    files.expandFolder(projects.id);
+    expect(vault.currentDocId).toBe(plan.id);
+
+    await vault.lock();
+    expect(files.files).toEqual([]);
+    expect(files.currentFile).toBeNull();
+    expect(files.recentlyOpenedIds).toEqual([]);
+    expect(files.expandedFolders.size).toBe(0);
+    // Nothing of the tree or the body reaches the disk or the host store unsealed.
+    expect(await anyFileContains(folder, 'Launch plan')).toBe(false);
+    expect(await anyFileContains(folder, 'ship on friday')).toBe(false);
+    expect(await anyFileContains(host.dataHome, 'Launch plan')).toBe(false);
+    expect(await runtimeBridge.storage.getValue(FILES_DATA_KEY)).toBeNull();
+
+    expect(await vault.unlockVault(PASSWORD)).toBe(true);
+    await vi.waitFor(() => expect(files.getNodeById(plan.id)).toBeDefined());
+    await vi.waitFor(() => expect(files.recentlyOpenedIds).toEqual([plan.id]));
+    expect(files.getNodeById(plan.id)).toMatchObject({
+      name: 'Launch plan',
+      type: 'file',
+      parentId: projects.id,
+      path: '文档/Projects/Launch plan',
+      isFavorite: true,
+    });
+    expect(files.getNodeById(plan.id)!.updatedAt).toBeInstanceOf(Date);
+    expect(await files.loadContent(plan.id)).toBe('{"type":"doc","text":"ship on friday"}');
+    expect(files.favoriteFiles.map((node) => node.id)).toEqual([plan.id]);
+    expect(files.recentFiles.map((node) => node.id)).toEqual([plan.id]);
+    expect(files.expandedFolders.has(projects.id)).toBe(true);
+    expect(await runtimeBridge.storage.getValue(RECENTLY_OPENED_KEY)).toEqual([plan.id]);
+  });
+
+  it('refuses to write a locked vault anywhere, and "filesData" stays empty', async () => {
+    const { vault, files } = stores();
+    const note = await files.createFile('Before lock', NOTES);
+    await vault.lock();
+    await expect(files.saveToStorage()).rejects.toThrow('Vault is locked');
+    await expect(files.createFile('While locked', NOTES)).rejects.toThrow('Vault is locked');
+    expect(await runtimeBridge.storage.getValue(FILES_DATA_KEY)).toBeNull();
+    await relock();
+    expect(files.getNodeById(note.id)).toBeDefined();
+    expect(files.files.some((node) => node.name === 'While locked')).toBe(false);
+  });
+
+  it('shows new content only after it is saved; a failed save keeps the old state and can be retried', async () => {
+    const { vault, files } = stores();
+    const note = await files.createFile('Retry me', NOTES);
+    await files.updateFileContent(note.id, 'first');
+    const savedAt = files.getNodeById(note.id)!.updatedAt;
+
+    // A non-empty directory where the document file goes makes the host's atomic rename fail.
+    const documentFile = join(folder, vault.manifest!.docs[note.id]!.file);
+    await rm(documentFile);
+    await mkdir(documentFile);
+    await writeFile(join(documentFile, 'blocker'), 'x');
+    await expect(files.updateFileContent(note.id, 'second')).rejects.toThrow();
+    expect(files.getNodeById(note.id)).toMatchObject({ content: 'first', updatedAt: savedAt });
+
+    await rm(documentFile, { recursive: true });
+    await files.updateFileContent(note.id, 'second');
+    expect(files.getNodeById(note.id)!.content).toBe('second');
+    expect(await files.loadContent(note.id)).toBe('second');
+  });
+
+  it('refuses a save during a critical operation with an error the editor can retry on', async () => {
+    const { files } = stores();
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const note = await files.createFile('Critical', NOTES);
+    await files.updateFileContent(note.id, 'before');
+    const end = criticalOperations.begin('Uploading vault');
+    try {
+      const refusal = files.updateFileContent(note.id, 'during');
+      await expect(refusal).rejects.toBeInstanceOf(SaveRefusedError);
+      await expect(refusal).rejects.toThrow(SAVE_PREVENTED_BY_CRITICAL_OPERATION);
+      expect(warn).toHaveBeenCalledWith(SAVE_PREVENTED_BY_CRITICAL_OPERATION);
+    } finally {
+      end!();
+    }
+    expect(files.getNodeById(note.id)!.content).toBe('before');
+    expect(await files.loadContent(note.id)).toBe('before');
+    await files.updateFileContent(note.id, 'during');
+    expect(await files.loadContent(note.id)).toBe('during');
+  });
+
+  it('treats documents inside a trashed folder as trashed, and restores the folder to where it was', async () => {
+    const { files } = stores();
+    const parent = await files.createFolder('Parent', NOTES);
+    const trip = await files.createFolder('Trip', parent.id);
+    const inside = await files.createFile('Packing list', trip.id);
+    await files.toggleFavorite(inside.id);
+    await files.setCurrentFile(inside);
+    expect(files.liveDocumentIds.has(inside.id)).toBe(true);
+
+    await files.moveToTrash(trip.id);
+    expect(files.getNodeById(trip.id)).toMatchObject({ parentId: TRASH, originalParentId: parent.id });
+    expect(files.getNodeById(inside.id)).toMatchObject({ parentId: trip.id, path: '回收站/Trip/Packing list' });
+    expect(files.getNodeById(inside.id)!.deletedAt).toBeUndefined();
+    expect(files.isNodeInTrash(inside.id)).toBe(true);
+    expect(files.favoriteFiles.some((node) => node.id === inside.id)).toBe(false);
+    expect(files.recentFiles.some((node) => node.id === inside.id)).toBe(false);
+    expect(files.liveDocumentIds.has(inside.id)).toBe(false);
+    // Nothing new can be put into a trashed folder: it lands in the notes root.
+    expect((await files.createFile('Stray', trip.id)).parentId).toBe(NOTES);
+
+    await relock();
+    expect(files.isNodeInTrash(inside.id)).toBe(true);
+    await files.restoreNode(trip.id);
+    expect(files.getNodeById(trip.id)).toMatchObject({ parentId: parent.id, path: '文档/Parent/Trip' });
+    expect(files.getNodeById(trip.id)!.deletedAt).toBeUndefined();
+    expect(files.getNodeById(trip.id)!.originalParentId).toBeUndefined();
+    expect(files.favoriteFiles.some((node) => node.id === inside.id)).toBe(true);
+  });
+
+  it('moves a document file to the vault trash and back, to the notes root when its folder is gone', async () => {
+    const { vault, files } = stores();
+    const drafts = await files.createFolder('Drafts', NOTES);
+    const draft = await files.createFile('Draft', drafts.id);
+    await files.updateFileContent(draft.id, 'draft body');
+
+    await files.moveToTrash(draft.id);
+    expect(vault.manifest!.docs[draft.id]).toMatchObject({ file: `trash/d_${draft.id}.enc`, deleted: true });
+    await files.permanentlyDeleteNode(drafts.id);
+    expect(files.getNodeById(drafts.id)).toBeUndefined();
+
+    await files.restoreNode(draft.id);
+    expect(files.getNodeById(draft.id)).toMatchObject({ parentId: NOTES, path: '文档/Draft' });
+    expect(vault.manifest!.docs[draft.id]).toMatchObject({ file: `docs/d_${draft.id}.enc`, deleted: false });
+    expect(await files.loadContent(draft.id)).toBe('draft body');
+  });
+
+  it('deletes for good inside the trash, and empties the trash including documents in trashed folders', async () => {
+    const { vault, files } = stores();
+    const deleted = catchDeletedEvents();
+    const box = await files.createFolder('Box', NOTES);
+    const nested = await files.createFile('Nested', box.id);
+    const loose = await files.createFile('Loose', NOTES);
+    const gone = await files.createFile('Gone', box.id);
+    await files.updateFileContent(nested.id, 'nested body');
+
+    await files.deleteNode(box.id);
+    expect(files.getNodeById(box.id)!.parentId).toBe(TRASH);
+    await files.deleteNode(gone.id);
+    expect(files.getNodeById(gone.id)).toBeUndefined();
+    expect(vault.manifest!.docs[gone.id]).toBeUndefined();
+    expect(deleted).toEqual([[gone.id]]);
+
+    await files.deleteNode(loose.id);
+    const trashedBefore = files.getChildrenByParentId(TRASH).map((node) => node.id);
+    expect(trashedBefore).toEqual(expect.arrayContaining([box.id, loose.id]));
+    await files.emptyTrash();
+
+    expect(files.getChildrenByParentId(TRASH)).toEqual([]);
+    for (const id of [box.id, nested.id, loose.id]) expect(files.getNodeById(id)).toBeUndefined();
+    for (const id of [nested.id, loose.id]) expect(vault.manifest!.docs[id]).toBeUndefined();
+    expect(deleted[1]).toEqual(expect.arrayContaining([nested.id, loose.id]));
+    const onDisk = (await filesUnder(folder)).join('\n');
+    expect(onDisk).not.toContain(nested.id);
+    expect(onDisk).not.toContain(loose.id);
+
+    await relock();
+    expect(files.getNodeById(nested.id)).toBeUndefined();
+    expect(files.getNodeById(TRASH)).toBeDefined();
+  });
+
+  it('refuses folders beyond three levels with the depth message and leaves the tree as it was', async () => {
+    const { files } = stores();
+    const one = await files.createFolder('One', NOTES);
+    const two = await files.createFolder('Two', one.id);
+    const three = await files.createFolder('Three', two.id);
+    const before = files.files;
+    await expect(files.createFolder('Four', three.id)).rejects.toThrow('文件夹最多支持 3 级，当前操作会超过限制。');
+    expect(files.files).toBe(before);
+    expect(notifications.at(-1)).toMatchObject({ tone: 'error', message: '文件夹最多支持 3 级，当前操作会超过限制。' });
+
+    const tall = await files.createFolder('Tall', NOTES);
+    await files.createFolder('Tall child', tall.id);
+    expect(await files.moveNode(tall.id, two.id, 'inside')).toBe(false);
+    expect(files.getNodeById(tall.id)!.parentId).toBe(NOTES);
+    expect(await files.moveNode(tall.id, one.id, 'inside')).toBe(true);
+    expect(files.getNodeById(tall.id)!.path).toBe('文档/One/Tall');
+    expect(files.expandedFolders.has(one.id)).toBe(true);
+    await vi.waitFor(async () => expect(await runtimeBridge.storage.getValue(EXPANDED_FOLDERS_KEY)).toContain(one.id));
+  });
+
+  it('copies a folder with its bodies under new ids', async () => {
+    const { files } = stores();
+    const source = await files.createFolder('Recipes', SNIPPETS);
+    const soup = await files.createFile('Soup', source.id);
+    await files.updateFileContent(soup.id, 'water, salt');
+    const copy = await files.copyNode(source.id);
+    expect(copy).toMatchObject({ name: 'Recipes (副本)', parentId: SNIPPETS });
+    const copiedSoup = files.getChildrenByParentId(copy!.id)[0]!;
+    expect(copiedSoup.id).not.toBe(soup.id);
+    expect(copiedSoup.path).toBe('碎片记录/Recipes (副本)/Soup');
+    expect(await files.loadContent(copiedSoup.id)).toBe('water, salt');
+  });
+});

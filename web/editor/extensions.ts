@@ -1,0 +1,102 @@
+import { type AnyExtension, getSchema } from '@tiptap/core';
+import { CodeBlock } from '@tiptap/extension-code-block';
+import { Emoji } from '@tiptap/extension-emoji';
+import { Highlight } from '@tiptap/extension-highlight';
+import { TaskItem, TaskList } from '@tiptap/extension-list';
+import { Mention } from '@tiptap/extension-mention';
+import { Subscript } from '@tiptap/extension-subscript';
+import { Superscript } from '@tiptap/extension-superscript';
+import { Table, TableRow } from '@tiptap/extension-table';
+import { TextAlign } from '@tiptap/extension-text-align';
+import { Color, FontFamily, FontSize, TextStyle } from '@tiptap/extension-text-style';
+import { Typography } from '@tiptap/extension-typography';
+import { CharacterCount, Dropcursor, Focus, Placeholder } from '@tiptap/extensions';
+import type { Schema } from '@tiptap/pm/model';
+import { StarterKit } from '@tiptap/starter-kit';
+import { MarkdownPaste } from './markdown/markdownPaste';
+import { AiProviderBlock } from './nodes/aiProviderBlock';
+import { Callout } from './nodes/callout';
+import { CredentialBlock } from './nodes/credentialBlock';
+import { Document } from './nodes/document';
+import { Indent, LineHeight, NodeAlignment, NodeBackground } from './nodes/formatAttributes';
+import { HeadingAnchors } from './nodes/headingAnchors';
+import { Image } from './nodes/image';
+import { ImageUpload } from './nodes/imageUpload';
+import { LinkBlock } from './nodes/linkBlock';
+import { MathBlock } from './nodes/mathBlock';
+import { Paper } from './nodes/paper';
+import { SecretBlock } from './nodes/secretBlock';
+import { ServiceBlock } from './nodes/serviceBlock';
+import { TableCell, TableHeader } from './nodes/table';
+import { isSafeLinkHref } from './safeUrl';
+
+export interface EditorExtensionOptions {
+  /** Text shown in an empty document; the owner of the editor chooses it. */
+  placeholder?: string;
+}
+
+/**
+ * The extension set of the document editor. Its schema is what every stored document is read
+ * against, so attribute-bearing extensions keep a fixed order: attribute order inside `attrs`
+ * follows it, and equal documents must serialise to equal strings.
+ */
+export function createEditorExtensions(options: EditorExtensionOptions = {}): AnyExtension[] {
+  return [
+    FontFamily,
+    FontSize,
+    StarterKit.configure({
+      document: false,
+      codeBlock: false,
+      dropcursor: false,
+      gapcursor: false,
+      blockquote: { HTMLAttributes: { class: 'editor-blockquote' } },
+      code: { HTMLAttributes: { class: 'editor-inline-code' } },
+      link: { openOnClick: false, isAllowedUri: (url) => isSafeLinkHref(url) },
+    }),
+    Document,
+    Placeholder.configure({ placeholder: options.placeholder ?? '' }),
+    Table.configure({ resizable: true, cellMinWidth: 72, lastColumnResizable: true, allowTableNodeSelection: false }),
+    TableRow,
+    TableHeader,
+    TableCell,
+    TaskList,
+    TaskItem.configure({ nested: true }),
+    Image,
+    ImageUpload,
+    CodeBlock,
+    Typography,
+    HeadingAnchors,
+    TextAlign.configure({ types: ['paragraph', 'heading'] }),
+    Indent,
+    NodeAlignment,
+    NodeBackground,
+    LineHeight,
+    Subscript,
+    Superscript,
+    SecretBlock,
+    CredentialBlock,
+    ServiceBlock,
+    AiProviderBlock,
+    LinkBlock,
+    Paper,
+    Callout,
+    TextStyle,
+    Color,
+    Highlight.configure({ multicolor: true }),
+    Dropcursor,
+    MathBlock,
+    Emoji.configure({ enableEmoticons: true }),
+    Mention.configure({ HTMLAttributes: { class: 'mention' } }),
+    Focus.configure({ className: 'has-focus', mode: 'all' }),
+    CharacterCount,
+    MarkdownPaste,
+  ];
+}
+
+let schema: Schema | undefined;
+
+/** The document schema, built once; conversions use it without creating an editor. */
+export function editorSchema(): Schema {
+  schema ??= getSchema(createEditorExtensions());
+  return schema;
+}

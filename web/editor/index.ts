@@ -1,0 +1,14 @@
+export { createEditorExtensions, editorSchema, type EditorExtensionOptions } from './extensions';
+export { parseContentString, serializeContent, type ContentRead } from './contentString';
+export { htmlToDoc } from './html';
+export { isSafeImageSrc, isSafeLinkHref } from './safeUrl';
+export {
+  createImportStats,
+  formatImportSummary,
+  importMarkdown,
+  markdownToDoc,
+  type MarkdownImportStats,
+} from './markdown/markdownImport';
+export { docToMarkdown, toMarkdown } from './markdown/markdownExport';
+export { markdownToSlice, MarkdownPaste } from './markdown/markdownPaste';
+export { isMarkdownLike, normalizePastedMarkdown } from './markdown/markdownSigns';

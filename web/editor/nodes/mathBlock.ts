@@ -1,0 +1,23 @@
+import { mergeAttributes, Node } from '@tiptap/core';
+import { textAttribute } from './attributeHelpers';
+
+export const DEFAULT_LATEX = 'E = mc^2';
+
+/** A display formula; its text is edited through the block's own view. */
+export const MathBlock = Node.create({
+  name: 'mathBlock',
+  group: 'block',
+  atom: true,
+
+  addAttributes() {
+    return { latex: textAttribute('latex', 'data-latex', DEFAULT_LATEX) };
+  },
+
+  parseHTML() {
+    return [{ tag: 'math-block' }];
+  },
+
+  renderHTML({ HTMLAttributes }) {
+    return ['math-block', mergeAttributes(HTMLAttributes)];
+  },
+});

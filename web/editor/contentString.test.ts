@@ -5,10 +5,6 @@ import { parseContentString, serializeContent } from './contentString';
 const P = '"attrs":{"textAlign":null,"indent":0,"nodeTextAlign":null,"nodeVerticalAlign":null,"backgroundColor":null,"lineHeight":null}';
 const EMPTY_DOC = `{"type":"doc","attrs":{"vault":null},"content":[{"type":"paragraph",${P}}]}`;
 
-function textOf(content: string): string {
-  return parseContentString(content).doc.textContent;
-}
-
 describe('reading legacy content', () => {
   it('reads "" as one empty paragraph and saves it as that JSON document', () => {
     const read = parseContentString('');

@@ -46,7 +46,8 @@ export class BridgeClient {
   private handleLine(line: string): void {
     this.output.push(line);
     const message = JSON.parse(line) as { id?: number; ok?: boolean; result?: unknown; error?: string };
-    const settle = message.id === undefined ? undefined : this.pending.get(message.id);
+    if (message.id === undefined) return;
+    const settle = this.pending.get(message.id);
     if (!settle) return;
     this.pending.delete(message.id);
     settle(message.ok ? { ok: true, result: message.result } : { ok: false, error: message.error ?? '' });

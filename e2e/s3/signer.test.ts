@@ -11,13 +11,20 @@ import { describe, expect, it } from 'vitest';
 const SIGNER_TOOL =
   process.env.ZAREL_SIGV4_TOOL || fileURLToPath(new URL('../../build/host/tests/zarel-sigv4-sign', import.meta.url));
 
+// What smithy hands a hash: text or binary data of any view.
+type SourceData = string | ArrayBuffer | ArrayBufferView;
+
+function bytes(data: SourceData): Uint8Array | string {
+  return typeof data === 'string' ? data : ArrayBuffer.isView(data) ? new Uint8Array(data.buffer, data.byteOffset, data.byteLength) : new Uint8Array(data);
+}
+
 class NodeSha256 {
   private readonly hash: Hash | Hmac;
-  constructor(secret?: Uint8Array | string) {
-    this.hash = secret === undefined ? createHash('sha256') : createHmac('sha256', secret);
+  constructor(secret?: SourceData) {
+    this.hash = secret === undefined ? createHash('sha256') : createHmac('sha256', bytes(secret));
   }
-  update(data: Uint8Array | string): void {
-    this.hash.update(data);
+  update(data: SourceData): void {
+    this.hash.update(bytes(data));
   }
   async digest(): Promise<Uint8Array> {
     return this.hash.digest();

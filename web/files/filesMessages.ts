@@ -12,6 +12,23 @@ export const filesMessages = {
         folderImportDepthLimit: '导入目录超过 {limit} 级文件夹限制，请调整目录结构后重试。',
       },
     },
+    sample: {
+      welcome: {
+        title: '欢迎使用 Zarel',
+        intro: 'Zarel 把你的笔记、代码片段、日记和开发配置保存在本机的加密保险库里。',
+        features: [
+          '富文本编辑：表格、公式、代码块、图片和加密的秘密块',
+          '文档、碎片记录和日记三个分类，文件夹最多三级',
+          '开发工作区：项目、网站、服务器、数据库和 API 密钥',
+          '可选的 S3 兼容云存储同步与恢复',
+        ],
+        reminder: '请妥善保管主密码和恢复密钥：丢失两者将无法找回保险库中的任何内容。',
+      },
+      work: '工作',
+      meetingNotes: '会议记录.md',
+      reactTips: 'React 技巧.md',
+      diary: '2023-12-01.md',
+    },
   },
   'en-US': {
     sidebar: { notes: 'Docs', snippets: 'Quick Notes', diaries: 'Diaries', trash: 'Trash' },
@@ -21,13 +38,41 @@ export const filesMessages = {
         folderImportDepthLimit: 'The imported folder structure exceeds the {limit}-level folder limit.',
       },
     },
+    sample: {
+      welcome: {
+        title: 'Welcome to Zarel',
+        intro: 'Zarel keeps your notes, snippets, diaries and development settings in an encrypted vault on this machine.',
+        features: [
+          'Rich text: tables, math, code blocks, images and encrypted secret blocks',
+          'Three categories (docs, quick notes, diaries) with folders up to three levels deep',
+          'A dev workspace for projects, websites, servers, databases and API keys',
+          'Optional sync and restore through S3-compatible storage',
+        ],
+        reminder: 'Keep your master password and recovery key safe: without both, nothing in the vault can be recovered.',
+      },
+      work: 'Work',
+      meetingNotes: 'Meeting Notes.md',
+      reactTips: 'React Tips.md',
+      diary: '2023-12-01.md',
+    },
   },
 } as const satisfies Record<Language, unknown>;
 
-/** The text under a dotted key in the current language, with `{name}` placeholders filled in. */
-export function filesText(key: string, params: Record<string, string | number> = {}): string {
+function lookup(key: string): unknown {
   let value: unknown = filesMessages[readLanguage()];
   for (const part of key.split('.')) value = (value as Record<string, unknown> | undefined)?.[part];
+  return value;
+}
+
+/** The text under a dotted key in the current language, with `{name}` placeholders filled in. */
+export function filesText(key: string, params: Record<string, string | number> = {}): string {
+  const value = lookup(key);
   if (typeof value !== 'string') return key;
   return value.replace(/\{(\w+)\}/g, (match, name: string) => (name in params ? String(params[name]) : match));
+}
+
+/** A list of texts under a dotted key in the current language. */
+export function filesTextList(key: string): string[] {
+  const value = lookup(key);
+  return Array.isArray(value) ? value.filter((item): item is string => typeof item === 'string') : [];
 }

@@ -73,11 +73,27 @@ describe.skipIf(bridgeMissing)('files store in a vault', () => {
     await vi.waitFor(() => expect(files.files.length).toBeGreaterThan(0));
   }
 
-  it('starts an open vault with the four root categories, kept in the manifest only', async () => {
+  it('starts a new vault with the root categories and the sample documents, the welcome one open, kept in the manifest only', async () => {
     const { vault, files } = stores();
     expect(files.fileTree.map((node) => node.id)).toEqual([NOTES, SNIPPETS, DIARIES, TRASH]);
-    expect(vault.manifest!.nodes.map((node) => node.id)).toEqual([NOTES, SNIPPETS, DIARIES, TRASH]);
+    const samples = files.files.filter((node) => ![NOTES, SNIPPETS, DIARIES, TRASH].includes(node.id));
+    expect(samples.map((node) => node.path)).toEqual([
+      '文档/欢迎使用 Zarel',
+      '文档/工作',
+      '文档/工作/会议记录.md',
+      '碎片记录/React 技巧.md',
+      '日记/2023-12-01.md',
+    ]);
+    const welcome = samples[0]!;
+    expect(files.currentFile?.id).toBe(welcome.id);
+    expect(JSON.parse(await files.loadContent(welcome.id))).toMatchObject({ type: 'doc' });
+    expect(await files.loadContent(welcome.id)).toContain('恢复密钥');
+    expect(vault.manifest!.nodes.map((node) => node.id)).toEqual(files.files.map((node) => node.id));
     expect(await runtimeBridge.storage.getValue(FILES_DATA_KEY)).toBeNull();
+
+    // Running it again on a tree that has content adds nothing.
+    await files.initSampleData();
+    expect(files.files).toHaveLength(9);
   });
 
   it('brings back folders, documents, bodies, favourites and the recent list after lock and unlock', async () => {
@@ -103,7 +119,7 @@ describe.skipIf(bridgeMissing)('files store in a vault', () => {
 
     expect(await vault.unlockVault(PASSWORD)).toBe(true);
     await vi.waitFor(() => expect(files.getNodeById(plan.id)).toBeDefined());
-    await vi.waitFor(() => expect(files.recentlyOpenedIds).toEqual([plan.id]));
+    await vi.waitFor(() => expect(files.recentlyOpenedIds[0]).toBe(plan.id));
     expect(files.getNodeById(plan.id)).toMatchObject({
       name: 'Launch plan',
       type: 'file',
@@ -114,9 +130,9 @@ describe.skipIf(bridgeMissing)('files store in a vault', () => {
     expect(files.getNodeById(plan.id)!.updatedAt).toBeInstanceOf(Date);
     expect(await files.loadContent(plan.id)).toBe('{"type":"doc","text":"ship on friday"}');
     expect(files.favoriteFiles.map((node) => node.id)).toEqual([plan.id]);
-    expect(files.recentFiles.map((node) => node.id)).toEqual([plan.id]);
+    expect(files.recentFiles[0]!.id).toBe(plan.id);
     expect(files.expandedFolders.has(projects.id)).toBe(true);
-    expect(await runtimeBridge.storage.getValue(RECENTLY_OPENED_KEY)).toEqual([plan.id]);
+    expect(await runtimeBridge.storage.getValue(RECENTLY_OPENED_KEY)).toEqual(files.recentlyOpenedIds);
   });
 
   it('refuses to write a locked vault anywhere, and "filesData" stays empty', async () => {

@@ -20,12 +20,14 @@ import {
   newNodeId,
   NOTES,
   RECENT_LIMIT,
+  ROOT_CATEGORIES,
   SNIPPETS,
   toStoredNode,
   TRASH,
   type FileNode,
 } from './fileNodes';
 import { filesText } from './filesMessages';
+import { welcomeDocumentContent } from './sampleDocuments';
 import {
   EXPANDED_FOLDERS_KEY,
   FILES_DATA_KEY,
@@ -295,11 +297,22 @@ export const useFilesStore = defineStore('files', () => {
     }
   }
 
-  /** Creates the root categories that are missing and persists them. */
+  /** Creates the missing root categories, and in an otherwise empty tree the sample documents. */
   async function initSampleData(): Promise<void> {
+    ensureLoaded();
     const before = files.value.length;
-    for (const id of [NOTES, SNIPPETS, DIARIES, TRASH]) ensureRoot(id);
-    if (files.value.length !== before) await saveToStorage();
+    for (const id of ROOT_CATEGORIES) ensureRoot(id);
+    if (files.value.length > ROOT_CATEGORIES.length) {
+      if (files.value.length !== before) await saveToStorage();
+      return;
+    }
+    const welcome = await createFile(filesText('sample.welcome.title'), NOTES);
+    const work = await createFolder(filesText('sample.work'), NOTES);
+    await createFile(filesText('sample.meetingNotes'), work.id);
+    await createFile(filesText('sample.reactTips'), SNIPPETS);
+    await createFile(filesText('sample.diary'), DIARIES);
+    await updateFileContent(welcome.id, welcomeDocumentContent());
+    await setCurrentFile(welcome);
   }
 
   async function init(): Promise<void> {

@@ -112,11 +112,13 @@ export class DesktopApp {
     return app;
   }
 
-  async evaluate<T>(expression: string): Promise<T> {
+  /** Runs `expression` in the page; `userGesture` makes it count as the user's own action. */
+  async evaluate<T>(expression: string, userGesture = false): Promise<T> {
     const { result, exceptionDetails } = await this.client.Runtime.evaluate({
       expression,
       awaitPromise: true,
       returnByValue: true,
+      userGesture,
     });
     if (exceptionDetails) {
       throw new Error(exceptionDetails.exception?.description ?? exceptionDetails.text);

@@ -1,4 +1,4 @@
-import { mkdirSync, mkdtempSync, readFileSync, readdirSync, existsSync } from 'node:fs';
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -8,10 +8,35 @@ describe('desktop host', () => {
   let display: VirtualDisplay;
   let app: DesktopApp;
 
+  // The system opener is pointed at a recorder, so the test sees what the app hands it.
+  const openerDir = mkdtempSync(join(tmpdir(), 'zarel-e2e-opener-'));
+  const openedLog = join(openerDir, 'opened.txt');
+
+  function installRecordingOpener(dataHome: string): Record<string, string> {
+    const recorder = join(openerDir, 'record-url.sh');
+    writeFileSync(recorder, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${openedLog}'\n`);
+    chmodSync(recorder, 0o755);
+    mkdirSync(join(dataHome, 'applications'), { recursive: true });
+    writeFileSync(
+      join(dataHome, 'applications', 'zarel-e2e-recorder.desktop'),
+      `[Desktop Entry]\nType=Application\nName=Recorder\nExec=${recorder} %u\n` +
+        'MimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;\n',
+    );
+    const configHome = join(dataHome, 'config');
+    mkdirSync(configHome, { recursive: true });
+    writeFileSync(
+      join(configHome, 'mimeapps.list'),
+      '[Default Applications]\n' +
+        ['http', 'https', 'mailto'].map((s) => `x-scheme-handler/${s}=zarel-e2e-recorder.desktop\n`).join(''),
+    );
+    return { XDG_CONFIG_HOME: configHome, BROWSER: recorder };
+  }
+
   beforeAll(async () => {
     mkdirSync(artifactsDir, { recursive: true });
     display = await VirtualDisplay.start();
-    app = await DesktopApp.launch(display);
+    const dataHome = mkdtempSync(join(tmpdir(), 'zarel-e2e-data-'));
+    app = await DesktopApp.launch(display, { dataHome, env: installRecordingOpener(dataHome) });
     await app.evaluate(pageInvoke);
   });
 
@@ -59,6 +84,25 @@ describe('desktop host', () => {
       `__e2eInvoke('vault_read_text', {}).then(() => 'read', (e) => e.message)`,
     );
     expect(missingKey).toMatch(/^invalid args `relativePath` for command `vault_read_text`/);
+  });
+
+  it('keeps the page on the app origin and hands only web addresses to the system opener', async () => {
+    await app.evaluate(`(() => {
+      const link = (href) => { const a = document.createElement('a'); a.href = href; document.body.append(a); a.click(); a.remove(); };
+      window.open('http://127.0.0.1:9/new-window');
+      window.open('file:///etc/hostname');
+      link('javascript:void(0)');
+      location.href = 'http://127.0.0.1:9/navigation';
+      return true;
+    })()`, true);
+    await new Promise((done) => setTimeout(done, 3000));
+    expect(await app.evaluate<string>('location.origin')).toBe('zarel://app');
+    const opened = existsSync(openedLog) ? readFileSync(openedLog, 'utf8').trim().split('\n').sort() : [];
+    // Navigating the page itself to the web opens the address outside instead.
+    expect(opened).toEqual([
+      'http://127.0.0.1:9/navigation',
+      'http://127.0.0.1:9/new-window',
+    ]);
   });
 
   it('keeps the window open during a critical operation and tells the page why', async () => {

@@ -19,7 +19,8 @@ TEST(Rfc3339Utc, NormalisesServiceTimestamps) {
 }
 
 TEST(S3Error, DebugTextShowsStatusAndAnswerHeadersOnly) {
-  const S3Error error(403, {{"x-amz-request-id", "R1"}, {"connection", "keep-alive"}, {"keep-alive", "timeout=5"}},
+  const S3Error error(403,
+                      {{"x-amz-request-id", "R1"}, {"connection", "keep-alive"}, {"keep-alive", "timeout=5"}},
                       "AccessDenied", "Access Denied");
   const std::string text = error.debugText();
   EXPECT_NE(text.find("status: StatusCode(403)"), std::string::npos) << text;

@@ -4,7 +4,6 @@
 #include <sodium.h>
 
 #include <iostream>
-
 #include <nlohmann/json.hpp>
 
 #include "s3/sigv4.h"
@@ -15,7 +14,8 @@ int main() {
   nlohmann::json results = nlohmann::json::array();
   for (const auto& r : requests) {
     const std::chrono::system_clock::time_point at{std::chrono::milliseconds(r["timeMs"].get<long long>())};
-    const zarel::SigV4Signer signer({r["accessKeyId"], r["secretAccessKey"]}, r["region"], [at] { return at; });
+    const zarel::SigV4Signer signer({r["accessKeyId"], r["secretAccessKey"]}, r["region"],
+                                    [at] { return at; });
     zarel::SigningRequest request{r["method"], zarel::uriEncode(r["path"].get<std::string>(), true),
                                   r["query"].get<zarel::HeaderList>(), r["headers"].get<zarel::HeaderList>(),
                                   r["payloadHash"]};

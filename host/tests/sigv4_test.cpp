@@ -1,7 +1,6 @@
 #include "s3/sigv4.h"
 
 #include <gtest/gtest.h>
-
 #include <sodium.h>
 
 namespace zarel {
@@ -24,7 +23,11 @@ TEST(SigV4Signer, MatchesAwsPublishedS3Examples) {
   ASSERT_GE(sodium_init(), 0);
   const std::vector<ExampleCase> cases = {
       {"GET object with a range",
-       {"GET", "/test.txt", {}, {{"Host", "examplebucket.s3.amazonaws.com"}, {"Range", "bytes=0-9"}}, kEmptyHash},
+       {"GET",
+        "/test.txt",
+        {},
+        {{"Host", "examplebucket.s3.amazonaws.com"}, {"Range", "bytes=0-9"}},
+        kEmptyHash},
        "host;range;x-amz-content-sha256;x-amz-date",
        "f0e8bdb87c964420e857bd35b5d6ed310bd44f0170aba48dd91039c6036bdb41"},
       {"PUT object",
@@ -42,16 +45,21 @@ TEST(SigV4Signer, MatchesAwsPublishedS3Examples) {
        "host;x-amz-content-sha256;x-amz-date",
        "fea454ca298b7da1c68078a5d1bdbfbbe0d65c699e0f91ac7a200a0136783543"},
       {"GET bucket listing (parameters sorted)",
-       {"GET", "/", {{"prefix", "J"}, {"max-keys", "2"}}, {{"Host", "examplebucket.s3.amazonaws.com"}}, kEmptyHash},
+       {"GET",
+        "/",
+        {{"prefix", "J"}, {"max-keys", "2"}},
+        {{"Host", "examplebucket.s3.amazonaws.com"}},
+        kEmptyHash},
        "host;x-amz-content-sha256;x-amz-date",
        "34b48302e7b5fa45bde8084f4b7868a86f0a534bc59db6670ed5711ef69dc6f7"},
   };
   const SigV4Signer signer(kExampleCredentials, "us-east-1", [] { return kExampleTime; });
   for (ExampleCase example : cases) {
     const std::string authorization = signer.sign(example.request);
-    EXPECT_EQ(authorization, std::string("AWS4-HMAC-SHA256 Credential=AKIAIOSFODNN7EXAMPLE/20130524/us-east-1/s3/"
-                                         "aws4_request,SignedHeaders=") +
-                                 example.signedHeaders + ",Signature=" + example.signature)
+    EXPECT_EQ(authorization,
+              std::string("AWS4-HMAC-SHA256 Credential=AKIAIOSFODNN7EXAMPLE/20130524/us-east-1/s3/"
+                          "aws4_request,SignedHeaders=") +
+                  example.signedHeaders + ",Signature=" + example.signature)
         << example.name;
     EXPECT_EQ(example.request.headers[example.request.headers.size() - 2],
               (std::pair<std::string, std::string>("x-amz-date", "20130524T000000Z")))

@@ -51,8 +51,10 @@ TEST(PublicObjectUrl, ProfileUrlOrEndpointDerived) {
       {"  ", "http://127.0.0.1:9000", "http://127.0.0.1:9000/bkt/a b/c.png"},
       {std::nullopt, "http://localhost:9000", "http://localhost:9000/bkt/a b/c.png"},
       {std::nullopt, "http://[::1]:9000", "http://[::1]:9000/bkt/a b/c.png"},
-      {std::nullopt, "https://s3.oss-cn-hangzhou.aliyuncs.com", "https://bkt.oss-cn-hangzhou.aliyuncs.com/a b/c.png"},
-      {std::nullopt, "https://s3.eu-west-1.amazonaws.com", "https://bkt.s3.eu-west-1.amazonaws.com/a b/c.png"},
+      {std::nullopt, "https://s3.oss-cn-hangzhou.aliyuncs.com",
+       "https://bkt.oss-cn-hangzhou.aliyuncs.com/a b/c.png"},
+      {std::nullopt, "https://s3.eu-west-1.amazonaws.com",
+       "https://bkt.s3.eu-west-1.amazonaws.com/a b/c.png"},
       {std::nullopt, "minio.local/", "minio.local/bkt/a b/c.png"},
   };
   for (const Case& c : cases) {

@@ -1,10 +1,9 @@
 #include "s3/s3_client.h"
 
-#include <pugixml.hpp>
-
 #include <cctype>
 #include <cstdio>
 #include <ctime>
+#include <pugixml.hpp>
 
 #include "s3/s3_endpoint.h"
 
@@ -81,12 +80,10 @@ std::string S3Error::debugText() const {
 }
 
 S3Client::S3Client(S3ClientOptions options)
-    : options_(std::move(options)),
-      signer_(options_.credentials, options_.region, options_.clock) {}
+    : options_(std::move(options)), signer_(options_.credentials, options_.region, options_.clock) {}
 
-HttpResponse S3Client::send(const std::string& method, const std::string& bucket,
-                            const std::string& key, const HeaderList& query, HeaderList headers,
-                            const std::string& body) const {
+HttpResponse S3Client::send(const std::string& method, const std::string& bucket, const std::string& key,
+                            const HeaderList& query, HeaderList headers, const std::string& body) const {
   const size_t separator = options_.endpoint.find("://");
   if (separator == std::string::npos) {
     throw S3Error(S3FailureKind::Construction, "endpoint without scheme");
@@ -109,7 +106,8 @@ HttpResponse S3Client::send(const std::string& method, const std::string& bucket
   }
 
   headers.emplace_back("host", host);
-  SigningRequest signing{method, path, query, std::move(headers), body.empty() ? kEmptyPayloadHash : sha256Hex(body)};
+  SigningRequest signing{method, path, query, std::move(headers),
+                         body.empty() ? kEmptyPayloadHash : sha256Hex(body)};
   const std::string authorization = signer_.sign(signing);
   signing.headers.emplace_back("authorization", authorization);
 
@@ -143,7 +141,8 @@ std::vector<BucketInfo> S3Client::listBuckets() const {
     throw S3Error(S3FailureKind::Response, "unreadable bucket listing");
   }
   std::vector<BucketInfo> buckets;
-  for (const pugi::xml_node bucket : document.child("ListAllMyBucketsResult").child("Buckets").children("Bucket")) {
+  for (const pugi::xml_node bucket :
+       document.child("ListAllMyBucketsResult").child("Buckets").children("Bucket")) {
     buckets.push_back({childText(bucket, "Name"), nonEmpty(childText(bucket, "BucketRegion"))});
   }
   return buckets;
@@ -178,7 +177,8 @@ ObjectPage S3Client::listObjectsPage(const std::string& bucket, const std::strin
   }
   if (result.child("IsTruncated").text().as_bool()) {
     page.nextToken = nonEmpty(childText(result, "NextContinuationToken"));
-    if (!page.nextToken) throw S3Error(S3FailureKind::Response, "truncated listing without a continuation token");
+    if (!page.nextToken)
+      throw S3Error(S3FailureKind::Response, "truncated listing without a continuation token");
   }
   return page;
 }

@@ -45,17 +45,23 @@ S3Client makeClient(const S3Settings& settings, const S3Config& config, std::opt
   const std::string target = endpoint ? *endpoint : defaultAwsEndpoint(region);
   // Without an endpoint override buckets are addressed as AWS does.
   const bool virtualHosted = !endpoint || isOssHost(endpointHost(target));
-  return S3Client({target, std::move(region), virtualHosted, {config.accessKeyId, config.secretAccessKey},
-                   settings.transport, settings.clock});
+  return S3Client({target,
+                   std::move(region),
+                   virtualHosted,
+                   {config.accessKeyId, config.secretAccessKey},
+                   settings.transport,
+                   settings.clock});
 }
 
 // The client every command but discovery uses.
 S3Client profileClient(const S3Settings& settings, const S3Config& config) {
-  return makeClient(settings, config, clientEndpoint(normaliseEndpoint(config.endpoint), config.trimmedBucket()),
+  return makeClient(settings, config,
+                    clientEndpoint(normaliseEndpoint(config.endpoint), config.trimmedBucket()),
                     clientRegion(config.region));
 }
 
-ordered_json diagnosed(ordered_json result, const std::string& label, const S3Error& error, const S3Config& config) {
+ordered_json diagnosed(ordered_json result, const std::string& label, const S3Error& error,
+                       const S3Config& config) {
   const Diagnosis d = diagnoseS3Failure(label, error, config.endpoint, config.region);
   result["message"] = d.message;
   if (d.detail) result["detail"] = *d.detail;
@@ -149,8 +155,10 @@ ordered_json discoverBuckets(const S3Settings& settings, const S3Config& config,
         // A bucket whose location cannot be read keeps the fallback region.
       }
     }
-    if (!bucketRegion && locationRequestRegion != "auto") bucketRegion = locationRegion(locationRequestRegion);
-    std::optional<std::string> bucketEndpoint = bucketRegion ? suggestedEndpoint(provider, *bucketRegion) : std::nullopt;
+    if (!bucketRegion && locationRequestRegion != "auto")
+      bucketRegion = locationRegion(locationRequestRegion);
+    std::optional<std::string> bucketEndpoint =
+        bucketRegion ? suggestedEndpoint(provider, *bucketRegion) : std::nullopt;
     if (!bucketEndpoint) bucketEndpoint = profileEndpoint(config);
 
     ordered_json entry = {{"name", bucket.name}};
@@ -289,9 +297,8 @@ S3Settings s3SettingsFromEnvironment() {
 }
 
 void registerS3Commands(CommandDispatcher& d, const S3Settings& settings) {
-  d.addAsync("s3_test_connection", [settings](const CommandArgs& a) {
-    return testConnection(settings, readConfig(a));
-  });
+  d.addAsync("s3_test_connection",
+             [settings](const CommandArgs& a) { return testConnection(settings, readConfig(a)); });
   d.addAsync("s3_discover_buckets", [settings](const CommandArgs& a) {
     const S3Config config = readConfig(a);
     return discoverBuckets(settings, config, a.optionalText("provider"));

@@ -15,7 +15,8 @@ struct OssErrorHeader {
   std::optional<std::string> message;
 };
 
-std::optional<std::string> between(const std::string& text, const std::string& open, const std::string& close) {
+std::optional<std::string> between(const std::string& text, const std::string& open,
+                                   const std::string& close) {
   const size_t start = text.find(open);
   if (start == std::string::npos) return std::nullopt;
   const size_t end = text.find(close, start + open.size());
@@ -68,8 +69,8 @@ Diagnosis diagnoseS3Failure(const std::string& label, const S3Error& error, cons
   const std::optional<std::string> code = service && error.code() ? error.code() : oss.code;
   const std::optional<std::string> errorMessage =
       service && error.message() ? std::optional<std::string>(trim(*error.message())) : oss.message;
-  const std::string haystack =
-      asciiLower(code.value_or("") + " " + errorMessage.value_or("") + " " + kindText(error.kind()) + " " + debugText);
+  const std::string haystack = asciiLower(code.value_or("") + " " + errorMessage.value_or("") + " " +
+                                          kindText(error.kind()) + " " + debugText);
   const bool listing = label.find("列出") != std::string::npos;
 
   Diagnosis d;
@@ -116,16 +117,18 @@ Diagnosis diagnoseS3Failure(const std::string& label, const S3Error& error, cons
     suspect({"accessKeyId", "secretAccessKey", "bucket"});
     if (listing) {
       message = "读取远程 Vault 目录失败：当前账号没有列出文件的权限。";
-      d.detail = "鉴权通过后仍无法列举对象。更像是当前 AK/SK 缺少这个 Bucket 的 ListBucket / ListObjects 权限。";
+      d.detail =
+          "鉴权通过后仍无法列举对象。更像是当前 AK/SK 缺少这个 Bucket 的 ListBucket / ListObjects 权限。";
       d.hint = "这通常不是网络问题，而是当前账号权限不够。";
     } else {
       message = label + "失败：当前账号没有访问这个 Bucket 的权限。";
-      d.detail = "访问被拒绝。重点检查 Access Key ID、Secret Access Key，以及该账号是否有此 Bucket 的访问权限。";
+      d.detail =
+          "访问被拒绝。重点检查 Access Key ID、Secret Access Key，以及该账号是否有此 Bucket 的访问权限。";
     }
   }
-  if (containsAny(haystack, {"dispatch failure", "dns error", "failed to lookup address", "name or service not known",
-                             "nodename nor servname provided", "connection refused", "timed out", "timeout", "tls",
-                             "certificate"})) {
+  if (containsAny(haystack, {"dispatch failure", "dns error", "failed to lookup address",
+                             "name or service not known", "nodename nor servname provided",
+                             "connection refused", "timed out", "timeout", "tls", "certificate"})) {
     suspect({"endpoint"});
     message = label + "失败：无法连接到 Endpoint。";
     d.detail = "更像是 Endpoint 无法连通，或域名/网络/TLS 证书有问题。";
@@ -137,7 +140,8 @@ Diagnosis diagnoseS3Failure(const std::string& label, const S3Error& error, cons
   if (fromEndpoint && configured != "auto" && *fromEndpoint != configured) {
     suspect({"endpoint", "region"});
     if (!d.detail) {
-      d.detail = "Endpoint 看起来属于 `" + *fromEndpoint + "`，但 Region 当前是 `" + configured + "`，这两个值可能不一致。";
+      d.detail = "Endpoint 看起来属于 `" + *fromEndpoint + "`，但 Region 当前是 `" + configured +
+                 "`，这两个值可能不一致。";
     }
     if (!message) message = label + "失败：Region 和 Endpoint 看起来不是同一个地域。";
   }

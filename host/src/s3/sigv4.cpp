@@ -131,9 +131,8 @@ std::string SigV4Signer::sign(SigningRequest& request) const {
     signedHeaders += headers[i].first;
   }
 
-  const std::string canonicalRequest = request.method + "\n" + request.path + "\n" + canonicalQuery +
-                                       "\n" + canonicalHeaders + "\n" + signedHeaders + "\n" +
-                                       request.payloadHash;
+  const std::string canonicalRequest = request.method + "\n" + request.path + "\n" + canonicalQuery + "\n" +
+                                       canonicalHeaders + "\n" + signedHeaders + "\n" + request.payloadHash;
   const std::string scope = day + "/" + region_ + "/s3/aws4_request";
   const std::string stringToSign =
       "AWS4-HMAC-SHA256\n" + amzDate + "\n" + scope + "\n" + sha256Hex(canonicalRequest);
@@ -147,8 +146,8 @@ std::string SigV4Signer::sign(SigningRequest& request) const {
   const std::string signature = hmac(key, stringToSign);
   sodium_memzero(key.data(), key.size());
   return "AWS4-HMAC-SHA256 Credential=" + credentials_.accessKeyId + "/" + scope +
-         ",SignedHeaders=" + signedHeaders + ",Signature=" +
-         toHex(reinterpret_cast<const unsigned char*>(signature.data()), signature.size());
+         ",SignedHeaders=" + signedHeaders +
+         ",Signature=" + toHex(reinterpret_cast<const unsigned char*>(signature.data()), signature.size());
 }
 
 }  // namespace zarel

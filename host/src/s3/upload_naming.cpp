@@ -47,7 +47,9 @@ std::string generateUploadKey(const std::optional<std::string>& uploadPath, cons
 
   const auto sinceEpoch = now.time_since_epoch();
   const long long nanos =
-      sinceEpoch.count() < 0 ? 0 : std::chrono::duration_cast<std::chrono::nanoseconds>(sinceEpoch).count() % 1'000'000'000;
+      sinceEpoch.count() < 0
+          ? 0
+          : std::chrono::duration_cast<std::chrono::nanoseconds>(sinceEpoch).count() % 1'000'000'000;
   static const char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   std::string id;
   for (int i = 0; i < 8; ++i) id.push_back(alphabet[(nanos + i) % 36]);

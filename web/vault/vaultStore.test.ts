@@ -4,6 +4,7 @@ import { join, relative } from 'node:path';
 import { createPinia, setActivePinia } from 'pinia';
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { bridgeMissing, startBridge, type BridgeProcess } from '../runtime/testing/bridgeProcess';
+import { onBeforeLock } from './beforeLock';
 import { cryptoService } from './crypto/cryptoService';
 import { useVaultStore } from './vaultStore';
 
@@ -143,6 +144,24 @@ describe.skipIf(bridgeMissing)('vault lifecycle', () => {
     expect(await vault.unlockVault('new password')).toBe(true);
     for (const id of ids) expect(await vault.readDocumentContent(id)).toBe(`content of ${id}`);
     expect(await vaultFilesContain(folder, 'content of burst-')).toBe(false);
+    await vault.lock();
+  });
+
+  it('runs before-lock hooks while the keys are there, even when one of them fails', async () => {
+    const vault = await lockedStore();
+    expect(await vault.unlockVault('new password')).toBe(true);
+    await vault.ensureDocumentEntry('pending-edit');
+    const removeFailing = onBeforeLock(async () => {
+      throw new Error('broken hook');
+    });
+    const removeSave = onBeforeLock(() => vault.writeDocumentContent('pending-edit', 'pending-edit', 'typed before lock'));
+    await vault.lock();
+    removeFailing();
+    removeSave();
+    expect(vault.masterKey).toBeNull();
+
+    expect(await vault.unlockVault('new password')).toBe(true);
+    expect(await vault.readDocumentContent('pending-edit')).toBe('typed before lock');
     await vault.lock();
   });
 

@@ -9,6 +9,7 @@ import { runtimeBridge } from '../runtime/runtimeBridge';
 import { useSettingsStore } from '../sync/settingsStore';
 import { cryptoService, dropKey, withKey } from './crypto/cryptoService';
 import { NEW_VAULT_KDF_PARAMS, vaultKeyring } from './crypto/vaultKeys';
+import { runBeforeLockHooks } from './beforeLock';
 import type { Manifest } from './layout/manifest';
 import { VAULT_CONFIG_FILE } from './layout/paths';
 import { VAULT_CIPHER, VAULT_CONFIG_VERSION, type VaultConfig } from './layout/vaultConfig';
@@ -255,10 +256,11 @@ export const useVaultStore = defineStore('vault', () => {
   }
 
   /**
-   * Lets queued writes finish under the keys they started with, then wipes
-   * the master key, the document keys and the manifest from memory.
+   * Lets pending edits and queued writes finish under the keys they started
+   * with, then wipes the master key, the document keys and the manifest from memory.
    */
   async function lock(): Promise<void> {
+    if (isUnlocked.value) await runBeforeLockHooks();
     await repository.settle();
     clearSession();
   }

@@ -1,0 +1,211 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { createAutosaveController, type AutosaveOptions } from './autosaveController';
+
+class Refused extends Error {}
+
+/** A store whose writes resolve or fail when the test says so. */
+function fakeStore() {
+  const disk = new Map<string, string>();
+  const calls: Array<{ id: string; content: string; settle: (error?: Error) => void }> = [];
+  let autoResolve = true;
+  const save = vi.fn(
+    (id: string, content: string) =>
+      new Promise<void>((resolve, reject) => {
+        const settle = (error?: Error) => {
+          if (error) return reject(error);
+          disk.set(id, content);
+          resolve();
+        };
+        calls.push({ id, content, settle });
+        if (autoResolve) settle();
+      }),
+  );
+  return {
+    disk,
+    calls,
+    save,
+    hold: () => (autoResolve = false),
+    release: () => (autoResolve = true),
+  };
+}
+
+function setup(overrides: Partial<AutosaveOptions> = {}) {
+  const store = fakeStore();
+  const onError = vi.fn();
+  const controller = createAutosaveController({
+    save: store.save,
+    isRefusal: (error) => error instanceof Refused,
+    onError,
+    ...overrides,
+  });
+  return { store, controller, onError };
+}
+
+beforeEach(() => vi.useFakeTimers());
+afterEach(() => vi.useRealTimers());
+
+describe('autosave controller', () => {
+  it('writes once after 3000 ms of quiet, restarting the wait on every change', async () => {
+    const { store, controller } = setup();
+    controller.open('a', 'v0');
+    controller.change('v1');
+    await vi.advanceTimersByTimeAsync(2900);
+    controller.change('v2');
+    await vi.advanceTimersByTimeAsync(2900);
+    expect(store.save).not.toHaveBeenCalled();
+    expect(controller.status.value).toBe('unsaved');
+    await vi.advanceTimersByTimeAsync(100);
+    expect(store.save).toHaveBeenCalledTimes(1);
+    expect(store.disk.get('a')).toBe('v2');
+    expect(controller.status.value).toBe('saved');
+  });
+
+  it('writes nothing when the content is back to what is stored', async () => {
+    const { store, controller } = setup();
+    controller.open('a', 'v0');
+    controller.change('v1');
+    controller.change('v0');
+    expect(controller.status.value).toBe('saved');
+    expect(await controller.flush()).toBe(true);
+    await vi.advanceTimersByTimeAsync(10_000);
+    expect(store.save).not.toHaveBeenCalled();
+  });
+
+  it('saves at once on flush (Ctrl+S), without waiting for the quiet period', async () => {
+    const { store, controller } = setup();
+    controller.open('a', 'v0');
+    controller.change('v1');
+    expect(await controller.flush()).toBe(true);
+    expect(store.disk.get('a')).toBe('v1');
+    await vi.advanceTimersByTimeAsync(10_000);
+    expect(store.save).toHaveBeenCalledTimes(1);
+  });
+
+  it('shows "saving" until the write resolved, and "saved" only after', async () => {
+    const { store, controller } = setup();
+    store.hold();
+    controller.open('a', 'v0');
+    controller.change('v1');
+    const done = controller.flush();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(controller.status.value).toBe('saving');
+    controller.change('v2');
+    expect(controller.status.value).toBe('unsaved');
+    store.calls[0]!.settle();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(controller.status.value).toBe('unsaved');
+    store.release();
+    await done;
+    expect(store.disk.get('a')).toBe('v1');
+    expect(controller.status.value).toBe('unsaved');
+    await vi.advanceTimersByTimeAsync(3000);
+    expect(store.disk.get('a')).toBe('v2');
+    expect(controller.status.value).toBe('saved');
+  });
+
+  it('keeps an edit that a write failed to store, shows the failure and retries every 3000 ms', async () => {
+    const { store, controller, onError } = setup();
+    store.hold();
+    controller.open('a', 'v0');
+    controller.change('v1');
+    await vi.advanceTimersByTimeAsync(3000);
+    store.calls[0]!.settle(new Error('disk full'));
+    await vi.advanceTimersByTimeAsync(0);
+    expect(controller.status.value).toBe('failed');
+    expect(onError).toHaveBeenCalledWith('a', expect.any(Error));
+    expect(store.disk.has('a')).toBe(false);
+
+    await vi.advanceTimersByTimeAsync(3000);
+    expect(store.calls).toHaveLength(2);
+    store.calls[1]!.settle(new Error('still full'));
+    await vi.advanceTimersByTimeAsync(3000);
+    expect(store.calls).toHaveLength(3);
+    expect(store.calls[2]!.content).toBe('v1');
+    store.calls[2]!.settle();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(store.disk.get('a')).toBe('v1');
+    expect(controller.status.value).toBe('saved');
+    await vi.advanceTimersByTimeAsync(10_000);
+    expect(store.calls).toHaveLength(3);
+  });
+
+  it('treats a refusal as pending, not failed, and tries again 3000 ms later', async () => {
+    let refuse = true;
+    const disk = new Map<string, string>();
+    const save = vi.fn(async (id: string, content: string) => {
+      if (refuse) throw new Refused('critical operation');
+      disk.set(id, content);
+    });
+    const { controller, onError } = setup({ save });
+    controller.open('a', 'v0');
+    controller.change('v1');
+    expect(await controller.flush()).toBe(false);
+    expect(controller.status.value).toBe('unsaved');
+    expect(onError).not.toHaveBeenCalled();
+    refuse = false;
+    await vi.advanceTimersByTimeAsync(2999);
+    expect(disk.has('a')).toBe(false);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(disk.get('a')).toBe('v1');
+    expect(controller.status.value).toBe('saved');
+  });
+
+  it('a newer edit made while a write fails is the one that is written next', async () => {
+    const { store, controller } = setup();
+    store.hold();
+    controller.open('a', 'v0');
+    controller.change('v1');
+    void controller.flush();
+    await vi.advanceTimersByTimeAsync(0);
+    controller.change('v2');
+    store.calls[0]!.settle(new Error('io'));
+    store.release();
+    expect(await controller.flush()).toBe(true);
+    expect(store.disk.get('a')).toBe('v2');
+  });
+
+  it('flushing before opening another document saves the first; its failed edit survives the switch', async () => {
+    const { store, controller } = setup();
+    controller.open('a', 'a0');
+    controller.change('a1');
+    await controller.flush();
+    expect(controller.open('b', 'b0')).toBe('b0');
+    expect(store.disk.get('a')).toBe('a1');
+
+    store.hold();
+    controller.change('b1');
+    const saved = controller.flush();
+    await vi.advanceTimersByTimeAsync(0);
+    store.calls.at(-1)!.settle(new Error('io'));
+    expect(await saved).toBe(false);
+    // Switching away and back shows the edit that is still pending.
+    controller.open('a', 'a1');
+    expect(controller.status.value).toBe('saved');
+    expect(controller.open('b', 'b0')).toBe('b1');
+    expect(controller.status.value).toBe('failed');
+    store.release();
+    await vi.advanceTimersByTimeAsync(3000);
+    expect(store.disk.get('b')).toBe('b1');
+    expect(controller.status.value).toBe('saved');
+  });
+
+  it('a read-only document never saves', async () => {
+    const { store, controller } = setup();
+    controller.open('a', '{"type":"unknownThing"}', false);
+    expect(controller.status.value).toBe('readOnly');
+    controller.change('{"type":"doc","content":[]}');
+    expect(await controller.flush()).toBe(true);
+    await vi.advanceTimersByTimeAsync(10_000);
+    expect(store.save).not.toHaveBeenCalled();
+  });
+
+  it('dispose stops the timers', async () => {
+    const { store, controller } = setup();
+    controller.open('a', 'v0');
+    controller.change('v1');
+    controller.dispose();
+    await vi.advanceTimersByTimeAsync(10_000);
+    expect(store.save).not.toHaveBeenCalled();
+    expect(controller.hasPending()).toBe(true);
+  });
+});

@@ -1,7 +1,28 @@
 import { createPinia } from 'pinia';
 import { createApp } from 'vue';
+import { useFilesStore } from './files/filesStore';
+import { createLogger } from './runtime/logger';
 import App from './shell/App.vue';
 import { createAppI18n } from './shell/i18n';
 import { createAppRouter } from './shell/router';
+import { useThemeStore } from './shell/themeStore';
+import { useVaultStore } from './vault/vaultStore';
 
-createApp(App).use(createPinia()).use(createAppRouter()).use(createAppI18n()).mount('#app');
+const logger = createLogger('App');
+
+// The files store reads the vault's state, so the vault store starts first.
+async function start(): Promise<void> {
+  const pinia = createPinia();
+  const app = createApp(App).use(pinia);
+  try {
+    await useVaultStore(pinia).init();
+    await useFilesStore(pinia).init();
+  } catch (error) {
+    // The screens still come up; the navigation guard retries the vault.
+    logger.error('Failed to initialize stores', error);
+  }
+  useThemeStore(pinia);
+  app.use(createAppRouter()).use(createAppI18n()).mount('#app');
+}
+
+void start();

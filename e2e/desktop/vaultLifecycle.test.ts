@@ -61,6 +61,8 @@ describe('vault lifecycle in the desktop app', () => {
 
     expect(readdirSync(vaultDir).sort()).toEqual(['assets', 'docs', 'locks', 'manifest.enc', 'trash', 'vault.json']);
 
+    await app.click('open-settings');
+    await app.click('settings-section-security');
     await app.click('lock-now');
     await app.click('confirm-ok');
     expect(await app.textOf('unlock-vault-name')).toBe('My Vault');

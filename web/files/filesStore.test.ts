@@ -275,7 +275,7 @@ describe.skipIf(bridgeMissing)('files store in a vault', () => {
     const before = files.files;
     await expect(files.createFolder('Four', three.id)).rejects.toThrow('文件夹最多支持 3 级，当前操作会超过限制。');
     expect(files.files).toBe(before);
-    expect(notifications.at(-1)).toMatchObject({ tone: 'error', message: '文件夹最多支持 3 级，当前操作会超过限制。' });
+    expect(notifications.at(-1)).toMatchObject({ level: 'error', message: '文件夹最多支持 3 级，当前操作会超过限制。' });
 
     const tall = await files.createFolder('Tall', NOTES);
     await files.createFolder('Tall child', tall.id);

@@ -1,23 +1,32 @@
 // Toast notifications shown by the application root.
 import { reactive } from 'vue';
 
-export type NotificationTone = 'success' | 'info' | 'warning' | 'error';
+export const NOTIFICATION_LEVELS = ['success', 'info', 'warning', 'error'] as const;
+export type NotificationLevel = (typeof NOTIFICATION_LEVELS)[number];
 
 export interface AppNotification {
   id: number;
-  tone: NotificationTone;
+  level: NotificationLevel;
   message: string;
 }
 
-const DISPLAY_MS = 4000;
+/** Problems stay longer than good news: the user may need to read them twice. */
+export const DISPLAY_MS: Record<NotificationLevel, number> = {
+  success: 4000,
+  info: 4000,
+  warning: 5200,
+  error: 7000,
+};
+
 let counter = 0;
 
+/** Newest last. */
 export const notifications = reactive<AppNotification[]>([]);
 
-function show(tone: NotificationTone, message: string): void {
+function show(level: NotificationLevel, message: string): void {
   const id = ++counter;
-  notifications.push({ id, tone, message });
-  setTimeout(() => dismiss(id), DISPLAY_MS);
+  notifications.push({ id, level, message });
+  setTimeout(() => dismiss(id), DISPLAY_MS[level]);
 }
 
 export function dismiss(id: number): void {
@@ -30,4 +39,5 @@ export const notify = {
   info: (message: string) => show('info', message),
   warning: (message: string) => show('warning', message),
   error: (message: string) => show('error', message),
+  dismiss,
 };

@@ -103,7 +103,7 @@ describe('draft wiring', () => {
   it('validates in field order with the settings labels, the bucket only when asked', () => {
     const { controller } = mountController();
     const { draft } = controller;
-    const toasts = () => notifications.map((n) => `${n.tone}:${n.message}`);
+    const toasts = () => notifications.map((n) => `${n.level}:${n.message}`);
     draft.endpoint = '';
     expect(controller.validateConfig()).toBe(false);
     draft.accessKeyId = 'AK';

@@ -33,7 +33,29 @@ const enUS: MessageSchema = {
     upgradeFailed: 'Upgrade Failed',
   },
   confirm: {
+    title: 'Please confirm',
+    ok: 'Confirm',
+    cancel: 'Cancel',
     disconnectVault: 'Are you sure you want to disconnect the current Vault? This will return to the Welcome page.',
+  },
+  notifications: {
+    title: {
+      success: 'Success',
+      info: 'Info',
+      warning: 'Attention',
+      error: 'Failed',
+    },
+    dismiss: 'Dismiss notification',
+  },
+  theme: {
+    label: 'Theme',
+    system: 'System',
+    light: 'Light',
+    dark: 'Dark',
+  },
+  titlebarTools: {
+    collapseWorkspace: 'Collapse workspace',
+    expandWorkspace: 'Expand workspace',
   },
   titlebar: {
     minimize: 'Minimize',
@@ -101,12 +123,27 @@ const enUS: MessageSchema = {
     errorResetFailed: 'Reset Failed',
   },
   console: {
-    dashboard: 'Dashboard',
     vaultPath: 'Vault folder',
     unlockedHint: 'The Vault is unlocked.',
-    lock: 'Lock',
+    recoveryKeySummary: 'Recovery key',
+    recoveryKeyOn: 'Enabled',
+    recoveryKeyOff: 'Not enabled',
+  },
+  consoleSidebar: {
+    dashboard: 'Dashboard',
+    settings: 'Settings',
+  },
+  sidebar: {
+    lockVault: 'Lock Vault',
   },
   settings: {
+    title: 'Settings',
+    close: 'Close settings',
+    general: 'General',
+    security: {
+      title: 'Security Settings',
+    },
+    storage: 'Image Storage',
     vaultTitle: 'Vault Security',
     autoLock: 'Auto lock',
     autoLockOptions: {
@@ -120,6 +157,10 @@ const enUS: MessageSchema = {
     lockNow: 'Lock Vault Now',
     disconnect: 'Disconnect Current Vault',
     securitySummary: {
+      autoLockNever: 'Auto lock: off',
+      autoLockSeconds: 'Auto lock: {count} s',
+      autoLockMinutes: 'Auto lock: {count} min',
+      autoLockHours: 'Auto lock: {count} h',
       lockConfirm: 'After locking, the master password is required before this Vault can be accessed again.',
     },
     recovery: {

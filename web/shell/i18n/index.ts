@@ -1,13 +1,37 @@
 import { createI18n } from 'vue-i18n';
+import { editorPageMessages } from '../../editor/page/editorPageMessages';
+import { filesMessages } from '../../files/filesMessages';
 import enUS from './en-US';
-import { readLanguage } from './language';
+import { readLanguage, type Language } from './language';
 import zhCN, { type MessageSchema } from './zh-CN';
+
+type Tree = { readonly [key: string]: unknown };
+
+function isTree(value: unknown): value is Tree {
+  return typeof value === 'object' && value !== null && !Array.isArray(value);
+}
+
+/** The base catalogue with the parts kept beside their modules merged in, key by key. */
+function merge<T extends Tree>(base: T, ...parts: Tree[]): T {
+  const result: Record<string, unknown> = { ...base };
+  for (const part of parts) {
+    for (const [key, value] of Object.entries(part)) {
+      const current = result[key];
+      result[key] = isTree(current) && isTree(value) ? merge(current, value) : value;
+    }
+  }
+  return result as T;
+}
+
+function catalogue(base: MessageSchema, language: Language): MessageSchema {
+  return merge(base, filesMessages[language], editorPageMessages[language]);
+}
 
 export function createAppI18n() {
   return createI18n<[MessageSchema], 'zh-CN' | 'en-US', false>({
     legacy: false,
     locale: readLanguage(),
     fallbackLocale: 'en-US',
-    messages: { 'zh-CN': zhCN, 'en-US': enUS },
+    messages: { 'zh-CN': catalogue(zhCN, 'zh-CN'), 'en-US': catalogue(enUS, 'en-US') },
   });
 }

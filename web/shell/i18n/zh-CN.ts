@@ -31,7 +31,29 @@ const zhCN = {
     upgradeFailed: '升级失败',
   },
   confirm: {
+    title: '请确认操作',
+    ok: '确认',
+    cancel: '取消',
     disconnectVault: '确定要断开当前 Vault 连接吗？这将返回欢迎页面。',
+  },
+  notifications: {
+    title: {
+      success: '操作成功',
+      info: '提示',
+      warning: '请注意',
+      error: '操作失败',
+    },
+    dismiss: '关闭提示',
+  },
+  theme: {
+    label: '主题',
+    system: '跟随系统',
+    light: '浅色',
+    dark: '深色',
+  },
+  titlebarTools: {
+    collapseWorkspace: '折叠工作台',
+    expandWorkspace: '展开工作台',
   },
   titlebar: {
     minimize: '最小化',
@@ -99,12 +121,27 @@ const zhCN = {
     errorResetFailed: '重置失败',
   },
   console: {
-    dashboard: '概览',
     vaultPath: 'Vault 目录',
     unlockedHint: 'Vault 已解锁。',
-    lock: '锁定',
+    recoveryKeySummary: '恢复密钥',
+    recoveryKeyOn: '已启用',
+    recoveryKeyOff: '未启用',
+  },
+  consoleSidebar: {
+    dashboard: '仪表盘',
+    settings: '设置',
+  },
+  sidebar: {
+    lockVault: '锁定 Vault',
   },
   settings: {
+    title: '设置',
+    close: '关闭设置',
+    general: '通用设置',
+    security: {
+      title: '安全设置',
+    },
+    storage: '存储设置',
     vaultTitle: 'Vault 安全',
     autoLock: '自动锁定',
     autoLockOptions: {
@@ -118,6 +155,10 @@ const zhCN = {
     lockNow: '立即锁定 Vault',
     disconnect: '断开当前 Vault',
     securitySummary: {
+      autoLockNever: '自动锁定：关闭',
+      autoLockSeconds: '自动锁定：{count} 秒',
+      autoLockMinutes: '自动锁定：{count} 分钟',
+      autoLockHours: '自动锁定：{count} 小时',
       lockConfirm: '锁定后需要重新输入主密码才能继续访问当前 Vault。',
     },
     recovery: {

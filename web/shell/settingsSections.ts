@@ -1,0 +1,8 @@
+// The settings dialog's sections in display order, each with its catalogue title.
+export const SETTINGS_SECTIONS = [
+  { id: 'general', titleKey: 'settings.general' },
+  { id: 'security', titleKey: 'settings.security.title' },
+  { id: 'storage', titleKey: 'settings.storage' },
+] as const;
+
+export type SettingsSectionId = (typeof SETTINGS_SECTIONS)[number]['id'];

@@ -2,7 +2,7 @@
 SHELL := /bin/bash
 BUILD := build
 
-.PHONY: all setup web host build run test test-host test-web test-browser test-e2e bench clean
+.PHONY: all setup web host build run test test-host test-web test-browser test-s3 test-e2e bench clean
 
 all: build
 
@@ -30,6 +30,9 @@ test-web: build
 test-browser: build
 	npm run test:browser
 
+test-s3: build
+	npm run test:s3
+
 test-e2e: build
 	npm run test:e2e
 
@@ -37,10 +40,14 @@ test: build
 	ctest --test-dir $(BUILD)/host --output-on-failure
 	npm run test:unit
 	npm run test:browser
+	npm run test:s3
 	npm run test:e2e
 
 bench: build
 	npx tsx bench/run.ts
+	npx tsx bench/kdf.ts
+	npx tsx bench/repository.ts
+	npx tsx bench/s3.ts
 
 clean:
 	rm -rf $(BUILD)

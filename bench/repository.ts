@@ -12,7 +12,7 @@ import { defaultEmptyManifest, type DocumentEntry, type Manifest, type TreeNode 
 import { docFilePath } from '../web/vault/layout/paths';
 import { createDocumentRepository } from '../web/vault/repository/documentRepository';
 
-const SIZES = [100, 1_000, 10_000];
+const SIZES = (process.env.BENCH_SIZES ?? "100,1000,10000").split(",").map(Number);
 const LOAD_RUNS = 7;
 const WRITE_RUNS = 21;
 const DOC_BYTES = 4096;

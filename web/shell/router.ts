@@ -4,6 +4,7 @@ import { criticalOperations } from '../vault/critical/criticalOperation';
 import { useVaultStore } from '../vault/vaultStore';
 
 const logger = createLogger('Router');
+const editorPage = () => import('../editor/page/EditorPage.vue');
 
 // Hash history: the host serves one page and any path answers it.
 export function createAppRouter(): Router {
@@ -15,12 +16,17 @@ export function createAppRouter(): Router {
       { path: '/create-vault', name: 'CreateVault', component: () => import('./views/CreateVaultView.vue') },
       { path: '/unlock-vault', name: 'UnlockVault', component: () => import('./views/UnlockVaultView.vue') },
       { path: '/runtime', name: 'Runtime', component: () => import('./views/RuntimeView.vue') },
+      { path: '/editor', redirect: '/docs/notes' },
       {
         path: '/',
         component: () => import('./views/ConsoleLayout.vue'),
         meta: { requiresAuth: true },
         children: [
           { path: 'dashboard', name: 'Dashboard', component: () => import('./views/DashboardView.vue') },
+          { path: 'docs/:category', name: 'KnowledgeDocs', component: editorPage },
+          { path: 'recent', name: 'RecentDocs', component: editorPage },
+          { path: 'favorites', name: 'FavoriteDocs', component: editorPage },
+          { path: 'trash', name: 'TrashDocs', component: editorPage },
           { path: 'settings', redirect: '/dashboard' },
         ],
       },

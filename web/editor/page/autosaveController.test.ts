@@ -199,13 +199,15 @@ describe('autosave controller', () => {
     expect(store.save).not.toHaveBeenCalled();
   });
 
-  it('dispose stops the timers', async () => {
+  it('discard stops the timers and forgets unwritten edits', async () => {
     const { store, controller } = setup();
     controller.open('a', 'v0');
     controller.change('v1');
-    controller.dispose();
+    expect(controller.hasPending()).toBe(true);
+    controller.discard();
     await vi.advanceTimersByTimeAsync(10_000);
     expect(store.save).not.toHaveBeenCalled();
-    expect(controller.hasPending()).toBe(true);
+    expect(controller.hasPending()).toBe(false);
+    expect(controller.open('a', 'v0')).toBe('v0');
   });
 });

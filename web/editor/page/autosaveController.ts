@@ -119,11 +119,14 @@ export function createAutosaveController(options: AutosaveOptions) {
     quietTimer = setTimeout(() => void flush(), delayMs);
   }
 
-  /** Stops the timers; pending edits are only kept in memory from here on. */
-  function dispose(): void {
+  /** Stops the timers and forgets unwritten edits: for a vault that locks or a page left on purpose. */
+  function discard(): void {
     clearTimeout(quietTimer);
     clearTimeout(retryTimer);
     quietTimer = retryTimer = undefined;
+    pending.clear();
+    failed.clear();
+    refresh();
   }
 
   return {
@@ -131,7 +134,7 @@ export function createAutosaveController(options: AutosaveOptions) {
     open,
     change,
     flush,
-    dispose,
+    discard,
     hasPending: () => pending.size > 0 || writing.size > 0,
   };
 }

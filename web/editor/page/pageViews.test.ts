@@ -1,0 +1,67 @@
+import { describe, expect, it } from 'vitest';
+import { DIARIES, FAVORITES, NOTES, RECENT, SNIPPETS, TRASH, type FileNode } from '../../files/fileNodes';
+import { dropPosition, firstDocument, markdownFileName, renameFromTitle, viewForRoute, visibleRows } from './pageViews';
+
+function node(id: string, type: FileNode['type'], parentId?: string): FileNode {
+  const at = new Date(0);
+  return { id, name: id, type, path: id, parentId, createdAt: at, updatedAt: at };
+}
+
+// notes: [folder A: [folder B: [doc b1]], doc n1]
+const nodes = [node('A', 'folder', NOTES), node('B', 'folder', 'A'), node('b1', 'file', 'B'), node('n1', 'file', NOTES)];
+const childrenOf = (id: string) => nodes.filter((n) => n.parentId === id);
+
+describe('editor page views', () => {
+  it.each([
+    ['KnowledgeDocs', 'notes', NOTES, false],
+    ['KnowledgeDocs', 'snippets', SNIPPETS, false],
+    ['KnowledgeDocs', 'diaries', DIARIES, false],
+    ['KnowledgeDocs', 'anything', NOTES, false],
+    ['RecentDocs', undefined, RECENT, true],
+    ['FavoriteDocs', undefined, FAVORITES, true],
+    ['TrashDocs', undefined, TRASH, false],
+  ])('route %s/%s shows %s', (name, category, id, flat) => {
+    expect(viewForRoute(name, category)).toMatchObject({ id, flat });
+  });
+
+  it('lists rows of open folders only, with their depth', () => {
+    const rows = (open: string[]) =>
+      visibleRows(NOTES, childrenOf, (id) => open.includes(id)).map((row) => `${row.node.id}@${row.depth}`);
+    expect(rows([])).toEqual(['A@0', 'n1@0']);
+    expect(rows(['A'])).toEqual(['A@0', 'B@1', 'n1@0']);
+    expect(rows(['A', 'B'])).toEqual(['A@0', 'B@1', 'b1@2', 'n1@0']);
+  });
+
+  it('finds the first document depth-first, none in an empty view', () => {
+    expect(firstDocument(NOTES, childrenOf)?.id).toBe('b1');
+    expect(firstDocument(SNIPPETS, childrenOf)).toBeUndefined();
+  });
+
+  it.each([
+    [0, true, 'before'],
+    [24, true, 'before'],
+    [50, true, 'inside'],
+    [50, false, 'after'],
+    [76, true, 'after'],
+  ] as const)('a drop at %d px of 100 (folder: %s) lands %s', (y, folder, position) => {
+    expect(dropPosition(y, 100, folder)).toBe(position);
+  });
+
+  it.each([
+    ['Plan', 'Untitled Note.md', 'Plan.md'],
+    ['  Plan  ', 'Untitled Note.md', 'Plan.md'],
+    ['   ', 'Untitled Note.md', null],
+    ['Plan', 'Plan.MD', null],
+    ['Plan', 'Plan', null],
+  ])('title %j on %j renames to %j', (title, name, renamed) => {
+    expect(renameFromTitle(title, name)).toBe(renamed);
+  });
+
+  it.each([
+    ['Plan', 'Plan.md'],
+    ['Notes.MD', 'Notes.MD'],
+    ['v1.2', 'v1.2.md'],
+  ])('exports %j as %j', (name, file) => {
+    expect(markdownFileName(name)).toBe(file);
+  });
+});

@@ -1,0 +1,130 @@
+import { mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { artifactsDir, DesktopApp, VirtualDisplay } from './desktopApp';
+
+const PASSWORD = 'shell e2e password';
+
+const present = (testId: string) => `!!document.querySelector('[data-testid=${testId}]')`;
+const theme = `document.documentElement.dataset.theme`;
+const background = `getComputedStyle(document.body).backgroundColor`;
+const label = (testId: string) => `document.querySelector('[data-testid=${testId}] .label').textContent.trim()`;
+
+describe('application shell in the desktop app', () => {
+  let display: VirtualDisplay;
+  let app: DesktopApp | undefined;
+  const workDir = mkdtempSync(join(tmpdir(), 'zarel-e2e-shell-'));
+  const dataHome = join(workDir, 'data');
+  const vaultDir = join(workDir, 'Shell Vault');
+  const answers = join(workDir, 'dialog-answers.json');
+
+  beforeAll(async () => {
+    mkdirSync(artifactsDir, { recursive: true });
+    mkdirSync(dataHome);
+    mkdirSync(vaultDir);
+    writeFileSync(answers, JSON.stringify({ select_vault_directory: vaultDir }));
+    display = await VirtualDisplay.start();
+  });
+
+  afterAll(async () => {
+    await app?.stop();
+    display?.stop();
+  });
+
+  const launch = () => DesktopApp.launch(display, { dataHome, env: { ZAREL_DIALOG_ANSWERS: answers } });
+
+  async function createVault(running: DesktopApp) {
+    await running.click('welcome-create');
+    await running.click('create-choose-dir');
+    await running.waitUntil('the chosen folder', `document.querySelector('[data-testid=create-dir]')?.textContent.trim() === ${JSON.stringify(vaultDir)}`);
+    await running.click('create-next');
+    await running.type('create-password', PASSWORD);
+    await running.type('create-confirm', PASSWORD);
+    await running.click('create-generate');
+    await running.textOf('recovery-key');
+    await running.click('create-saved');
+    await running.click('create-enter');
+    expect(await running.textOf('dashboard-title')).toBe('Shell Vault');
+  }
+
+  async function choose(running: DesktopApp, testId: string, value: string) {
+    await running.waitUntil(`${testId} to appear`, present(testId));
+    await running.chooseOption(testId, value);
+  }
+
+  it('switches theme and language in the settings dialog and the title bar, and keeps them after a restart', async () => {
+    app = await launch();
+    await createVault(app);
+    expect(await app.evaluate<string>(theme)).toMatch(/^(light|dark)$/);
+
+    // The dashboard keeps a summary; the settings live in the dialog.
+    expect(await app.evaluate<boolean>(present('vault-settings'))).toBe(false);
+    expect(await app.textOf('dashboard-auto-lock')).toBe('自动锁定：关闭');
+
+    await app.click('open-settings');
+    await app.waitUntil('the settings dialog', present('settings-dialog'));
+    expect(await app.evaluate<string>(`document.querySelector('[data-testid=settings-dialog] .dialog-title').textContent.trim()`)).toBe('设置');
+    expect(await app.evaluate<string[]>(`[...document.querySelectorAll('.settings-nav-item')].map((b) => b.textContent.trim())`)).toEqual([
+      '通用设置',
+      '安全设置',
+      '存储设置',
+    ]);
+
+    await choose(app, 'settings-theme-select', 'dark');
+    await app.waitUntil('the dark theme', `${theme} === 'dark'`);
+    expect(await app.evaluate<string>(background)).toBe('rgb(29, 31, 34)');
+    await choose(app, 'settings-language-select', 'en-US');
+    await app.waitUntil('English settings', `document.querySelector('[data-testid=settings-section-general]').textContent.trim() === 'General'`);
+    expect(await app.evaluate<string>(`document.querySelector('[data-testid=language-select]').value`)).toBe('en-US');
+    await app.click('settings-section-storage');
+    await app.waitUntil('the storage panel', present('storage-settings'));
+    await app.click('settings-section-security');
+    await app.waitUntil('the vault section', present('lock-now'));
+    await app.pageScreenshot(join(artifactsDir, 'shell-settings-en-dark.png'));
+
+    // A click beside the dialog closes it; the window event opens it again.
+    await app.evaluate(`document.querySelector('[data-testid=settings-dialog]').click()`);
+    await app.waitUntil('the dialog to close', `!${present('settings-dialog')}`);
+    await app.evaluate(`window.dispatchEvent(new CustomEvent('zarel-open-settings'))`);
+    await app.waitUntil('the dialog to open from the event', present('settings-dialog'));
+    await app.click('dialog-close');
+    await app.waitUntil('the dialog to close', `!${present('settings-dialog')}`);
+
+    expect(await app.evaluate<string>(label('nav-dashboard'))).toBe('Dashboard');
+    await app.pageScreenshot(join(artifactsDir, 'shell-console-en-dark.png'));
+
+    await choose(app, 'theme-select', 'light');
+    await app.waitUntil('the light theme', `${theme} === 'light'`);
+    expect(await app.evaluate<string>(background)).toBe('rgb(247, 247, 245)');
+    await app.pageScreenshot(join(artifactsDir, 'shell-console-en-light.png'));
+
+    await choose(app, 'language-select', 'zh-CN');
+    await app.waitUntil('Chinese texts', `${label('nav-dashboard')} === '仪表盘'`);
+    expect(await app.evaluate<string>(label('sidebar-lock'))).toBe('锁定 Vault');
+    await app.pageScreenshot(join(artifactsDir, 'shell-console-zh-light.png'));
+
+    // Collapsing the sidebar leaves icons only.
+    await app.click('toggle-nav');
+    await app.waitUntil('a narrow sidebar', `document.querySelector('[data-testid=console-sidebar]').getBoundingClientRect().width < 80`);
+    expect(await app.evaluate<string>(`document.querySelector('[data-testid=toggle-nav]').title`)).toBe('展开工作台');
+    expect(await app.evaluate<string>(`getComputedStyle(document.querySelector('[data-testid=nav-dashboard] .label')).display`)).toBe('none');
+
+    await choose(app, 'theme-select', 'dark');
+    await app.waitUntil('the dark theme', `${theme} === 'dark'`);
+    await app.pageScreenshot(join(artifactsDir, 'shell-console-zh-dark-collapsed.png'));
+
+    await app.click('sidebar-lock');
+    expect(await app.textOf('unlock-vault-name')).toBe('Shell Vault');
+
+    // The web engine writes local storage to disk in batches a few seconds apart, and the
+    // host ends on SIGTERM without flushing it; a user's quit comes long after the choice.
+    await new Promise((done) => setTimeout(done, 8000));
+    await app.stop();
+    app = await launch();
+    await app.textOf('unlock-vault-name');
+    expect(await app.evaluate<string>(theme)).toBe('dark');
+    expect(await app.evaluate<string>(`localStorage.getItem('zarel-theme')`)).toBe('dark');
+    expect(await app.textOf('unlock-submit')).toBe('解锁');
+  });
+});

@@ -136,6 +136,8 @@ export function createAutosaveController(options: AutosaveOptions) {
     flush,
     discard,
     hasPending: () => pending.size > 0 || writing.size > 0,
+    /** Whether storage content of a document is this controller's own doing (written, or an edit on its way). */
+    isOwn: (id: string, content: string) => content === latest(id) || content === pending.get(id),
   };
 }
 

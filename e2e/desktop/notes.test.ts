@@ -1,0 +1,133 @@
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { artifactsDir, DesktopApp, VirtualDisplay } from './desktopApp';
+
+const PASSWORD = 'notes e2e password';
+const MARKER = 'zebra-marker-7Q2';
+const NOTE = 'Marker Note.md';
+
+function vaultFileHolding(folder: string, text: string): string | undefined {
+  return readdirSync(folder, { recursive: true, withFileTypes: true })
+    .filter((entry) => entry.isFile())
+    .map((entry) => join(entry.parentPath, entry.name))
+    .find((file) => readFileSync(file).includes(Buffer.from(text)));
+}
+
+const row = (name: string) =>
+  `document.querySelector(${JSON.stringify(`[data-testid=tree-row][data-name=${JSON.stringify(name)}]`)})`;
+const editorText = `document.querySelector('[data-testid=document-editor] .ProseMirror')?.textContent ?? ''`;
+const saveStatus = `document.querySelector('[data-testid=save-status]')?.dataset.status`;
+
+describe('notes in the desktop app', () => {
+  let display: VirtualDisplay;
+  let app: DesktopApp | undefined;
+  const workDir = mkdtempSync(join(tmpdir(), 'zarel-e2e-notes-'));
+  const dataHome = join(workDir, 'data');
+  const vaultDir = join(workDir, 'Notes Vault');
+  const answers = join(workDir, 'dialog-answers.json');
+
+  beforeAll(async () => {
+    mkdirSync(artifactsDir, { recursive: true });
+    mkdirSync(dataHome);
+    mkdirSync(vaultDir);
+    writeFileSync(answers, JSON.stringify({ select_vault_directory: vaultDir }));
+    display = await VirtualDisplay.start();
+  });
+
+  afterAll(async () => {
+    await app?.stop();
+    display?.stop();
+  });
+
+  const launch = () => DesktopApp.launch(display, { dataHome, env: { ZAREL_DIALOG_ANSWERS: answers } });
+
+  /** Clicks a button of a tree row by its test id (the row's buttons show on hover). */
+  async function clickRowButton(name: string, testId: string): Promise<void> {
+    await app!.waitUntil(`row ${name}`, `!!${row(name)}`);
+    await app!.evaluate(`${row(name)}.querySelector('[data-testid=${testId}]').click()`);
+  }
+
+  it('writes a note that survives a restart sealed, goes to the trash and back, and exports as Markdown', async () => {
+    app = await launch();
+    await app.click('welcome-create');
+    await app.click('create-choose-dir');
+    await app.waitUntil('the chosen folder', `document.querySelector('[data-testid=create-dir]')?.textContent.trim() === ${JSON.stringify(vaultDir)}`);
+    await app.click('create-next');
+    await app.type('create-password', PASSWORD);
+    await app.type('create-confirm', PASSWORD);
+    await app.click('create-generate');
+    await app.textOf('recovery-key');
+    await app.click('create-saved');
+    await app.click('create-enter');
+    await app.textOf('dashboard-title');
+
+    // The notes view opens the sample welcome document.
+    await app.click('nav-notes');
+    await app.waitUntil('the sample documents', `document.querySelectorAll('[data-testid=tree-row]').length > 0`);
+    await app.waitUntil('a document to open', `!!document.querySelector('[data-testid=document-editor] .ProseMirror')`);
+    await display.screenshot(join(artifactsDir, 'notes-console-zh.png'));
+
+    // A new note starts in rename mode; naming it there renames the row and the title.
+    await app.click('new-file');
+    await app.waitUntil('the rename field', `document.activeElement?.dataset.testid === 'tree-rename-input'`);
+    await app.evaluate(`(() => { const input = document.activeElement; input.value = ${JSON.stringify(NOTE)};
+      input.dispatchEvent(new Event('input')); input.blur(); })()`);
+    await app.waitUntil('the renamed row', `!!${row(NOTE)}`);
+    await app.waitUntil('the title', `document.querySelector('[data-testid=document-title]').value === 'Marker Note'`);
+
+    await app.evaluate(`document.querySelector('[data-testid=document-editor] .ProseMirror').focus()`);
+    await app.client.Input.insertText({ text: `Secret plan ${MARKER}` });
+    expect(await app.evaluate<string>(saveStatus)).toBe('unsaved');
+    await app.waitUntil('the autosave', `${saveStatus} === 'saved'`, 15_000);
+    expect(await app.textOf('save-status')).toBe('已保存');
+    await display.screenshot(join(artifactsDir, 'notes-editor-zh.png'));
+
+    await app.stop();
+    expect(vaultFileHolding(vaultDir, MARKER)).toBeUndefined();
+    expect(vaultFileHolding(vaultDir, 'Marker Note')).toBeUndefined();
+
+    app = await launch();
+    await app.type('unlock-password', PASSWORD);
+    await app.click('unlock-submit');
+    await app.textOf('dashboard-title');
+    await app.click('nav-notes');
+    await app.waitUntil('the note row', `!!${row(NOTE)}`);
+    await app.evaluate(`${row(NOTE)}.click()`);
+    await app.waitUntil('the note text', `${editorText}.includes(${JSON.stringify(MARKER)})`);
+
+    // Into the trash and back.
+    await clickRowButton(NOTE, 'tree-delete');
+    await app.click('confirm-ok');
+    await app.waitUntil('the row to leave the notes', `!${row(NOTE)}`);
+    await app.click('nav-trash');
+    await app.waitUntil('the row in the trash', `!!${row(NOTE)}`);
+    await clickRowButton(NOTE, 'tree-restore');
+    await app.waitUntil('the trash to be empty of it', `!${row(NOTE)}`);
+    await app.click('nav-notes');
+    await app.waitUntil('the restored row', `!!${row(NOTE)}`);
+    await app.evaluate(`${row(NOTE)}.click()`);
+    await app.waitUntil('the restored text', `${editorText}.includes(${JSON.stringify(MARKER)})`);
+
+    // The host has no export command yet: the page downloads the Markdown; catch what it hands over.
+    await app.evaluate(`(() => {
+      window.__exported = [];
+      const create = URL.createObjectURL.bind(URL);
+      URL.createObjectURL = (blob) => { const url = create(blob); window.__exported.push({ url, blob }); return url; };
+      const click = HTMLAnchorElement.prototype.click;
+      HTMLAnchorElement.prototype.click = function () { window.__exported.at(-1).name = this.download; click.call(this); };
+      return true; })()`);
+    await app.click('export-markdown');
+    await app.waitUntil('the export', `window.__exported.length === 1 && !!window.__exported[0].name`);
+    const exported = await app.evaluate<{ name: string; type: string; text: string }>(`(async () => {
+      const { name, blob } = window.__exported[0];
+      return { name, type: blob.type, text: await blob.text() }; })()`);
+    expect(exported).toEqual({ name: NOTE, type: 'text/markdown;charset=utf-8;', text: `Secret plan ${MARKER}` });
+
+    await app.chooseOption('language-select', 'en-US');
+    await app.waitUntil('English texts', `document.querySelector('[data-testid=save-status]').textContent.trim() === 'Saved'`);
+    expect(await app.textOf('view-title')).toBe('Docs');
+    await display.screenshot(join(artifactsDir, 'notes-console-en.png'));
+  });
+});

@@ -43,6 +43,19 @@ describe('notes in the desktop app', () => {
 
   const launch = () => DesktopApp.launch(display, { dataHome, env: { ZAREL_DIALOG_ANSWERS: answers } });
 
+  /** Types into the open document and checks the edit is still waiting for its autosave. */
+  async function typeUnsaved(text: string): Promise<void> {
+    await app!.evaluate(`document.querySelector('[data-testid=document-editor] .ProseMirror').focus()`);
+    await app!.client.Input.insertText({ text });
+    expect(await app!.evaluate<string>(saveStatus)).toBe('unsaved');
+  }
+
+  async function openRow(name: string, expectedText: string): Promise<void> {
+    await app!.waitUntil(`row ${name}`, `!!${row(name)}`);
+    await app!.evaluate(`${row(name)}.click()`);
+    await app!.waitUntil(`the text of ${name}`, `${editorText}.includes(${JSON.stringify(expectedText)})`);
+  }
+
   /** Clicks a button of a tree row by its test id (the row's buttons show on hover). */
   async function clickRowButton(name: string, testId: string): Promise<void> {
     await app!.waitUntil(`row ${name}`, `!!${row(name)}`);
@@ -129,5 +142,33 @@ describe('notes in the desktop app', () => {
     await app.waitUntil('English texts', `document.querySelector('[data-testid=save-status]').textContent.trim() === 'Saved'`);
     expect(await app.textOf('view-title')).toBe('Docs');
     await display.screenshot(join(artifactsDir, 'notes-console-en.png'));
+  });
+
+  it('writes an edit still waiting for its autosave before switching documents, leaving the page and locking', async () => {
+    // Continues in the unlocked app of the test above, with the marker note open.
+    const welcome = '欢迎使用 Zarel';
+    await typeUnsaved(' before-switch-1');
+    await app!.evaluate(`${row(welcome)}.click()`);
+    await app!.waitUntil('the welcome document', `document.querySelector('[data-testid=document-title]').value === ${JSON.stringify(welcome)}`);
+    await typeUnsaved(' before-leave-2');
+    await app!.click('nav-dashboard');
+    await app!.textOf('dashboard-title');
+    await app!.click('nav-notes');
+    await openRow(NOTE, 'before-switch-1');
+    await typeUnsaved(' before-lock-3');
+    await app!.click('sidebar-lock');
+    await app!.waitUntil('the unlock screen', `!!document.querySelector('[data-testid=unlock-password]')`);
+    for (const marker of ['before-switch-1', 'before-leave-2', 'before-lock-3']) {
+      expect(vaultFileHolding(vaultDir, marker)).toBeUndefined();
+    }
+
+    // The tree and bodies are read again from the vault after unlocking.
+    await app!.type('unlock-password', PASSWORD);
+    await app!.click('unlock-submit');
+    await app!.textOf('dashboard-title');
+    await app!.click('nav-notes');
+    await openRow(NOTE, 'before-lock-3');
+    expect(await app!.evaluate<string>(editorText)).toContain('before-switch-1');
+    await openRow(welcome, 'before-leave-2');
   });
 });

@@ -2,6 +2,7 @@ import { createPinia } from 'pinia';
 import { createApp } from 'vue';
 import { useFilesStore } from './files/filesStore';
 import { createLogger } from './runtime/logger';
+import { runtimeBridge } from './runtime/runtimeBridge';
 import App from './shell/App.vue';
 import { createAppI18n } from './shell/i18n';
 import { createAppRouter } from './shell/router';
@@ -16,7 +17,9 @@ async function start(): Promise<void> {
   const app = createApp(App).use(pinia);
   try {
     await useVaultStore(pinia).init();
-    await useFilesStore(pinia).init();
+    // A native preview in a plain browser claims a host that has no key-value store to read.
+    const previewOnly = runtimeBridge.runtime.hasNativeHost && !runtimeBridge.runtime.isDesktop;
+    if (!previewOnly) await useFilesStore(pinia).init();
   } catch (error) {
     // The screens still come up; the navigation guard retries the vault.
     logger.error('Failed to initialize stores', error);

@@ -171,4 +171,37 @@ describe('notes in the desktop app', () => {
     expect(await app!.evaluate<string>(editorText)).toContain('before-switch-1');
     await openRow(welcome, 'before-leave-2');
   });
+
+  it('opens a document the editor cannot hold read-only, with a notice, and never saves it', async () => {
+    // Continues unlocked in the notes view. A body with a block this version does not know is
+    // written the way a newer version would, through the files store of the running page.
+    const unknownBody = JSON.stringify({
+      type: 'doc',
+      content: [{ type: 'paragraph', content: [{ type: 'text', text: 'future text' }] }, { type: 'hologram' }],
+    });
+    const id = await app!.evaluate<string>(`(async () => {
+      const files = document.querySelector('#app').__vue_app__.config.globalProperties.$pinia._s.get('files');
+      const node = files.files.find((n) => n.name === ${JSON.stringify(NOTE)});
+      await files.updateFileContent(node.id, ${JSON.stringify(unknownBody)});
+      return node.id; })()`);
+    const docFile = join(vaultDir, 'docs', `d_${id}.enc`);
+    await app!.evaluate(`${row('欢迎使用 Zarel')}.click()`);
+    await openRow(NOTE, 'future text');
+    expect(await app!.evaluate<string>(saveStatus)).toBe('readOnly');
+    expect(await app!.textOf('read-only-notice')).toBe(
+      'This document holds content this version cannot read. It is open read-only and will not be saved.',
+    );
+    expect(await app!.evaluate<string>(`document.querySelector('[data-testid=document-editor] .ProseMirror').contentEditable`)).toBe('false');
+    await display.screenshot(join(artifactsDir, 'notes-read-only-en.png'));
+
+    const sealed = readFileSync(docFile);
+    await app!.evaluate(`document.querySelector('[data-testid=document-editor] .ProseMirror').focus()`);
+    await app!.client.Input.insertText({ text: 'should not land' });
+    await app!.client.Input.dispatchKeyEvent({ type: 'keyDown', key: 's', code: 'KeyS', modifiers: 2, windowsVirtualKeyCode: 83 });
+    await app!.evaluate(`${row('欢迎使用 Zarel')}.click()`);
+    await app!.waitUntil('the welcome document', `document.querySelector('[data-testid=document-title]').value === '欢迎使用 Zarel'`);
+    expect(readFileSync(docFile).equals(sealed)).toBe(true);
+    await openRow(NOTE, 'future text');
+    expect(await app!.evaluate<string>(editorText)).not.toContain('should not land');
+  });
 });

@@ -33,13 +33,18 @@ export class BridgeClient {
     this.child.stderr.on('data', (chunk: string) => {
       this.stderrText += chunk;
     });
-    // Split lines by hand: replies can be megabytes long.
-    let partial = '';
+    // Lines can be tens of megabytes: keep the pieces and join once per line.
+    let pieces: string[] = [];
     this.child.stdout.setEncoding('utf8');
     this.child.stdout.on('data', (chunk: string) => {
-      const lines = (partial + chunk).split('\n');
-      partial = lines.pop() ?? '';
-      for (const line of lines) this.handleLine(line);
+      let start = 0;
+      for (let end = chunk.indexOf('\n'); end !== -1; end = chunk.indexOf('\n', start)) {
+        pieces.push(chunk.slice(start, end));
+        this.handleLine(pieces.join(''));
+        pieces = [];
+        start = end + 1;
+      }
+      if (start < chunk.length) pieces.push(chunk.slice(start));
     });
   }
 

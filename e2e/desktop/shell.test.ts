@@ -117,9 +117,6 @@ describe('application shell in the desktop app', () => {
     await app.click('sidebar-lock');
     expect(await app.textOf('unlock-vault-name')).toBe('Shell Vault');
 
-    // The web engine writes local storage to disk in batches a few seconds apart, and the
-    // host ends on SIGTERM without flushing it; a user's quit comes long after the choice.
-    await new Promise((done) => setTimeout(done, 8000));
     await app.stop();
     app = await launch();
     await app.textOf('unlock-vault-name');

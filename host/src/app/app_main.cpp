@@ -21,6 +21,7 @@
 #include "app/qt_dialogs.h"
 #include "app/qt_event_sink.h"
 #include "app/tray.h"
+#include "app/unix_signals.h"
 #include "app/web_page.h"
 #include "app/window_style.h"
 #include "main/app_identity.h"
@@ -143,6 +144,7 @@ int main(int argc, char** argv) {
   auto requestExit = [&critical, &events](int code) {
     if (!critical.refusesExit(code, events)) QApplication::exit(code);
   };
+  zarel::routeTerminationSignals([requestExit] { requestExit(0); });
   zarel::Tray tray(zarel::trayLabels(zarel::currentMenuLanguage(store)), window, critical,
                    requestExit);
 

@@ -204,4 +204,22 @@ describe('notes in the desktop app', () => {
     await openRow(NOTE, 'future text');
     expect(await app!.evaluate<string>(editorText)).not.toContain('should not land');
   });
+
+  it('writes an edit still waiting for its autosave when the window closes to the tray', async () => {
+    await openRow('欢迎使用 Zarel', 'Zarel');
+    await app!.evaluate(`(() => {
+      window.__saves = [];
+      const status = document.querySelector('[data-testid=save-status]');
+      new MutationObserver(() => window.__saves.push({ status: status.dataset.status, visibility: document.visibilityState }))
+        .observe(status, { attributes: true });
+      return true; })()`);
+    await typeUnsaved(' before-close-4');
+    const typedAt = Date.now();
+    await app!.click('titlebar-close');
+    await app!.waitUntil('the write', `window.__saves.some((s) => s.status === 'saved')`);
+    const saves = await app!.evaluate<Array<{ status: string; visibility: string }>>('window.__saves');
+    // Written because the window went away, not by the timer of the quiet period.
+    expect(saves.find((s) => s.status === 'saving')?.visibility).toBe('hidden');
+    expect(Date.now() - typedAt).toBeLessThan(3000);
+  });
 });

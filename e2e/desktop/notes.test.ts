@@ -222,4 +222,32 @@ describe('notes in the desktop app', () => {
     expect(saves.find((s) => s.status === 'saving')?.visibility).toBe('hidden');
     expect(Date.now() - typedAt).toBeLessThan(3000);
   });
+
+  it('moves a note into a folder by drag and drop, and keeps it there after locking', async () => {
+    const folder = '工作';
+    // The page's own drag events, as the web view fires them for a mouse drag.
+    await app!.evaluate(`(() => {
+      const source = ${row(NOTE)};
+      const target = ${row(folder)};
+      const box = target.getBoundingClientRect();
+      const dataTransfer = new DataTransfer();
+      const fire = (element, type) => element.dispatchEvent(new DragEvent(type, {
+        bubbles: true, cancelable: true, dataTransfer, clientX: box.left + 20, clientY: box.top + box.height / 2 }));
+      fire(source, 'dragstart');
+      fire(target, 'dragover');
+      fire(target, 'drop');
+      fire(source, 'dragend');
+      return true; })()`);
+    const order = `[...document.querySelectorAll('[data-testid=tree-row]')].map((r) => r.dataset.name + '@' + r.style.paddingLeft)`;
+    await app!.waitUntil('the note inside the folder', `${order}.join() .includes(${JSON.stringify(`${folder}@8px,`)})
+      && ${order}.indexOf(${JSON.stringify(`${NOTE}@24px`)}) > ${order}.indexOf(${JSON.stringify(`${folder}@8px`)})`);
+
+    await app!.click('sidebar-lock');
+    await app!.type('unlock-password', PASSWORD);
+    await app!.click('unlock-submit');
+    await app!.textOf('dashboard-title');
+    await app!.click('nav-notes');
+    await app!.waitUntil('the folder', `!!${row(folder)}`);
+    expect(await app!.evaluate<string[]>(`${order}`)).toContain(`${NOTE}@24px`);
+  });
 });

@@ -205,6 +205,19 @@ describe('notes in the desktop app', () => {
     expect(await app!.evaluate<string>(editorText)).not.toContain('should not land');
   });
 
+  it('saves at once on Ctrl+S', async () => {
+    await openRow('欢迎使用 Zarel', 'Zarel');
+    await typeUnsaved(' ctrl-s-5');
+    const typedAt = Date.now();
+    await app!.client.Input.dispatchKeyEvent({ type: 'keyDown', key: 's', code: 'KeyS', modifiers: 2, windowsVirtualKeyCode: 83 });
+    await app!.client.Input.dispatchKeyEvent({ type: 'keyUp', key: 's', code: 'KeyS', modifiers: 2, windowsVirtualKeyCode: 83 });
+    await app!.waitUntil('the save', `${saveStatus} === 'saved'`);
+    // Sooner than the quiet period would have saved it, and the text did not take the keystroke.
+    expect(Date.now() - typedAt).toBeLessThan(3000);
+    expect(await app!.evaluate<string>(editorText)).toContain('ctrl-s-5');
+    expect(await app!.evaluate<string>(editorText)).not.toMatch(/ctrl-s-5s/);
+  });
+
   it('writes an edit still waiting for its autosave when the window closes to the tray', async () => {
     await openRow('欢迎使用 Zarel', 'Zarel');
     await app!.evaluate(`(() => {

@@ -4,7 +4,7 @@ import { randomBytes } from 'node:crypto';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { BridgeClient } from './bridgeClient';
+import { BridgeClient } from '../e2e/s3/bridgeClient';
 import { DesktopApp, pageInvoke, VirtualDisplay } from '../e2e/desktop/desktopApp';
 
 const ROUND_TRIPS = 2000;
@@ -23,8 +23,7 @@ function report(label: string, value: string): void {
 }
 
 async function benchBridge(vault: string, payload: string): Promise<void> {
-  const dataHome = mkdtempSync(join(tmpdir(), 'zarel-bench-data-'));
-  const bridge = new BridgeClient(dataHome);
+  const bridge = new BridgeClient();
   await bridge.call('vault_set_root', { vaultPath: vault });
   const times: number[] = [];
   for (let i = 0; i < ROUND_TRIPS; i++) {
@@ -41,7 +40,6 @@ async function benchBridge(vault: string, payload: string): Promise<void> {
   const seconds = (performance.now() - start) / 1000;
   report('zarel-bridge: vault_write_binary_base64 1 MiB, throughput', `${(WRITES / seconds).toFixed(1)} MiB/s`);
   await bridge.close();
-  rmSync(dataHome, { recursive: true, force: true });
 }
 
 async function benchWebView(vault: string, payload: string): Promise<void> {

@@ -1,8 +1,8 @@
-import { mkdirSync, mkdtempSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { artifactsDir, DesktopApp, VirtualDisplay } from './desktopApp';
+import { createVaultThroughScreens, prepareVaultWorkspace } from './vaultWorkspace';
 
 const PASSWORD = 'notes e2e password';
 const MARKER = 'zebra-marker-7Q2';
@@ -23,16 +23,10 @@ const saveStatus = `document.querySelector('[data-testid=save-status]')?.dataset
 describe('notes in the desktop app', () => {
   let display: VirtualDisplay;
   let app: DesktopApp | undefined;
-  const workDir = mkdtempSync(join(tmpdir(), 'zarel-e2e-notes-'));
-  const dataHome = join(workDir, 'data');
-  const vaultDir = join(workDir, 'Notes Vault');
-  const answers = join(workDir, 'dialog-answers.json');
+  const workspace = prepareVaultWorkspace('Notes Vault');
+  const { vaultDir } = workspace;
 
   beforeAll(async () => {
-    mkdirSync(artifactsDir, { recursive: true });
-    mkdirSync(dataHome);
-    mkdirSync(vaultDir);
-    writeFileSync(answers, JSON.stringify({ select_vault_directory: vaultDir }));
     display = await VirtualDisplay.start();
   });
 
@@ -41,7 +35,7 @@ describe('notes in the desktop app', () => {
     display?.stop();
   });
 
-  const launch = () => DesktopApp.launch(display, { dataHome, env: { ZAREL_DIALOG_ANSWERS: answers } });
+  const launch = () => workspace.launch(display);
 
   /** Types into the open document and checks the edit is still waiting for its autosave. */
   async function typeUnsaved(text: string): Promise<void> {
@@ -64,17 +58,7 @@ describe('notes in the desktop app', () => {
 
   it('writes a note that survives a restart sealed, goes to the trash and back, and exports as Markdown', async () => {
     app = await launch();
-    await app.click('welcome-create');
-    await app.click('create-choose-dir');
-    await app.waitUntil('the chosen folder', `document.querySelector('[data-testid=create-dir]')?.textContent.trim() === ${JSON.stringify(vaultDir)}`);
-    await app.click('create-next');
-    await app.type('create-password', PASSWORD);
-    await app.type('create-confirm', PASSWORD);
-    await app.click('create-generate');
-    await app.textOf('recovery-key');
-    await app.click('create-saved');
-    await app.click('create-enter');
-    await app.textOf('dashboard-title');
+    await createVaultThroughScreens(app, vaultDir, PASSWORD);
 
     // The notes view opens the sample welcome document.
     await app.click('nav-notes');

@@ -1,8 +1,7 @@
-import { mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { artifactsDir, DesktopApp, VirtualDisplay } from './desktopApp';
+import { createVaultThroughScreens, prepareVaultWorkspace } from './vaultWorkspace';
 
 const PASSWORD = 'shell e2e password';
 
@@ -14,16 +13,10 @@ const label = (testId: string) => `document.querySelector('[data-testid=${testId
 describe('application shell in the desktop app', () => {
   let display: VirtualDisplay;
   let app: DesktopApp | undefined;
-  const workDir = mkdtempSync(join(tmpdir(), 'zarel-e2e-shell-'));
-  const dataHome = join(workDir, 'data');
-  const vaultDir = join(workDir, 'Shell Vault');
-  const answers = join(workDir, 'dialog-answers.json');
+  const workspace = prepareVaultWorkspace('Shell Vault');
+  const { vaultDir } = workspace;
 
   beforeAll(async () => {
-    mkdirSync(artifactsDir, { recursive: true });
-    mkdirSync(dataHome);
-    mkdirSync(vaultDir);
-    writeFileSync(answers, JSON.stringify({ select_vault_directory: vaultDir }));
     display = await VirtualDisplay.start();
   });
 
@@ -32,19 +25,10 @@ describe('application shell in the desktop app', () => {
     display?.stop();
   });
 
-  const launch = () => DesktopApp.launch(display, { dataHome, env: { ZAREL_DIALOG_ANSWERS: answers } });
+  const launch = () => workspace.launch(display);
 
   async function createVault(running: DesktopApp) {
-    await running.click('welcome-create');
-    await running.click('create-choose-dir');
-    await running.waitUntil('the chosen folder', `document.querySelector('[data-testid=create-dir]')?.textContent.trim() === ${JSON.stringify(vaultDir)}`);
-    await running.click('create-next');
-    await running.type('create-password', PASSWORD);
-    await running.type('create-confirm', PASSWORD);
-    await running.click('create-generate');
-    await running.textOf('recovery-key');
-    await running.click('create-saved');
-    await running.click('create-enter');
+    await createVaultThroughScreens(running, vaultDir, PASSWORD);
     expect(await running.textOf('dashboard-title')).toBe('Shell Vault');
   }
 

@@ -1,8 +1,8 @@
-import { mkdirSync, mkdtempSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { artifactsDir, DesktopApp, VirtualDisplay } from './desktopApp';
+import { prepareVaultWorkspace } from './vaultWorkspace';
 
 const PASSWORD = 'e2e master password';
 const NEW_PASSWORD = 'a brand new password';
@@ -20,16 +20,10 @@ function anyFileContains(folder: string, secret: string): string | undefined {
 describe('vault lifecycle in the desktop app', () => {
   let display: VirtualDisplay;
   let app: DesktopApp | undefined;
-  const workDir = mkdtempSync(join(tmpdir(), 'zarel-e2e-lifecycle-'));
-  const dataHome = join(workDir, 'data');
-  const vaultDir = join(workDir, 'My Vault');
-  const answers = join(workDir, 'dialog-answers.json');
+  const workspace = prepareVaultWorkspace('My Vault');
+  const { dataHome, vaultDir } = workspace;
 
   beforeAll(async () => {
-    mkdirSync(artifactsDir, { recursive: true });
-    mkdirSync(dataHome);
-    mkdirSync(vaultDir);
-    writeFileSync(answers, JSON.stringify({ select_vault_directory: vaultDir }));
     display = await VirtualDisplay.start();
   });
 
@@ -38,7 +32,7 @@ describe('vault lifecycle in the desktop app', () => {
     display?.stop();
   });
 
-  const launch = () => DesktopApp.launch(display, { dataHome, env: { ZAREL_DIALOG_ANSWERS: answers } });
+  const launch = () => workspace.launch(display);
 
   it('creates a vault, locks it, recovers it, and finds it again after a restart', async () => {
     app = await launch();

@@ -319,7 +319,9 @@ export const useFilesStore = defineStore('files', () => {
     await loadFileTreeViewConfigs();
     await loadFromStorage();
     await loadRecentlyOpened();
-    if (treeLoaded && (!inVaultMode() || vaultOpen())) await initSampleData();
+    // The desktop app keeps documents in a vault; without one there is nowhere to put samples yet.
+    const samplesHaveAHome = inVaultMode() ? vaultOpen() : !runtimeBridge.runtime.hasNativeHost;
+    if (treeLoaded && samplesHaveAHome) await initSampleData();
   }
 
   // The tree of a vault exists in memory only while the vault is unlocked.

@@ -5,7 +5,8 @@ import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
-import { fileURLToPath } from 'node:url';
+// Node's URL: a DOM test environment's own URL cannot resolve file addresses.
+import { fileURLToPath, URL } from 'node:url';
 
 // A key pair only this suite knows, so any leak of the secret is findable.
 export const ACCESS_KEY_ID = 'ZARELTESTKEY0000001';

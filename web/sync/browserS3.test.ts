@@ -2,7 +2,7 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { bucketUrl, headBucketFromBrowser } from './browserS3';
 import { defaultS3Profile, type S3Profile } from './s3Profile';
-import { startLoopbackS3, TEST_ACCESS_KEY_ID, TEST_SECRET_ACCESS_KEY, type LoopbackS3 } from './testing/loopbackS3';
+import { ACCESS_KEY_ID, SECRET_ACCESS_KEY, startS3Server, type S3Server } from '../../e2e/s3/s3Server';
 
 function profile(overrides: Partial<S3Profile>): S3Profile {
   return { ...defaultS3Profile(), ...overrides };
@@ -19,10 +19,10 @@ describe('bucket addressing', () => {
 });
 
 describe('HeadBucket from the page', () => {
-  let s3: LoopbackS3;
+  let s3: S3Server;
 
   beforeAll(async () => {
-    s3 = await startLoopbackS3(['browser-notes']);
+    s3 = await startS3Server(['browser-notes']);
   }, 30_000);
 
   afterAll(async () => {
@@ -34,8 +34,8 @@ describe('HeadBucket from the page', () => {
       endpoint: `${s3.endpoint}/`,
       region: ' us-east-1 ',
       bucket: 'browser-notes',
-      accessKeyId: ` ${TEST_ACCESS_KEY_ID}`,
-      secretAccessKey: `${TEST_SECRET_ACCESS_KEY}\n`,
+      accessKeyId: ` ${ACCESS_KEY_ID}`,
+      secretAccessKey: `${SECRET_ACCESS_KEY}\n`,
     });
 
   it('succeeds for a bucket the key pair may reach, with blanks around the pasted keys', async () => {

@@ -13,7 +13,7 @@ import { useVaultStore } from '../vault/vaultStore';
 import { openS3Credentials, S3_CREDENTIALS_CONTEXT } from './s3CredentialSeal';
 import { S3DiagnosticError } from './s3Errors';
 import { useSettingsStore } from './settingsStore';
-import { startLoopbackS3, TEST_ACCESS_KEY_ID, TEST_SECRET_ACCESS_KEY, type LoopbackS3 } from './testing/loopbackS3';
+import { ACCESS_KEY_ID, SECRET_ACCESS_KEY, startS3Server, type S3Server } from '../../e2e/s3/s3Server';
 
 const ACCESS_KEY = 'AKIDSEALTEST0001';
 const SECRET = 'sealed-secret/Hk2+Lw8pQ';
@@ -313,11 +313,11 @@ describe('profile operations', () => {
 
 describe.skipIf(bridgeMissing)('S3 commands through the desktop host', () => {
   let host: BridgeProcess;
-  let s3: LoopbackS3;
+  let s3: S3Server;
   const WRONG_SECRET = 'wrong-secret/Zz9+Yy8';
 
   beforeAll(async () => {
-    s3 = await startLoopbackS3(['zarel-web', 'archive-web']);
+    s3 = await startS3Server(['zarel-web', 'archive-web']);
     host = await startBridge();
     host.install();
   }, 30_000);
@@ -331,8 +331,8 @@ describe.skipIf(bridgeMissing)('S3 commands through the desktop host', () => {
     return {
       endpoint: s3.endpoint,
       region: 'us-east-1',
-      accessKeyId: TEST_ACCESS_KEY_ID,
-      secretAccessKey: TEST_SECRET_ACCESS_KEY,
+      accessKeyId: ACCESS_KEY_ID,
+      secretAccessKey: SECRET_ACCESS_KEY,
       bucket: 'zarel-web',
       ...overrides,
     };
@@ -359,7 +359,7 @@ describe.skipIf(bridgeMissing)('S3 commands through the desktop host', () => {
 
     const texts = [diagnosis.message, diagnosis.detail, diagnosis.hint, loggedText(), host.stderr()].join('\n');
     expect(texts).not.toContain(WRONG_SECRET);
-    expect(texts).not.toContain(TEST_SECRET_ACCESS_KEY);
+    expect(texts).not.toContain(SECRET_ACCESS_KEY);
   });
 
   it('discovers the buckets the key pair can list, with the endpoint to reach them', async () => {
@@ -397,16 +397,16 @@ describe.skipIf(bridgeMissing)('S3 commands through the desktop host', () => {
     await settings.setS3Config(profile());
     await vault.createVault(password);
     await settled(settings);
-    expect(settings.s3Config.secretAccessKey).toBe(TEST_SECRET_ACCESS_KEY);
+    expect(settings.s3Config.secretAccessKey).toBe(SECRET_ACCESS_KEY);
     expect(localStorage.getItem(CREDENTIALS)).not.toBeNull();
-    expect(storedText()).not.toContain(TEST_SECRET_ACCESS_KEY);
+    expect(storedText()).not.toContain(SECRET_ACCESS_KEY);
 
     await vault.lock();
     expect(settings.s3Config).toMatchObject({ accessKeyId: '', secretAccessKey: '', bucket: 'zarel-web' });
     expect(await vault.unlockVault('wrong')).toBe(false);
     expect(settings.s3Config.secretAccessKey).toBe('');
     expect(await vault.unlockVault(password)).toBe(true);
-    expect(settings.s3Config).toMatchObject({ accessKeyId: TEST_ACCESS_KEY_ID, secretAccessKey: TEST_SECRET_ACCESS_KEY });
+    expect(settings.s3Config).toMatchObject({ accessKeyId: ACCESS_KEY_ID, secretAccessKey: SECRET_ACCESS_KEY });
     expect(await settings.testS3Connection()).toBe(true);
 
     await vault.setVaultRoot(null);

@@ -9,7 +9,7 @@ import { bridgeMissing, startBridge, type BridgeProcess } from '../runtime/testi
 import { createAppI18n } from '../shell/i18n';
 import { notifications } from '../shell/notifications';
 import { useSettingsStore } from './settingsStore';
-import { startLoopbackS3, TEST_ACCESS_KEY_ID, TEST_SECRET_ACCESS_KEY, type LoopbackS3 } from './testing/loopbackS3';
+import { ACCESS_KEY_ID, SECRET_ACCESS_KEY, startS3Server, type S3Server } from '../../e2e/s3/s3Server';
 import {
   useProviderConfigController,
   type ProviderConfigController,
@@ -136,10 +136,10 @@ describe('draft wiring', () => {
 
 describe.skipIf(bridgeMissing)('bucket discovery through the desktop host', () => {
   let host: BridgeProcess;
-  let s3: LoopbackS3;
+  let s3: S3Server;
 
   beforeAll(async () => {
-    s3 = await startLoopbackS3(['alpha-notes', 'beta-notes']);
+    s3 = await startS3Server(['alpha-notes', 'beta-notes']);
     host = await startBridge();
     host.install();
   }, 30_000);
@@ -157,7 +157,7 @@ describe.skipIf(bridgeMissing)('bucket discovery through the desktop host', () =
     Object.assign(controller.draft, {
       endpoint: s3.endpoint,
       region: 'us-east-1',
-      accessKeyId: TEST_ACCESS_KEY_ID,
+      accessKeyId: ACCESS_KEY_ID,
       secretAccessKey,
     });
     await nextTick();
@@ -165,7 +165,7 @@ describe.skipIf(bridgeMissing)('bucket discovery through the desktop host', () =
   }
 
   it('lists the buckets, selects the first, and applies another one chosen from the list', async () => {
-    const { controller } = await selfHosted(TEST_SECRET_ACCESS_KEY);
+    const { controller } = await selfHosted(SECRET_ACCESS_KEY);
     expect(controller.canDiscoverBuckets.value).toBe(true);
     const running = controller.discoverBuckets();
     expect(controller.discovering.value).toBe(true);

@@ -7,6 +7,7 @@ import { createVaultThroughScreens, prepareVaultWorkspace } from './vaultWorkspa
 const PASSWORD = 'notes e2e password';
 const MARKER = 'zebra-marker-7Q2';
 const NOTE = 'Marker Note.md';
+const WELCOME = '欢迎使用 Zarel';
 
 function vaultFileHolding(folder: string, text: string): string | undefined {
   return readdirSync(folder, { recursive: true, withFileTypes: true })
@@ -246,5 +247,98 @@ describe('notes in the desktop app', () => {
     await app!.click('nav-notes');
     await app!.waitUntil('the folder', `!!${row(folder)}`);
     expect(await app!.evaluate<string[]>(`${order}`)).toContain(`${NOTE}@24px`);
+  });
+
+  /** A document's id, found through the files store of the running page. */
+  const idOf = (name: string) =>
+    app!.evaluate<string>(`document.querySelector('#app').__vue_app__.config.globalProperties.$pinia._s
+      .get('files').files.find((n) => n.name === ${JSON.stringify(name)}).id`);
+
+  it('writes a pending edit before hopping between the page views without waiting, and keeps it after locking', async () => {
+    // Continues unlocked in the notes view (English). The page, shown first for the notes, stays
+    // mounted while the route moves on to the recent list, where the welcome document is opened and typed in.
+    await app!.click('nav-notes');
+    await app!.waitUntil('the notes view', `location.hash === '#/docs/notes'`);
+    await app!.click('nav-recent');
+    await app!.waitUntil('the recent view', `location.hash === '#/recent'`);
+    await openRow(WELCOME, 'Zarel');
+    const docFile = join(vaultDir, 'docs', `d_${await idOf(WELCOME)}.enc`);
+    const sealed = readFileSync(docFile);
+    await typeUnsaved(' route-hop-6');
+    const typedAt = Date.now();
+    // Route changes back to back, without waiting for any of them.
+    await app!.evaluate(`(() => { for (const id of ['nav-favorites', 'nav-snippets', 'nav-diaries'])
+      document.querySelector('[data-testid=' + id + ']').click(); return true; })()`);
+    await app!.waitUntil('the diaries view', `location.hash === '#/docs/diaries'`);
+    // The route changed only after the write, well before the quiet period ran out.
+    expect(readFileSync(docFile).equals(sealed)).toBe(false);
+    expect(Date.now() - typedAt).toBeLessThan(3000);
+
+    await app!.click('sidebar-lock');
+    await app!.type('unlock-password', PASSWORD);
+    await app!.click('unlock-submit');
+    await app!.textOf('dashboard-title');
+    await app!.click('nav-notes');
+    await openRow(WELCOME, 'route-hop-6');
+  });
+
+  it('marks favourites from the row and the header, sorts the list from the view options, and empties the trash', async () => {
+    // Continues unlocked in the notes view (English).
+    const favouriteRows = `[...document.querySelectorAll('[data-testid=tree-row]')].map((r) => r.dataset.name)`;
+    await openRow(NOTE, 'future text');
+    await clickRowButton(NOTE, 'tree-favorite');
+    await app!.waitUntil('the star in the header', `document.querySelector('[data-testid=document-favorite]').getAttribute('aria-pressed') === 'true'`);
+    expect(await app!.evaluate<string>(`document.querySelector('[data-testid=document-favorite]').title`)).toBe('Remove from Favorites');
+    await app!.click('nav-favorites');
+    await app!.waitUntil('the note among the favourites', `${favouriteRows}.includes(${JSON.stringify(NOTE)})`);
+    await openRow(NOTE, 'future text');
+    await app!.click('document-favorite');
+    await app!.waitUntil('the note to leave the favourites', `!${favouriteRows}.includes(${JSON.stringify(NOTE)})`);
+
+    // Sort by name with folders first, then without: top-level rows follow the Chinese collation.
+    await app!.click('nav-notes');
+    await app!.waitUntil('the notes rows', `!!${row('工作')}`);
+    const topLevel = `[...document.querySelectorAll('[data-testid=tree-row]')].filter((r) => r.style.paddingLeft === '8px')
+      .map((r) => ({ name: r.dataset.name, folder: r.classList.contains('folder') }))`;
+    await app!.click('view-sort-name');
+    await app!.waitUntil('name order checked', `document.querySelector('[data-testid=view-sort-name]').getAttribute('aria-checked') === 'true'`);
+    const byName = (rows: Array<{ name: string }>) =>
+      [...rows].sort((a, b) => new Intl.Collator('zh-CN').compare(a.name, b.name)).map((r) => r.name);
+    const foldersFirst = await app!.evaluate<Array<{ name: string; folder: boolean }>>(topLevel);
+    expect(foldersFirst.length).toBeGreaterThan(1);
+    expect(foldersFirst.map((r) => r.name)).toEqual([
+      ...byName(foldersFirst.filter((r) => r.folder)),
+      ...byName(foldersFirst.filter((r) => !r.folder)),
+    ]);
+    await app!.click('view-folders-first');
+    await app!.waitUntil('folders first off', `document.querySelector('[data-testid=view-folders-first]').getAttribute('aria-checked') === 'false'`);
+    const mixed = await app!.evaluate<Array<{ name: string }>>(topLevel);
+    expect(mixed.map((r) => r.name)).toEqual(byName(mixed));
+    expect(await app!.textOf('view-sort-updatedAt')).toBe('Recently updated');
+    await app!.click('view-folders-first');
+    await app!.click('view-sort-manual');
+
+    // Empty the trash: a danger-toned question first; cancelling keeps the document.
+    await app!.waitUntil('the note row', `!!${row(NOTE)}`);
+    const id = await idOf(NOTE);
+    await clickRowButton(NOTE, 'tree-delete');
+    await app!.click('confirm-ok');
+    await app!.waitUntil('the row to leave the notes', `!${row(NOTE)}`);
+    await app!.click('nav-trash');
+    await app!.waitUntil('the row in the trash', `!!${row(NOTE)}`);
+    expect(await app!.textOf('empty-trash')).toBe('Empty Trash');
+    await app!.click('empty-trash');
+    expect(await app!.evaluate<string>(`document.querySelector('[data-testid=confirm-dialog] p').textContent.trim()`)).toBe(
+      'Empty the trash? This cannot be undone.',
+    );
+    expect(await app!.evaluate<boolean>(`document.querySelector('[data-testid=confirm-ok]').classList.contains('danger')`)).toBe(true);
+    await app!.click('confirm-cancel');
+    expect(await app!.evaluate<boolean>(`!!${row(NOTE)}`)).toBe(true);
+    await app!.click('empty-trash');
+    await app!.click('confirm-ok');
+    await app!.waitUntil('an empty trash', `!!document.querySelector('[data-testid=tree-empty]')`);
+    await display.screenshot(join(artifactsDir, 'notes-trash-emptied-en.png'));
+    // No file of the document is left anywhere in the vault folder.
+    expect(readdirSync(vaultDir, { recursive: true }).filter((file) => String(file).includes(id))).toEqual([]);
   });
 });

@@ -255,31 +255,34 @@ describe('notes in the desktop app', () => {
       .get('files').files.find((n) => n.name === ${JSON.stringify(name)}).id`);
 
   it('writes a pending edit before hopping between the page views without waiting, and keeps it after locking', async () => {
-    // Continues unlocked in the notes view (English). The page, shown first for the notes, stays
-    // mounted while the route moves on to the recent list, where the welcome document is opened and typed in.
-    await app!.click('nav-notes');
-    await app!.waitUntil('the notes view', `location.hash === '#/docs/notes'`);
-    await app!.click('nav-recent');
-    await app!.waitUntil('the recent view', `location.hash === '#/recent'`);
-    await openRow(WELCOME, 'Zarel');
+    // Continues unlocked in the notes view (English); the page stays mounted through every hop.
     const docFile = join(vaultDir, 'docs', `d_${await idOf(WELCOME)}.enc`);
-    const sealed = readFileSync(docFile);
-    await typeUnsaved(' route-hop-6');
-    const typedAt = Date.now();
-    // Route changes back to back, without waiting for any of them.
-    await app!.evaluate(`(() => { for (const id of ['nav-favorites', 'nav-snippets', 'nav-diaries'])
-      document.querySelector('[data-testid=' + id + ']').click(); return true; })()`);
-    await app!.waitUntil('the diaries view', `location.hash === '#/docs/diaries'`);
-    // The route changed only after the write, well before the quiet period ran out.
-    expect(readFileSync(docFile).equals(sealed)).toBe(false);
-    expect(Date.now() - typedAt).toBeLessThan(3000);
+    const rounds: Array<{ start: string; hops: string[]; end: string; text: string }> = [
+      // Between categories the route record stays the same: no leave at all.
+      { start: 'nav-notes', hops: ['nav-snippets', 'nav-diaries'], end: '#/docs/diaries', text: ' route-hop-6' },
+      // From a flat view the page reached after it was first shown, through other records.
+      { start: 'nav-recent', hops: ['nav-favorites', 'nav-snippets', 'nav-trash'], end: '#/trash', text: ' route-hop-7' },
+    ];
+    for (const round of rounds) {
+      await app!.click(round.start);
+      await openRow(WELCOME, 'Zarel');
+      const sealed = readFileSync(docFile);
+      await typeUnsaved(round.text);
+      const typedAt = Date.now();
+      await app!.evaluate(`(() => { for (const id of ${JSON.stringify(round.hops)})
+        document.querySelector('[data-testid=' + id + ']').click(); return true; })()`);
+      await app!.waitUntil(round.end, `location.hash === ${JSON.stringify(round.end)}`);
+      // The route changed only after the write, well before the quiet period ran out.
+      expect(readFileSync(docFile).equals(sealed)).toBe(false);
+      expect(Date.now() - typedAt).toBeLessThan(3000);
+    }
 
     await app!.click('sidebar-lock');
     await app!.type('unlock-password', PASSWORD);
     await app!.click('unlock-submit');
     await app!.textOf('dashboard-title');
     await app!.click('nav-notes');
-    await openRow(WELCOME, 'route-hop-6');
+    await openRow(WELCOME, 'route-hop-6 route-hop-7');
   });
 
   it('marks favourites from the row and the header, sorts the list from the view options, and empties the trash', async () => {

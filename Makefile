@@ -48,6 +48,7 @@ bench: build
 	npx tsx bench/kdf.ts
 	npx tsx bench/repository.ts
 	npx tsx bench/s3.ts
+	npx tsx bench/editor.ts
 
 clean:
 	rm -rf $(BUILD)

@@ -75,6 +75,7 @@ describe('notes in the desktop app', () => {
     await app.waitUntil('the renamed row', `!!${row(NOTE)}`);
     await app.waitUntil('the title', `document.querySelector('[data-testid=document-title]').value === 'Marker Note'`);
 
+    await app.waitUntil('the note in the editor', `!!document.querySelector('[data-testid=document-editor] .ProseMirror')`);
     await app.evaluate(`document.querySelector('[data-testid=document-editor] .ProseMirror').focus()`);
     await app.client.Input.insertText({ text: `Secret plan ${MARKER}` });
     expect(await app.evaluate<string>(saveStatus)).toBe('unsaved');

@@ -57,6 +57,12 @@ describe('notes in the desktop app', () => {
     await app!.evaluate(`${row(name)}.querySelector('[data-testid=${testId}]').click()`);
   }
 
+  /** Opens a row's menu from its "⋯" button and chooses an action. */
+  async function chooseRowAction(name: string, action: string): Promise<void> {
+    await clickRowButton(name, 'tree-more');
+    await app!.click(`row-menu-${action}`);
+  }
+
   it('writes a note that survives a restart sealed, goes to the trash and back, and exports as Markdown', async () => {
     app = await launch();
     await createVaultThroughScreens(app, vaultDir, PASSWORD);
@@ -97,12 +103,12 @@ describe('notes in the desktop app', () => {
     await app.waitUntil('the note text', `${editorText}.includes(${JSON.stringify(MARKER)})`);
 
     // Into the trash and back.
-    await clickRowButton(NOTE, 'tree-delete');
+    await chooseRowAction(NOTE, 'delete');
     await app.click('confirm-ok');
     await app.waitUntil('the row to leave the notes', `!${row(NOTE)}`);
     await app.click('nav-trash');
     await app.waitUntil('the row in the trash', `!!${row(NOTE)}`);
-    await clickRowButton(NOTE, 'tree-restore');
+    await chooseRowAction(NOTE, 'restore');
     await app.waitUntil('the trash to be empty of it', `!${row(NOTE)}`);
     await app.click('nav-notes');
     await app.waitUntil('the restored row', `!!${row(NOTE)}`);
@@ -237,9 +243,10 @@ describe('notes in the desktop app', () => {
       fire(target, 'drop');
       fire(source, 'dragend');
       return true; })()`);
-    const order = `[...document.querySelectorAll('[data-testid=tree-row]')].map((r) => r.dataset.name + '@' + r.style.paddingLeft)`;
-    await app!.waitUntil('the note inside the folder', `${order}.join() .includes(${JSON.stringify(`${folder}@8px,`)})
-      && ${order}.indexOf(${JSON.stringify(`${NOTE}@24px`)}) > ${order}.indexOf(${JSON.stringify(`${folder}@8px`)})`);
+    const order = `[...document.querySelectorAll('[data-testid=tree-row]')].sort((a, b) => a.offsetTop - b.offsetTop)
+      .map((r) => r.dataset.name + '@' + r.dataset.depth)`;
+    await app!.waitUntil('the note inside the folder', `${order}.join() .includes(${JSON.stringify(`${folder}@0,`)})
+      && ${order}.indexOf(${JSON.stringify(`${NOTE}@1`)}) > ${order}.indexOf(${JSON.stringify(`${folder}@0`)})`);
 
     await app!.click('sidebar-lock');
     await app!.type('unlock-password', PASSWORD);
@@ -247,7 +254,7 @@ describe('notes in the desktop app', () => {
     await app!.textOf('dashboard-title');
     await app!.click('nav-notes');
     await app!.waitUntil('the folder', `!!${row(folder)}`);
-    expect(await app!.evaluate<string[]>(`${order}`)).toContain(`${NOTE}@24px`);
+    expect(await app!.evaluate<string[]>(`${order}`)).toContain(`${NOTE}@1`);
   });
 
   /** A document's id, found through the files store of the running page. */
@@ -302,7 +309,8 @@ describe('notes in the desktop app', () => {
     // Sort by name with folders first, then without: top-level rows follow the Chinese collation.
     await app!.click('nav-notes');
     await app!.waitUntil('the notes rows', `!!${row('工作')}`);
-    const topLevel = `[...document.querySelectorAll('[data-testid=tree-row]')].filter((r) => r.style.paddingLeft === '8px')
+    const topLevel = `[...document.querySelectorAll('[data-testid=tree-row]')].sort((a, b) => a.offsetTop - b.offsetTop)
+      .filter((r) => r.dataset.depth === '0')
       .map((r) => ({ name: r.dataset.name, folder: r.classList.contains('folder') }))`;
     await app!.click('view-sort-name');
     await app!.waitUntil('name order checked', `document.querySelector('[data-testid=view-sort-name]').getAttribute('aria-checked') === 'true'`);
@@ -325,7 +333,7 @@ describe('notes in the desktop app', () => {
     // Empty the trash: a danger-toned question first; cancelling keeps the document.
     await app!.waitUntil('the note row', `!!${row(NOTE)}`);
     const id = await idOf(NOTE);
-    await clickRowButton(NOTE, 'tree-delete');
+    await chooseRowAction(NOTE, 'delete');
     await app!.click('confirm-ok');
     await app!.waitUntil('the row to leave the notes', `!${row(NOTE)}`);
     await app!.click('nav-trash');

@@ -4,7 +4,6 @@ export { htmlToDoc } from './html';
 export { isSafeImageSrc, isSafeLinkHref } from './safeUrl';
 export {
   createImportStats,
-  formatImportSummary,
   importMarkdown,
   markdownToDoc,
   type MarkdownImportStats,

@@ -11,6 +11,17 @@ export const filesMessages = {
         folderDepthLimit: '文件夹最多支持 {limit} 级，当前操作会超过限制。',
         folderImportDepthLimit: '导入目录超过 {limit} 级文件夹限制，请调整目录结构后重试。',
       },
+      import: {
+        locked: '请先解锁当前保险库，再导入文档。',
+        noneFound: '未检测到可导入的 Markdown 文件。',
+        failed: '导入失败，请检查路径或查看控制台日志。',
+        dialogFailed: '导入失败，请检查控制台日志。',
+        done: '已成功导入 {count} 个文件',
+        special: '检测到以下特殊内容已处理：',
+        images: '- 图片: {count} (需手动处理本地资源)',
+        toggles: '- Toggle Block: {count} (已转为标题+列表)',
+        databases: '- Database: {count} (已保留链接或文本)',
+      },
     },
     sample: {
       welcome: {
@@ -36,6 +47,17 @@ export const filesMessages = {
       dialogs: {
         folderDepthLimit: 'Folders can only be nested up to {limit} levels.',
         folderImportDepthLimit: 'The imported folder structure exceeds the {limit}-level folder limit.',
+      },
+      import: {
+        locked: 'Unlock the current vault before importing documents.',
+        noneFound: 'No Markdown files to import were found.',
+        failed: 'Import failed. Check the path or the console log.',
+        dialogFailed: 'Import failed. Check the console log.',
+        done: 'Imported {count} files',
+        special: 'This special content was converted:',
+        images: '- Images: {count} (local files must be added by hand)',
+        toggles: '- Toggle blocks: {count} (turned into a heading and a list)',
+        databases: '- Databases: {count} (kept as a link or text)',
       },
     },
     sample: {

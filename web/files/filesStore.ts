@@ -9,6 +9,7 @@ import { runtimeBridge } from '../runtime/runtimeBridge';
 import { notify } from '../shell/notifications';
 import { criticalOperations } from '../vault/critical/criticalOperation';
 import { VAULT_LOCKED } from '../vault/repository/documentRepository';
+import { createImportStats, importMarkdown } from '../editor';
 import { useVaultStore } from '../vault/vaultStore';
 import { browserDocumentBodies, hostDocumentBodies, type DocumentBodies } from './documentBodies';
 import {
@@ -27,6 +28,7 @@ import {
   type FileNode,
 } from './fileNodes';
 import { filesText } from './filesMessages';
+import { importDirectories, importSummary } from './folderImport';
 import { welcomeDocumentContent } from './sampleDocuments';
 import {
   EXPANDED_FOLDERS_KEY,
@@ -449,6 +451,86 @@ export const useFilesStore = defineStore('files', () => {
     return nodesById.value.get(first.id) ?? null;
   }
 
+  // --- Markdown folder import -----------------------------------------------------------------
+
+  /** Asks for a folder, then imports its Markdown files under `parentId`. */
+  async function importFolder(parentId: string = NOTES): Promise<void> {
+    if (inVaultMode() && !vaultOpen()) {
+      notify.error(filesText('fileTree.import.locked'));
+      return;
+    }
+    let chosen;
+    try {
+      chosen = await runtimeBridge.dialog.showOpenFolderDialog();
+    } catch (error) {
+      logger.error('Import folder failed:', error);
+      notify.error(filesText('fileTree.import.dialogFailed'));
+      return;
+    }
+    const folderPath = chosen.filePaths[0];
+    if (chosen.canceled || !folderPath) return;
+    await importFolderByPath(folderPath, parentId);
+  }
+
+  /**
+   * Imports every Markdown file below `folderPath`, keeping its folders. The
+   * depth of every file is checked before anything is created; each document
+   * appears in the tree once its body is written, and the tree is saved even
+   * when a later file fails, so nothing written is left unreachable.
+   */
+  async function importFolderByPath(folderPath: string, parentId: string = NOTES): Promise<void> {
+    let created = 0;
+    try {
+      ensureLoaded();
+      const entries = await runtimeBridge.dialog.importMarkdownFiles(folderPath);
+      if (entries.length === 0) {
+        notify.info(filesText('fileTree.import.noneFound'));
+        return;
+      }
+      const parent = resolveParent(parentId);
+      const placed = entries.map((entry) => ({ entry, folders: importDirectories(entry.relativePath) }));
+      if (placed.some(({ folders }) => !fitsDepth(index.value, parent, folders.length))) {
+        throw new Error(filesText('fileTree.dialogs.folderImportDepthLimit', { limit: FOLDER_DEPTH_LIMIT }));
+      }
+      const stats = createImportStats();
+      const folderIds = new Map<string, string>();
+      const store = bodies();
+      let processed = 0;
+      for (const { entry, folders } of placed) {
+        const content = importMarkdown(entry.content, stats);
+        processed += 1;
+        if (!entry.relativePath) {
+          logger.warn('Skipping an imported file without a relative path:', entry.name);
+          stats.errors += 1;
+          continue;
+        }
+        let folderId = parent;
+        for (let depth = 1; depth <= folders.length; depth += 1) {
+          const key = folders.slice(0, depth).join('/');
+          let id = folderIds.get(key);
+          if (!id) {
+            id = append(newNode(folders[depth - 1]!, 'folder', folderId)).id;
+            folderIds.set(key, id);
+            created += 1;
+          }
+          folderId = id;
+        }
+        const node = newNode(entry.name, 'file', folderId);
+        await store.save(node.id, node.name, content);
+        append({ ...node, content });
+        created += 1;
+      }
+      setFolderExpanded(parent, true);
+      await saveToStorage();
+      created = 0;
+      notify.info(importSummary(processed, stats));
+    } catch (error) {
+      logger.error('Import folder failed:', error);
+      if (created > 0) await saveToStorage().catch((saveError: unknown) => logger.error('Failed to save the tree:', saveError));
+      notify.error(error instanceof Error && error.message ? error.message : filesText('fileTree.import.failed'));
+    }
+  }
+
   async function toggleFavorite(id: string): Promise<void> {
     const node = nodesById.value.get(id);
     if (!node) return;
@@ -676,6 +758,8 @@ export const useFilesStore = defineStore('files', () => {
     renameNode,
     moveNode,
     copyNode,
+    importFolder,
+    importFolderByPath,
     moveToTrash,
     restoreNode,
     deleteNode,

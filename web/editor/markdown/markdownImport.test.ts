@@ -5,7 +5,7 @@ import { parseContentString, serializeContent } from '../contentString';
 import { toMarkdown } from './markdownExport';
 import golden from '../fixtures/golden.md?raw';
 import goldenExported from '../fixtures/golden.expected.md?raw';
-import { createImportStats, formatImportSummary, importMarkdown, markdownToDoc } from './markdownImport';
+import { createImportStats, importMarkdown, markdownToDoc } from './markdownImport';
 
 
 function imported(markdown: string) {
@@ -96,13 +96,6 @@ describe('import statistics', () => {
     expect(importMarkdown('# kept', stats, brokenSchema)).toBe('# kept');
     expect(stats.errors).toBe(1);
     expect(console.error).toHaveBeenCalledWith(expect.stringContaining('Import conversion error:'), expect.any(Error));
-  });
-
-  it('summarises the import, listing only the counts that are not zero', () => {
-    expect(formatImportSummary(3, createImportStats())).toBe('已成功导入 3 个文件\n');
-    expect(formatImportSummary(2, { images: 4, toggles: 0, databases: 1, errors: 0 })).toBe(
-      '已成功导入 2 个文件\n\n检测到以下特殊内容已处理：\n- 图片: 4 (需手动处理本地资源)\n- Database: 1 (已保留链接或文本)',
-    );
   });
 });
 

@@ -44,15 +44,3 @@ export function importMarkdown(
     return markdown;
   }
 }
-
-/** The summary after an import (Chinese only, like the import dialog that shows it). */
-export function formatImportSummary(fileCount: number, stats: MarkdownImportStats): string {
-  let summary = `已成功导入 ${fileCount} 个文件\n`;
-  const lines = [
-    stats.images ? `- 图片: ${stats.images} (需手动处理本地资源)` : '',
-    stats.toggles ? `- Toggle Block: ${stats.toggles} (已转为标题+列表)` : '',
-    stats.databases ? `- Database: ${stats.databases} (已保留链接或文本)` : '',
-  ].filter(Boolean);
-  if (lines.length) summary += `\n检测到以下特殊内容已处理：\n${lines.join('\n')}`;
-  return summary;
-}

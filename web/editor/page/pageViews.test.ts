@@ -1,6 +1,17 @@
 import { describe, expect, it } from 'vitest';
 import { DIARIES, FAVORITES, NOTES, RECENT, SNIPPETS, TRASH, type FileNode } from '../../files/fileNodes';
-import { dropPosition, firstDocument, markdownFileName, renameFromTitle, viewForRoute, visibleRows } from './pageViews';
+import {
+  clampPaneWidth,
+  dropPosition,
+  firstDocument,
+  focusAfterArrow,
+  folderChoices,
+  markdownFileName,
+  renameFromTitle,
+  textStatistics,
+  viewForRoute,
+  visibleRows,
+} from './pageViews';
 
 function node(id: string, type: FileNode['type'], parentId?: string): FileNode {
   const at = new Date(0);
@@ -63,5 +74,44 @@ describe('editor page views', () => {
     ['v1.2', 'v1.2.md'],
   ])('exports %j as %j', (name, file) => {
     expect(markdownFileName(name)).toBe(file);
+  });
+
+  it.each([
+    [-1, 'ArrowDown', 5, 0],
+    [-1, 'ArrowUp', 5, 4],
+    [2, 'ArrowDown', 5, 3],
+    [4, 'ArrowDown', 5, 4],
+    [0, 'ArrowUp', 5, 0],
+    [7, 'ArrowUp', 5, 4],
+    [-1, 'ArrowDown', 0, -1],
+  ] as const)('from row %d, %s among %d rows focuses row %d', (index, key, count, focused) => {
+    expect(focusAfterArrow(index, key, count)).toBe(focused);
+  });
+
+  it('offers every folder but the moved one and what lies inside it', () => {
+    const ids = (moving: string) => folderChoices(NOTES, childrenOf, moving).map((c) => `${c.node.id}@${c.depth}`);
+    expect(ids('n1')).toEqual(['A@0', 'B@1']);
+    expect(ids('B')).toEqual(['A@0']);
+    expect(ids('A')).toEqual([]);
+  });
+
+  it.each([
+    ['', null],
+    ['one', { lines: 1, words: 1, characters: 3 }],
+    ['two words\nand  a\tthird line\n', { lines: 3, words: 6, characters: 28 }],
+    ['会议记录 😀', { lines: 1, words: 2, characters: 6 }],
+  ])('counts %j', (text, statistics) => {
+    expect(textStatistics(text)).toEqual(statistics);
+  });
+
+  it.each([
+    [undefined, 260],
+    ['300', 260],
+    [Number.NaN, 260],
+    [100, 220],
+    [333.4, 333],
+    [900, 520],
+  ])('a pane width of %j is %d', (width, clamped) => {
+    expect(clampPaneWidth(width)).toBe(clamped);
   });
 });

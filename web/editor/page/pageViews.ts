@@ -1,6 +1,7 @@
 // The editor page's views, the rows its tree shows and where a dragged row lands.
 import { DIARIES, FAVORITES, NOTES, RECENT, SNIPPETS, TRASH, type FileNode } from '../../files/fileNodes';
 import type { MovePosition } from '../../files/treeLogic';
+import { sortSiblings, type FileTreeViewConfig } from '../../files/treeSort';
 
 export interface PageView {
   id: string;
@@ -36,6 +37,8 @@ export function viewForRoute(routeName: string | symbol | null | undefined, cate
 export interface TreeRow {
   node: FileNode;
   depth: number;
+  /** For folders: whether their children are shown. */
+  open?: boolean;
 }
 
 /** The rows of the tree under `rootId`, children of open folders included, in display order. */
@@ -47,12 +50,25 @@ export function visibleRows(
   const rows: TreeRow[] = [];
   const walk = (parentId: string, depth: number) => {
     for (const node of childrenOf(parentId)) {
-      rows.push({ node, depth });
-      if (node.type === 'folder' && isOpen(node.id)) walk(node.id, depth + 1);
+      if (node.type !== 'folder') {
+        rows.push({ node, depth });
+        continue;
+      }
+      const open = isOpen(node.id);
+      rows.push({ node, depth, open });
+      if (open) walk(node.id, depth + 1);
     }
   };
   walk(rootId, 0);
   return rows;
+}
+
+/** The children of a folder in the order a view with `config` shows them. */
+export function viewChildren(
+  childrenOf: (id: string) => FileNode[],
+  config: FileTreeViewConfig,
+): (id: string) => FileNode[] {
+  return (id) => sortSiblings(childrenOf(id), config);
 }
 
 /** The first document found depth-first under `rootId`. */
@@ -88,4 +104,59 @@ export function renameFromTitle(title: string, currentName: string): string | nu
 /** The export file name: the document name, with ".md" unless it already ends so (any case). */
 export function markdownFileName(name: string): string {
   return MARKDOWN_SUFFIX.test(name) ? name : `${name}.md`;
+}
+
+/** The row focused after an arrow key: from none, the first or last row; clamped at the ends. */
+export function focusAfterArrow(index: number, key: 'ArrowDown' | 'ArrowUp', count: number): number {
+  if (count === 0) return -1;
+  if (index < 0 || index >= count) return key === 'ArrowDown' ? 0 : count - 1;
+  return Math.min(count - 1, Math.max(0, index + (key === 'ArrowDown' ? 1 : -1)));
+}
+
+/** Left padding of a row: the guide position of its depth, one step further for documents. */
+export function rowIndent(depth: number, isFolder: boolean): number {
+  return 14 + Math.max(depth - 1, 0) * 22 + (isFolder ? 0 : 22);
+}
+
+export interface FolderChoice {
+  node: FileNode;
+  depth: number;
+}
+
+/**
+ * The folders under `rootId` a node can be copied or moved into, in tree
+ * order; the node itself and everything inside it are left out.
+ */
+export function folderChoices(rootId: string, childrenOf: (id: string) => FileNode[], movingId: string): FolderChoice[] {
+  const choices: FolderChoice[] = [];
+  const walk = (parentId: string, depth: number) => {
+    for (const node of childrenOf(parentId)) {
+      if (node.type !== 'folder' || node.id === movingId) continue;
+      choices.push({ node, depth });
+      walk(node.id, depth + 1);
+    }
+  };
+  walk(rootId, 0);
+  return choices;
+}
+
+export interface TextStatistics {
+  lines: number;
+  words: number;
+  characters: number;
+}
+
+/** Lines, white-space separated words and characters of a document's text; null when it is empty. */
+export function textStatistics(text: string): TextStatistics | null {
+  if (!text) return null;
+  const words = text.split(/\s+/u).filter(Boolean).length;
+  return { lines: text.split('\n').length, words, characters: [...text].length };
+}
+
+export const PANE_WIDTH = { initial: 260, min: 220, max: 520 } as const;
+
+/** A list pane width inside its limits; anything but a finite number reads as the default. */
+export function clampPaneWidth(width: unknown): number {
+  if (typeof width !== 'number' || !Number.isFinite(width)) return PANE_WIDTH.initial;
+  return Math.round(Math.min(PANE_WIDTH.max, Math.max(PANE_WIDTH.min, width)));
 }

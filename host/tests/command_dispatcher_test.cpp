@@ -23,8 +23,9 @@ class CatalogueTest : public ::testing::Test {
   CatalogueTest()
       : store_([this] { return appData_.path(); }),
         vault_(store_),
+        documents_([this] { return appData_.path(); }),
         dispatcher_(workers_, [this](std::function<void()> task) { posted_.push_back(std::move(task)); }),
-        services_{store_, vault_, critical_, events_, dialogs_, log_} {
+        services_{store_, vault_, documents_, critical_, events_, dialogs_, opener_, log_} {
     registerHostCommands(dispatcher_, services_);
   }
 
@@ -44,9 +45,11 @@ class CatalogueTest : public ::testing::Test {
   TempDir answersDir_;
   KeyValueStore store_;
   VaultFiles vault_;
+  DocumentFiles documents_;
   CriticalOperationState critical_;
   testing::RecordingEvents events_;
   AnsweredDialogs dialogs_{(answersDir_.path() / "answers.json").string()};
+  NoUrlOpener opener_;
   std::ostringstream log_;
   WorkerPool workers_{1};
   std::deque<std::function<void()>> posted_;

@@ -20,6 +20,7 @@
 #include "app/main_window.h"
 #include "app/qt_dialogs.h"
 #include "app/qt_event_sink.h"
+#include "app/system_url_opener.h"
 #include "app/tray.h"
 #include "app/unix_signals.h"
 #include "app/web_page.h"
@@ -107,6 +108,7 @@ int main(int argc, char** argv) {
 
   zarel::KeyValueStore store(zarel::resolveAppDataDir);
   zarel::VaultFiles vault(store);
+  zarel::DocumentFiles documents(zarel::resolveAppDataDir);
   zarel::CriticalOperationState critical;
   zarel::QtEventSink events;
   zarel::WorkerPool workers(4);
@@ -118,7 +120,9 @@ int main(int argc, char** argv) {
   if (auto answers = zarel::AnsweredDialogs::answersFileFromEnvironment()) {
     dialogs = std::make_unique<zarel::AnsweredDialogs>(*answers);
   }
-  zarel::HostServices services{store, vault, critical, events, *dialogs, std::cerr};
+  zarel::SystemUrlOpener opener;
+  zarel::HostServices services{store,  vault,    documents, critical,
+                               events, *dialogs, opener,    std::cerr};
   zarel::registerHostCommands(dispatcher, services);
 
   const QString dataDir = QString::fromStdString(zarel::resolveAppDataDir().string());

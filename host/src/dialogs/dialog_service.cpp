@@ -1,7 +1,6 @@
 #include "dialogs/dialog_service.h"
 
 #include <cstdlib>
-
 #include <nlohmann/json.hpp>
 
 #include "vault/read_file.h"
@@ -14,7 +13,7 @@ std::optional<std::string> AnsweredDialogs::answersFileFromEnvironment() {
   return std::string(file);
 }
 
-std::optional<std::string> AnsweredDialogs::answer(const char* command) const {
+std::optional<std::string> AnsweredDialogs::answer(std::string_view command) const {
   try {
     const nlohmann::json answers = nlohmann::json::parse(readFileBytes(answersFile_));
     auto found = answers.find(command);
@@ -25,6 +24,19 @@ std::optional<std::string> AnsweredDialogs::answer(const char* command) const {
   return std::nullopt;
 }
 
-std::optional<std::string> AnsweredDialogs::chooseFolder() { return answer("select_vault_directory"); }
+std::optional<std::string> AnsweredDialogs::chooseFolder(std::string_view command) {
+  return answer(command);
+}
+
+std::optional<std::string> AnsweredDialogs::chooseSaveFile(std::string_view command,
+                                                           const std::string&,
+                                                           const std::optional<FileFilter>&) {
+  return answer(command);
+}
+
+std::optional<std::string> AnsweredDialogs::chooseOpenFile(std::string_view command,
+                                                           const FileFilter&) {
+  return answer(command);
+}
 
 }  // namespace zarel

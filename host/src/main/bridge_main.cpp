@@ -25,12 +25,16 @@ int main() {
 
   zarel::KeyValueStore store(zarel::resolveAppDataDir);
   zarel::VaultFiles vault(store);
+  zarel::DocumentFiles documents(zarel::resolveAppDataDir);
   zarel::CriticalOperationState critical;
   std::unique_ptr<zarel::DialogService> dialogs = std::make_unique<zarel::NoDialogs>();
   if (auto answers = zarel::AnsweredDialogs::answersFileFromEnvironment()) {
     dialogs = std::make_unique<zarel::AnsweredDialogs>(*answers);
   }
-  zarel::HostServices services{store, vault, critical, bridge, *dialogs, std::cerr};
+  // No desktop session here: open_url says so instead of opening anything.
+  zarel::NoUrlOpener opener;
+  zarel::HostServices services{store,  vault,    documents, critical,
+                               bridge, *dialogs, opener,    std::cerr};
   zarel::registerHostCommands(dispatcher, services);
 
   return bridge.run(std::cin, dispatcher);

@@ -1,12 +1,21 @@
 #include "main/command_catalogue.h"
 
+#include "documents/markdown_import.h"
+#include "main/command_error.h"
+#include "main/utf8.h"
 #include "s3/s3_commands.h"
+#include "vault/base64.h"
+#include "vault/read_file.h"
+#include "vault/write_file.h"
 
 namespace zarel {
 
 using nlohmann::json;
+using nlohmann::ordered_json;
 
 namespace {
+
+constexpr const char* kSaveDialogCanceled = "Save dialog canceled";
 
 void registerStoreCommands(CommandDispatcher& d, HostServices& s) {
   d.addSync("store_get_value", [&s](const CommandArgs& a) {
@@ -66,10 +75,96 @@ void registerVaultCommands(CommandDispatcher& d, HostServices& s) {
   });
 }
 
+void registerDocumentCommands(CommandDispatcher& d, HostServices& s) {
+  d.addSync("save_file_content", [&s](const CommandArgs& a) {
+    const std::string id = a.text("id");
+    const std::string content = a.text("content");
+    s.documents.save(id, content);
+    return json(nullptr);
+  });
+  d.addSync("get_file_content", [&s](const CommandArgs& a) {
+    const auto content = s.documents.get(a.text("id"));
+    return content ? json(*content) : json(nullptr);
+  });
+  d.addSync("delete_file_content", [&s](const CommandArgs& a) {
+    s.documents.remove(a.text("id"));
+    return json(nullptr);
+  });
+  d.addSync("copy_file_content", [&s](const CommandArgs& a) {
+    const std::string source = a.text("sourceId");
+    const std::string target = a.text("targetId");
+    s.documents.copy(source, target);
+    return json(nullptr);
+  });
+}
+
+ordered_json openResult(const std::optional<std::string>& path) {
+  return {{"canceled", !path},
+          {"filePaths", path ? ordered_json::array({*path}) : ordered_json::array()}};
+}
+
 void registerDialogCommands(CommandDispatcher& d, HostServices& s) {
+  d.addSync("show_save_dialog", [&s](const CommandArgs&) {
+    const auto path = s.dialogs.chooseSaveFile("show_save_dialog", "", markdownSaveFilter());
+    return ordered_json{{"canceled", !path},
+                        {"filePath", path ? ordered_json(*path) : ordered_json(nullptr)}};
+  });
+  d.addSync("show_open_dialog", [&s](const CommandArgs&) {
+    return openResult(s.dialogs.chooseOpenFile("show_open_dialog", imagesFilter()));
+  });
+  d.addSync("show_open_folder_dialog", [&s](const CommandArgs&) {
+    return openResult(s.dialogs.chooseFolder("show_open_folder_dialog"));
+  });
   d.addSync("select_vault_directory", [&s](const CommandArgs&) {
-    const auto folder = s.dialogs.chooseFolder();
+    const auto folder = s.dialogs.chooseFolder("select_vault_directory");
     return folder ? json(*folder) : json(nullptr);
+  });
+}
+
+// Asks where to save; a cancelled dialog is an error the page recognises.
+std::string chooseExportPath(HostServices& s, const char* command, const std::string& defaultName,
+                             const std::optional<FileFilter>& filter) {
+  auto path = s.dialogs.chooseSaveFile(command, defaultName, filter);
+  if (!path) throw CommandError(kSaveDialogCanceled);
+  return std::move(*path);
+}
+
+void registerImportExportCommands(CommandDispatcher& d, HostServices& s) {
+  d.addSync("import_json_file", [&s](const CommandArgs&) {
+    const auto path = s.dialogs.chooseOpenFile("import_json_file", jsonFilter());
+    if (!path) return json(nullptr);
+    std::string text = readFileBytes(*path);
+    if (!isValidUtf8(text)) throw CommandError("stream did not contain valid UTF-8");
+    return json(std::move(text));
+  });
+  d.addSync("import_markdown_files", [](const CommandArgs& a) {
+    ordered_json files = ordered_json::array();
+    for (auto& file : importMarkdownFiles(a.text("folderPath"))) {
+      files.push_back({{"name", std::move(file.name)},
+                       {"content", std::move(file.content)},
+                       {"relative_path", std::move(file.relativePath)}});
+    }
+    return files;
+  });
+  d.addSync("export_file", [&s](const CommandArgs& a) {
+    const std::string content = a.text("content");
+    const std::string name = a.text("defaultName");
+    writeFileBytes(chooseExportPath(s, "export_file", name, saveFilterFor(name)), content);
+    return json(nullptr);
+  });
+  d.addSync("export_binary_file_base64", [&s](const CommandArgs& a) {
+    const std::string base64 = a.text("contentBase64");
+    const std::string name = a.text("defaultName");
+    const std::string path =
+        chooseExportPath(s, "export_binary_file_base64", name, saveFilterFor(name));
+    writeFileBytes(path, decodeBase64Strict(base64));
+    return json(nullptr);
+  });
+  d.addSync("export_json_file", [&s](const CommandArgs& a) {
+    const std::string content = a.text("content");
+    const std::string name = a.text("defaultName");
+    writeFileBytes(chooseExportPath(s, "export_json_file", name, jsonFilter()), content);
+    return json(nullptr);
   });
 }
 
@@ -77,6 +172,14 @@ void registerAppCommands(CommandDispatcher& d, HostServices& s) {
   d.addSync("set_critical_operation_active", [&s](const CommandArgs& a) {
     const bool active = a.boolean("active");
     s.critical.set(active, a.optionalText("reason"));
+    return json(nullptr);
+  });
+  d.addSync("open_url", [&s](const CommandArgs& a) {
+    const std::string url = a.text("url");
+    if (!isOpenableAddress(url)) {
+      throw CommandError("Only http, https and mailto addresses can be opened");
+    }
+    s.opener.open(url);
     return json(nullptr);
   });
   d.addSync("debug_log", [&s](const CommandArgs& a) {
@@ -90,7 +193,9 @@ void registerAppCommands(CommandDispatcher& d, HostServices& s) {
 void registerHostCommands(CommandDispatcher& dispatcher, HostServices& services) {
   registerStoreCommands(dispatcher, services);
   registerVaultCommands(dispatcher, services);
+  registerDocumentCommands(dispatcher, services);
   registerDialogCommands(dispatcher, services);
+  registerImportExportCommands(dispatcher, services);
   registerAppCommands(dispatcher, services);
   registerS3Commands(dispatcher, s3SettingsFromEnvironment());
 }

@@ -3,9 +3,11 @@
 #include <ostream>
 
 #include "dialogs/dialog_service.h"
+#include "documents/document_files.h"
 #include "main/command_dispatcher.h"
 #include "main/critical_operation_state.h"
 #include "main/event_sink.h"
+#include "main/url_opener.h"
 #include "store/key_value_store.h"
 #include "vault/vault_files.h"
 
@@ -16,9 +18,11 @@ namespace zarel {
 struct HostServices {
   const KeyValueStore& store;
   const VaultFiles& vault;
+  const DocumentFiles& documents;
   CriticalOperationState& critical;
   EventSink& events;
   DialogService& dialogs;
+  UrlOpener& opener;
   std::ostream& debugLog;
 };
 

@@ -143,4 +143,16 @@ describe('ui store toggles', () => {
     ui.toggleNav();
     expect(ui.isNavCollapsed).toBe(false);
   });
+
+  it('sets the preview and presentation flags to the value given, not the opposite of the current one', () => {
+    const ui = useUiStore();
+    ui.setPresentationMode(true);
+    ui.setPresentationMode(true);
+    ui.setDevicePreviewMode(false);
+    expect([ui.isPresentationMode, ui.isDevicePreviewMode]).toEqual([true, false]);
+    ui.setPresentationMode(false);
+    ui.setDevicePreviewMode(true);
+    ui.setDevicePreviewMode(true);
+    expect([ui.isPresentationMode, ui.isDevicePreviewMode]).toEqual([false, true]);
+  });
 });

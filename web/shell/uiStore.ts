@@ -11,6 +11,10 @@ export const LEGACY_EDITOR_FULL_WIDTH_KEY = 'kesti_editor_full_width';
 
 export const SIDEBAR_CATEGORY_IDS = [NOTES, SNIPPETS, DIARIES, RECENT, FAVORITES, TRASH] as const;
 
+/** Widths the editor's device preview can show the document at. */
+export const PREVIEW_DEVICES = ['desktop', 'tablet', 'mobile'] as const;
+export type PreviewDevice = (typeof PREVIEW_DEVICES)[number];
+
 export interface SidebarCategory {
   id: string;
   visible: boolean;
@@ -50,7 +54,7 @@ export const useUiStore = defineStore('ui', () => {
   const isEditorFullWidth = ref(
     browserStorage.getJsonWithFallback<unknown>(EDITOR_FULL_WIDTH_KEY, LEGACY_EDITOR_FULL_WIDTH_KEY) === true,
   );
-  const previewDevice = ref('desktop');
+  const previewDevice = ref<PreviewDevice>('desktop');
   const showToc = ref(true);
   const sidebarCategories = ref<SidebarCategory[]>(
     applyStoredVisibility(browserStorage.getJsonWithFallback(SIDEBAR_CONFIG_KEY, LEGACY_SIDEBAR_CONFIG_KEY)),
@@ -60,7 +64,7 @@ export const useUiStore = defineStore('ui', () => {
     isNavCollapsed.value = !isNavCollapsed.value;
   }
 
-  function setPreviewDevice(device: string): void {
+  function setPreviewDevice(device: PreviewDevice): void {
     previewDevice.value = device;
   }
 
@@ -79,6 +83,14 @@ export const useUiStore = defineStore('ui', () => {
 
   function toggleDevicePreviewMode(): void {
     isDevicePreviewMode.value = !isDevicePreviewMode.value;
+  }
+
+  function setPresentationMode(on: boolean): void {
+    isPresentationMode.value = on;
+  }
+
+  function setDevicePreviewMode(on: boolean): void {
+    isDevicePreviewMode.value = on;
   }
 
   function setSettingsOpen(open: boolean): void {
@@ -118,6 +130,8 @@ export const useUiStore = defineStore('ui', () => {
     setEditorFullWidth,
     togglePresentationMode,
     toggleDevicePreviewMode,
+    setPresentationMode,
+    setDevicePreviewMode,
     setSettingsOpen,
     setVaultMenuOpen,
     setCategoryVisible,

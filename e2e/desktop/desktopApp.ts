@@ -145,6 +145,13 @@ export class DesktopApp {
     await this.client.Input.insertText({ text });
   }
 
+  /** Presses one key as the keyboard would, on whatever holds the focus. */
+  async press(key: string, code = key, keyCode = 0): Promise<void> {
+    for (const type of ['rawKeyDown', 'keyUp'] as const) {
+      await this.client.Input.dispatchKeyEvent({ type, key, code, windowsVirtualKeyCode: keyCode });
+    }
+  }
+
   async textOf(testId: string): Promise<string> {
     const selector = JSON.stringify(`[data-testid="${testId}"]`);
     await this.waitUntil(`${testId} to appear`, `!!document.querySelector(${selector})`);

@@ -1,4 +1,4 @@
-import { readdirSync, readFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { artifactsDir, DesktopApp, VirtualDisplay } from './desktopApp';
@@ -14,6 +14,11 @@ function vaultFileHolding(folder: string, text: string): string | undefined {
     .filter((entry) => entry.isFile())
     .map((entry) => join(entry.parentPath, entry.name))
     .find((file) => readFileSync(file).includes(Buffer.from(text)));
+}
+
+async function waitForFile(path: string): Promise<void> {
+  for (let tries = 0; tries < 100 && !existsSync(path); tries++) await new Promise((done) => setTimeout(done, 100));
+  expect(existsSync(path)).toBe(true);
 }
 
 const row = (name: string) =>
@@ -115,20 +120,12 @@ describe('notes in the desktop app', () => {
     await app.evaluate(`${row(NOTE)}.click()`);
     await app.waitUntil('the restored text', `${editorText}.includes(${JSON.stringify(MARKER)})`);
 
-    // The host has no export command yet: the page downloads the Markdown; catch what it hands over.
-    await app.evaluate(`(() => {
-      window.__exported = [];
-      const create = URL.createObjectURL.bind(URL);
-      URL.createObjectURL = (blob) => { const url = create(blob); window.__exported.push({ url, blob }); return url; };
-      const click = HTMLAnchorElement.prototype.click;
-      HTMLAnchorElement.prototype.click = function () { window.__exported.at(-1).name = this.download; click.call(this); };
-      return true; })()`);
+    // Export through the host's save dialog, answered with a file in the test's folder.
+    const exportPath = join(workspace.workDir, 'exported.md');
+    workspace.answerDialog('export_file', exportPath);
     await app.click('export-markdown');
-    await app.waitUntil('the export', `window.__exported.length === 1 && !!window.__exported[0].name`);
-    const exported = await app.evaluate<{ name: string; type: string; text: string }>(`(async () => {
-      const { name, blob } = window.__exported[0];
-      return { name, type: blob.type, text: await blob.text() }; })()`);
-    expect(exported).toEqual({ name: NOTE, type: 'text/markdown;charset=utf-8;', text: `Secret plan ${MARKER}` });
+    await waitForFile(exportPath);
+    expect(readFileSync(exportPath, 'utf8')).toBe(`Secret plan ${MARKER}`);
 
     await app.chooseOption('language-select', 'en-US');
     await app.waitUntil('English texts', `document.querySelector('[data-testid=save-status]').textContent.trim() === 'Saved'`);
@@ -349,8 +346,68 @@ describe('notes in the desktop app', () => {
     await app!.click('empty-trash');
     await app!.click('confirm-ok');
     await app!.waitUntil('an empty trash', `!!document.querySelector('[data-testid=tree-empty]')`);
-    await display.screenshot(join(artifactsDir, 'notes-trash-emptied-en.png'));
+    await app!.pageScreenshot(join(artifactsDir, 'notes-trash-emptied-en.png'));
     // No file of the document is left anywhere in the vault folder.
     expect(readdirSync(vaultDir, { recursive: true }).filter((file) => String(file).includes(id))).toEqual([]);
+  });
+
+  it('imports a folder of Markdown files, filters the tree, copies and moves through the row menu, and walks it by keyboard', async () => {
+    // Continues unlocked in the notes view (English).
+    const source = join(workspace.workDir, 'import-source');
+    mkdirSync(join(source, 'deep'), { recursive: true });
+    writeFileSync(join(source, 'Guide.md'), '# Guide\r\n\r\nimport-marker-1 with **bold**\r\n');
+    writeFileSync(join(source, 'deep', 'Inner.MD'), 'inner-marker-2\n');
+    writeFileSync(join(source, 'notes.txt'), 'not imported');
+    workspace.answerDialog('show_open_folder_dialog', source);
+    await app!.click('nav-notes');
+    await app!.click('import-folder');
+    await app!.waitUntil('the imported rows', `!!${row('Guide.md')} && !!${row('deep')}`);
+    expect(await app!.evaluate<string>(`[...document.querySelectorAll('.toast, [data-testid=notification]')].map((n) => n.textContent).join()`))
+      .toContain('Imported 2 files');
+    expect(await app!.evaluate<boolean>(`!${row('notes.txt')}`)).toBe(true);
+    await openRow('Guide.md', 'import-marker-1 with bold');
+    expect(await app!.evaluate<string>(`document.querySelector('[data-testid=document-editor] .ProseMirror h1')?.textContent`)).toBe('Guide');
+    expect(vaultFileHolding(vaultDir, 'import-marker-1')).toBeUndefined();
+
+    // The filter keeps matching rows, opens the folders on the way and marks the match.
+    const shownRows = `[...document.querySelectorAll('[data-testid=tree-row]')].sort((a, b) => a.offsetTop - b.offsetTop)
+      .map((r) => r.dataset.name + '@' + r.dataset.depth)`;
+    await app!.type('tree-filter', 'inner');
+    await app!.waitUntil('the filtered rows', `${shownRows}.join() === 'deep@0,Inner.MD@1'`);
+    expect(await app!.evaluate<string>(`${row('Inner.MD')}.querySelector('.match-highlight').textContent`)).toBe('Inner');
+    await app!.evaluate(`document.querySelector('[data-testid=tree-filter]').dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }))`);
+    await app!.waitUntil('the whole tree again', `${shownRows}.includes('Guide.md@0')`);
+
+    // Copy the guide into the imported folder, move the inner note up to the root.
+    await chooseRowAction('Guide.md', 'copy');
+    expect(await app!.evaluate<string>(`document.querySelector('[role=dialog]').getAttribute('aria-label')`)).toBe('Copy to...');
+    await app!.evaluate(`document.querySelector('[data-testid=folder-choice][data-name="deep"]').click()`);
+    await app!.click('folder-chooser-confirm');
+    await app!.waitUntil('the copy inside the folder', `${shownRows}.includes('Guide.md@1') && ${shownRows}.includes('Guide.md@0')`);
+    await chooseRowAction('Inner.MD', 'move');
+    // A folder can be neither copied nor moved into itself: the chooser leaves out the moved folder.
+    await app!.click('folder-choice-root');
+    await app!.click('folder-chooser-confirm');
+    await app!.waitUntil('the moved note at the root', `${shownRows}.includes('Inner.MD@0')`);
+
+    // Keyboard: the row whose menu was used has the focus; ArrowUp goes to the row above, ArrowDown
+    // comes back and stays clamped at the last row; Enter opens it; ArrowLeft/Right close and open a folder.
+    await app!.evaluate(`document.querySelector('[data-testid=document-tree]').focus()`);
+    // The moved note went to the end of the root.
+    expect(await app!.evaluate<string>(`${shownRows}.at(-1)`)).toBe('Inner.MD@0');
+    const last = 'Inner.MD';
+    const focusedRow = `document.querySelector('.row.focused')?.dataset.name`;
+    await app!.press('ArrowUp', 'ArrowUp', 38);
+    expect(await app!.evaluate<string>(focusedRow)).toBe('Guide.md');
+    await app!.press('ArrowDown', 'ArrowDown', 40);
+    await app!.press('ArrowDown', 'ArrowDown', 40);
+    expect(await app!.evaluate<string>(focusedRow)).toBe(last);
+    await app!.press('Enter', 'Enter', 13);
+    await app!.waitUntil('the last row to open', `document.querySelector('[data-testid=document-name]')?.textContent.includes(${JSON.stringify(last)})`);
+    await app!.evaluate(`${row('deep')}.click(); document.querySelector('[data-testid=document-tree]').focus()`);
+    const deepOpen = await app!.evaluate<boolean>(`${row('deep')}.getAttribute('aria-expanded') === 'true'`);
+    await app!.press(deepOpen ? 'ArrowLeft' : 'ArrowRight', deepOpen ? 'ArrowLeft' : 'ArrowRight', deepOpen ? 37 : 39);
+    await app!.waitUntil('the folder to switch', `${row('deep')}.getAttribute('aria-expanded') === ${JSON.stringify(String(!deepOpen))}`);
+    await app!.pageScreenshot(join(artifactsDir, 'notes-import-en.png'));
   });
 });

@@ -6,9 +6,13 @@ import { join } from 'node:path';
 import { artifactsDir, DesktopApp, type VirtualDisplay } from './desktopApp';
 
 export interface VaultWorkspace {
+  /** A scratch folder of the test's own, beside the vault and the app data. */
+  workDir: string;
   dataHome: string;
   vaultDir: string;
   launch(display: VirtualDisplay): Promise<DesktopApp>;
+  /** How the next dialogs of a host command are answered: a path, or null for cancelled. */
+  answerDialog(command: string, answer: string | null): void;
 }
 
 export function prepareVaultWorkspace(vaultName: string): VaultWorkspace {
@@ -19,11 +23,17 @@ export function prepareVaultWorkspace(vaultName: string): VaultWorkspace {
   mkdirSync(artifactsDir, { recursive: true });
   mkdirSync(dataHome);
   mkdirSync(vaultDir);
-  writeFileSync(answers, JSON.stringify({ select_vault_directory: vaultDir }));
+  const answered: Record<string, string | null> = { select_vault_directory: vaultDir };
+  writeFileSync(answers, JSON.stringify(answered));
   return {
+    workDir,
     dataHome,
     vaultDir,
     launch: (display) => DesktopApp.launch(display, { dataHome, env: { ZAREL_DIALOG_ANSWERS: answers } }),
+    answerDialog(command, answer) {
+      answered[command] = answer;
+      writeFileSync(answers, JSON.stringify(answered));
+    },
   };
 }
 

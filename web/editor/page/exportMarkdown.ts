@@ -1,12 +1,10 @@
-// Export of one document as a Markdown file: through the host's export
-// command, else (plain browser, or a host that lacks the command) as a
-// download of the text.
+// Export of one document as a Markdown file: through the host's save dialog,
+// or in a plain browser as a download of the text.
 import { createLogger } from '../../runtime/logger';
 import { runtimeBridge } from '../../runtime/runtimeBridge';
 import { toMarkdown } from '../markdown/markdownExport';
 import { markdownFileName } from './pageViews';
 
-const SAVE_DIALOG_CANCELED = 'Save dialog canceled';
 const MARKDOWN_TYPE = 'text/markdown;charset=utf-8;';
 const URL_RELEASE_DELAY_MS = 1000;
 
@@ -23,19 +21,23 @@ function download(text: string, fileName: string): void {
   setTimeout(() => URL.revokeObjectURL(url), URL_RELEASE_DELAY_MS);
 }
 
-/** Exports a document's content string under its name; cancellation ends silently. */
-export async function exportDocumentMarkdown(name: string, content: string): Promise<void> {
+/**
+ * Exports a document's content string under its name. Gives false when the
+ * host could not write the file; a cancelled dialog ends silently (true).
+ */
+export async function exportDocumentMarkdown(name: string, content: string): Promise<boolean> {
   const text = toMarkdown(content);
   const fileName = markdownFileName(name);
-  if (runtimeBridge.runtime.hasNativeHost) {
-    try {
-      await runtimeBridge.dialog.exportFile(text, fileName);
-      return;
-    } catch (error) {
-      if (error instanceof Error && error.message === SAVE_DIALOG_CANCELED) return;
-      // The host's export command is not there yet: the web view's own download stands in.
-      logger.warn('Host export failed, downloading instead', error);
-    }
+  if (!runtimeBridge.runtime.hasNativeHost) {
+    download(text, fileName);
+    return true;
   }
-  download(text, fileName);
+  try {
+    await runtimeBridge.dialog.exportFile(text, fileName);
+    return true;
+  } catch (error) {
+    if (error instanceof Error && error.message.includes('canceled')) return true;
+    logger.error('Export failed', error);
+    return false;
+  }
 }

@@ -1,5 +1,6 @@
 import { createI18n } from 'vue-i18n';
 import { editorPageMessages } from '../../editor/page/editorPageMessages';
+import { presentMessages } from '../../editor/page/presentMessages';
 import { filesMessages } from '../../files/filesMessages';
 import enUS from './en-US';
 import { readLanguage, type Language } from './language';
@@ -24,7 +25,7 @@ function merge<T extends Tree>(base: T, ...parts: Tree[]): T {
 }
 
 function catalogue(base: MessageSchema, language: Language): MessageSchema {
-  return merge(base, filesMessages[language], editorPageMessages[language]);
+  return merge(base, filesMessages[language], editorPageMessages[language], presentMessages[language]);
 }
 
 export function createAppI18n() {

@@ -346,7 +346,7 @@ describe('notes in the desktop app', () => {
     await app!.click('empty-trash');
     await app!.click('confirm-ok');
     await app!.waitUntil('an empty trash', `!!document.querySelector('[data-testid=tree-empty]')`);
-    await app!.pageScreenshot(join(artifactsDir, 'notes-trash-emptied-en.png'));
+    await display.screenshot(join(artifactsDir, 'notes-trash-emptied-en.png'));
     // No file of the document is left anywhere in the vault folder.
     expect(readdirSync(vaultDir, { recursive: true }).filter((file) => String(file).includes(id))).toEqual([]);
   });
@@ -408,6 +408,5 @@ describe('notes in the desktop app', () => {
     const deepOpen = await app!.evaluate<boolean>(`${row('deep')}.getAttribute('aria-expanded') === 'true'`);
     await app!.press(deepOpen ? 'ArrowLeft' : 'ArrowRight', deepOpen ? 'ArrowLeft' : 'ArrowRight', deepOpen ? 37 : 39);
     await app!.waitUntil('the folder to switch', `${row('deep')}.getAttribute('aria-expanded') === ${JSON.stringify(String(!deepOpen))}`);
-    await app!.pageScreenshot(join(artifactsDir, 'notes-import-en.png'));
   });
 });

@@ -83,24 +83,44 @@ const populate = `(async () => {
 const row = (name: string) =>
   `document.querySelector(${JSON.stringify(`[data-testid=tree-row][data-name=${JSON.stringify(name)}]`)})`;
 
+/** The number of rows the tree holds (only those in sight are in the page): its height over one row's. */
+const treeRowCount = `(() => {
+  const rows = document.querySelector('[data-testid=document-tree] .rows');
+  const first = rows?.querySelector('[data-testid=tree-row]');
+  return first ? Math.round(parseFloat(rows.style.height) / first.offsetHeight) : 0;
+})()`;
+
 /** From the route change to the painted rows of the notes view, starting at the dashboard. */
-const renderTree = (lastRow: string, open: boolean) => `(async () => {
+const renderTree = (minRows: number, open: boolean) => `(async () => {
   await __router.push('/dashboard');
-  const files = __store('files');
-  for (let f = 0; f < ${FOLDERS}; f++) files.${open ? 'expandFolder' : 'collapseFolder'}('bench_folder_' + f);
-  // The page reloads the tree when it mounts: let the delayed save of the open folders land first.
-  await new Promise((done) => setTimeout(done, 800));
+  await __store('files').${open ? 'expandAllFolders' : 'collapseAllFolders'}('root_notes');
   await __frame();
   const start = performance.now();
   await __router.push('/docs/notes');
+  await __until(() => ${treeRowCount} >= ${minRows});
+  await __frame();
+  return performance.now() - start;
+})()`;
+
+/** From scrolling the open tree to its end to the painted last row. */
+const scrollToEnd = (lastRow: string) => `(async () => {
+  const tree = document.querySelector('[data-testid=document-tree]');
+  tree.scrollTop = 0;
+  await __frame();
+  const start = performance.now();
+  tree.scrollTop = tree.scrollHeight;
   await __until(() => !!${row(lastRow)});
   await __frame();
   return performance.now() - start;
 })()`;
 
-
 /** From the click on the row to the painted editor holding the document's last paragraph. */
 const openDocument = (name: string, endText: string) => `(async () => {
+  // The bench documents come last in the notes view: bring them into sight first.
+  const tree = document.querySelector('[data-testid=document-tree]');
+  tree.scrollTop = tree.scrollHeight;
+  await __until(() => !!${row(name)});
+  await __frame();
   const start = performance.now();
   ${row(name)}.click();
   await __until(() => (document.querySelector('[data-testid=document-editor] .ProseMirror')?.lastElementChild?.textContent ?? '').includes(${JSON.stringify(endText)}));
@@ -128,12 +148,16 @@ async function main(): Promise<void> {
 
     // (a) first render of the tree: folders closed, then every folder open (all 10,000 rows).
     const closed: number[] = [];
-    for (let i = 0; i < RUNS; i++) closed.push(await app.evaluate<number>(renderTree('Folder 099', false)));
+    for (let i = 0; i < RUNS; i++) closed.push(await app.evaluate<number>(renderTree(FOLDERS, false)));
     report('tree first render, 10,000 documents in closed folders', closed, TREE_TARGET_MS);
     const open: number[] = [];
-    for (let i = 0; i < RUNS; i++) open.push(await app.evaluate<number>(renderTree(`Document ${String(FOLDERS * PER_FOLDER - 1).padStart(5, '0')}.md`, true)));
+    for (let i = 0; i < RUNS; i++) open.push(await app.evaluate<number>(renderTree(FOLDERS * (PER_FOLDER + 1), true)));
     report('tree first render, all 10,000 documents in open folders', open, TREE_TARGET_MS);
-    await app.evaluate(renderTree('Folder 099', false));
+    const scrolled: number[] = [];
+    const lastDocument = `Document ${String(FOLDERS * PER_FOLDER - 1).padStart(5, '0')}.md`;
+    for (let i = 0; i < RUNS; i++) scrolled.push(await app.evaluate<number>(scrollToEnd(lastDocument)));
+    report('open tree scrolled from top to end, last row painted', scrolled);
+    await app.evaluate(renderTree(FOLDERS, false));
 
     // (b) opening the 1 MB document: the first open reads it from the vault, later ones parse and build.
     const opens: number[] = [];

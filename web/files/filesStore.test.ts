@@ -287,6 +287,22 @@ describe.skipIf(bridgeMissing)('files store in a vault', () => {
     await vi.waitFor(async () => expect(await runtimeBridge.storage.getValue(EXPANDED_FOLDERS_KEY)).toContain(one.id));
   });
 
+  it('keeps a folder opened just before the tree reloads', async () => {
+    const { files } = stores();
+    const folder = await files.createFolder('Opened late', NOTES);
+    files.collapseFolder(folder.id);
+    await files.loadFromStorage();
+    files.expandFolder(folder.id);
+    await files.loadFromStorage();
+    expect(files.expandedFolders.has(folder.id)).toBe(true);
+
+    // Opened while a reload is reading: the reload does not take it back.
+    const reload = files.loadFromStorage();
+    files.collapseFolder(folder.id);
+    await reload;
+    expect(files.expandedFolders.has(folder.id)).toBe(false);
+  });
+
   it('copies a folder with its bodies under new ids', async () => {
     const { files } = stores();
     const source = await files.createFolder('Recipes', SNIPPETS);

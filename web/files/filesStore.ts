@@ -213,6 +213,12 @@ export const useFilesStore = defineStore('files', () => {
     }, EXPANSION_SAVE_DELAY_MS);
   }
 
+  /** Writes a delayed expansion save now, so a reload reads what the user last opened. */
+  async function flushExpansionSave(): Promise<void> {
+    if (expansionTimer === undefined) return;
+    await persistExpanded().catch((error: unknown) => logger.warn('Failed to save expanded folders', error));
+  }
+
   async function persistRecent(): Promise<void> {
     await writeSetting(RECENTLY_OPENED_KEY, recentlyOpenedIds.value).catch((error: unknown) =>
       logger.warn('Failed to save the recent list', error),
@@ -250,6 +256,9 @@ export const useFilesStore = defineStore('files', () => {
   }
 
   async function loadFromStorage(): Promise<void> {
+    // Every change of the expansion makes a new set: one made while this load reads is kept.
+    const expandedAtStart = expandedFolders.value;
+    if (treeLoaded) await flushExpansionSave();
     const startedAt = treeVersion;
     try {
       let nodes: unknown;
@@ -272,7 +281,7 @@ export const useFilesStore = defineStore('files', () => {
       }
       const repaired = repairDuplicateIds(fromStoredNodes(nodes), newNodeId);
       commit(repaired.nodes);
-      expandedFolders.value = new Set(expanded);
+      if (!treeLoaded || expandedFolders.value === expandedAtStart) expandedFolders.value = new Set(expanded);
       treeLoaded = true;
       if (repaired.changed) await saveToStorage();
     } catch (error) {

@@ -3,14 +3,14 @@ import { type ChildProcessWithoutNullStreams, spawn } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
 import { createInterface } from 'node:readline';
 import { fileURLToPath } from 'node:url';
 import type { HostChannel, HostSignal, NativeHostObject } from '../nativeHost';
 
 // ZAREL_BRIDGE_BINARY points the tests at a bridge built elsewhere.
 export const BRIDGE_BINARY =
-  process.env.ZAREL_BRIDGE_BINARY || fileURLToPath(new URL('../../../build/host/zarel-bridge', import.meta.url));
+  process.env.ZAREL_BRIDGE_BINARY || join(dirname(fileURLToPath(import.meta.url)), '../../../build/host/zarel-bridge');
 export const bridgeMissing = !existsSync(BRIDGE_BINARY);
 export const bridgeMissingReason = `${BRIDGE_BINARY} is not built (make build builds it)`;
 

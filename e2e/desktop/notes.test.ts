@@ -76,6 +76,8 @@ describe('notes in the desktop app', () => {
     await app.click('nav-notes');
     await app.waitUntil('the sample documents', `document.querySelectorAll('[data-testid=tree-row]').length > 0`);
     await app.waitUntil('a document to open', `!!document.querySelector('[data-testid=document-editor] .ProseMirror')`);
+    // The welcome document opens while the samples are still being written: its text shows once it is there.
+    await app.waitUntil('the welcome text', `${editorText}.includes('Zarel')`);
     await display.screenshot(join(artifactsDir, 'notes-console-zh.png'));
 
     // A new note starts in rename mode; naming it there renames the row and the title.

@@ -1,35 +1,21 @@
 // The files store over a real vault, through the host commands of zarel-bridge.
-import { mkdir, mkdtemp, readdir, readFile, rm, writeFile } from 'node:fs/promises';
+import { mkdir, rm, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
-import { createPinia, setActivePinia } from 'pinia';
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
 import { runtimeBridge } from '../runtime/runtimeBridge';
-import { bridgeMissing, startBridge, type BridgeProcess } from '../runtime/testing/bridgeProcess';
+import { bridgeMissing, type BridgeProcess } from '../runtime/testing/bridgeProcess';
 import { notifications } from '../shell/notifications';
 import { criticalOperations } from '../vault/critical/criticalOperation';
-import { useVaultStore } from '../vault/vaultStore';
 import { DIARIES, NOTES, SNIPPETS, TRASH } from './fileNodes';
 import { EXPANDED_FOLDERS_KEY, FILES_DATA_KEY, RECENTLY_OPENED_KEY } from './filesSettings';
 import {
   DOCUMENTS_DELETED_EVENT,
   SAVE_PREVENTED_BY_CRITICAL_OPERATION,
   SaveRefusedError,
-  useFilesStore,
 } from './filesStore';
+import { anyFileContains, filesUnder, openVaultFixture, type VaultFixture } from './testing/vaultFixture';
 
 const PASSWORD = 'files store password';
-
-async function filesUnder(folder: string): Promise<string[]> {
-  const entries = await readdir(folder, { recursive: true, withFileTypes: true });
-  return entries.filter((entry) => entry.isFile()).map((entry) => join(entry.parentPath, entry.name));
-}
-
-async function anyFileContains(folder: string, text: string): Promise<boolean> {
-  for (const path of await filesUnder(folder)) {
-    if ((await readFile(path)).includes(Buffer.from(text))) return true;
-  }
-  return false;
-}
 
 /** Window events reach a plain target here; the store only needs dispatchEvent. */
 function catchDeletedEvents(): string[][] {
@@ -41,37 +27,22 @@ function catchDeletedEvents(): string[][] {
 }
 
 describe.skipIf(bridgeMissing)('files store in a vault', () => {
+  let fixture: VaultFixture;
   let host: BridgeProcess;
   let folder: string;
 
   beforeAll(async () => {
-    host = await startBridge();
-    host.install();
-    folder = await mkdtemp(join(host.dataHome, 'vault-'));
-    vi.spyOn(console, 'log').mockImplementation(() => {});
-    setActivePinia(createPinia());
-    const vault = useVaultStore();
-    await vault.setVaultRoot(folder);
-    await vault.createVault(PASSWORD);
-    await useFilesStore().init();
+    fixture = await openVaultFixture(PASSWORD);
+    ({ host, folder } = fixture);
   });
 
   afterAll(async () => {
-    host?.uninstall();
-    await host?.stop();
+    await fixture?.stop();
     vi.restoreAllMocks();
   });
 
-  function stores() {
-    return { vault: useVaultStore(), files: useFilesStore() };
-  }
-
-  async function relock(): Promise<void> {
-    const { vault, files } = stores();
-    await vault.lock();
-    expect(await vault.unlockVault(PASSWORD)).toBe(true);
-    await vi.waitFor(() => expect(files.files.length).toBeGreaterThan(0));
-  }
+  const stores = () => fixture.stores();
+  const relock = () => fixture.relock();
 
   it('starts a new vault with the root categories and the sample documents, the welcome one open, kept in the manifest only', async () => {
     const { vault, files } = stores();

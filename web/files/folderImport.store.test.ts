@@ -1,59 +1,34 @@
 // @vitest-environment happy-dom
 // Importing a folder of Markdown files into a real vault, through the host
 // commands of zarel-bridge; the conversion needs a DOM, hence happy-dom.
-import { mkdir, mkdtemp, readdir, readFile, writeFile } from 'node:fs/promises';
+import { mkdir, mkdtemp, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
-import { createPinia, setActivePinia } from 'pinia';
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
-import { bridgeMissing, startBridge, type BridgeProcess } from '../runtime/testing/bridgeProcess';
+import { bridgeMissing, type BridgeProcess } from '../runtime/testing/bridgeProcess';
 import { notifications } from '../shell/notifications';
-import { useVaultStore } from '../vault/vaultStore';
 import { NOTES } from './fileNodes';
-import { useFilesStore } from './filesStore';
+import { anyFileContains, openVaultFixture, type VaultFixture } from './testing/vaultFixture';
 
 const PASSWORD = 'folder import password';
 
-async function anyFileContains(folder: string, text: string): Promise<boolean> {
-  const entries = await readdir(folder, { recursive: true, withFileTypes: true });
-  for (const entry of entries.filter((item) => item.isFile())) {
-    if ((await readFile(join(entry.parentPath, entry.name))).includes(Buffer.from(text))) return true;
-  }
-  return false;
-}
-
+let fixture: VaultFixture;
 let host: BridgeProcess;
 let folder: string;
 
 beforeAll(async () => {
   if (bridgeMissing) return;
-  host = await startBridge();
-  host.install();
-  folder = await mkdtemp(join(host.dataHome, 'vault-'));
-  vi.spyOn(console, 'log').mockImplementation(() => {});
+  fixture = await openVaultFixture(PASSWORD);
+  ({ host, folder } = fixture);
   vi.spyOn(console, 'info').mockImplementation(() => {});
-  setActivePinia(createPinia());
-  const vault = useVaultStore();
-  await vault.setVaultRoot(folder);
-  await vault.createVault(PASSWORD);
-  await useFilesStore().init();
 });
 
 afterAll(async () => {
-  host?.uninstall();
-  await host?.stop();
+  await fixture?.stop();
   vi.restoreAllMocks();
 });
 
-function stores() {
-  return { vault: useVaultStore(), files: useFilesStore() };
-}
-
-async function relock(): Promise<void> {
-  const { vault, files } = stores();
-  await vault.lock();
-  expect(await vault.unlockVault(PASSWORD)).toBe(true);
-  await vi.waitFor(() => expect(files.files.length).toBeGreaterThan(0));
-}
+const stores = () => fixture.stores();
+const relock = () => fixture.relock();
 
 describe.skipIf(bridgeMissing)('Markdown folder import into a vault', () => {
   async function sourceFolder(entries: Record<string, string>): Promise<string> {

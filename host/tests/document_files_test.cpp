@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
-#include "main/command_error.h"
 #include "test_support.h"
 
 namespace zarel {
@@ -13,17 +10,9 @@ namespace {
 namespace fs = std::filesystem;
 using testing::readFile;
 using testing::snapshotTree;
+using testing::errorOf;
 using testing::TempDir;
 using testing::writeFile;
-
-std::string errorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const CommandError& e) {
-    return e.what();
-  }
-  return "<no error>";
-}
 
 class DocumentFilesTest : public ::testing::Test {
  protected:

@@ -3,26 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 
-#include "main/command_error.h"
 #include "test_support.h"
 
 namespace zarel {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::errorOf;
 using testing::TempDir;
 using testing::writeFile;
-
-std::string errorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const CommandError& e) {
-    return e.what();
-  }
-  return "<no error>";
-}
 
 std::vector<std::string> relativePaths(const std::vector<ImportedMarkdownFile>& files) {
   std::vector<std::string> paths;

@@ -5,6 +5,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "main/command_error.h"
+
 namespace zarel::testing {
 
 namespace fs = std::filesystem;
@@ -40,6 +42,15 @@ std::map<std::string, std::string> snapshotTree(const fs::path& root) {
     tree[key] = entry.is_directory() ? "<dir>" : readFile(entry.path());
   }
   return tree;
+}
+
+std::string errorOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const CommandError& e) {
+    return e.what();
+  }
+  return "<no error>";
 }
 
 }  // namespace zarel::testing

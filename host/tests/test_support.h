@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -31,6 +32,9 @@ std::string readFile(const std::filesystem::path& path);
 // Every file and folder under `root` with the files' bytes; equal snapshots
 // mean nothing on disk changed.
 std::map<std::string, std::string> snapshotTree(const std::filesystem::path& root);
+
+// The text of the command error `action` throws, or "<no error>".
+std::string errorOf(const std::function<void()>& action);
 
 class RecordingEvents : public EventSink {
  public:

@@ -4,7 +4,6 @@
 
 #include <functional>
 
-#include "main/command_error.h"
 #include "test_support.h"
 
 namespace zarel {
@@ -13,6 +12,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::readFile;
 using testing::snapshotTree;
+using testing::errorOf;
 using testing::TempDir;
 using testing::writeFile;
 
@@ -25,15 +25,6 @@ class VaultFilesTest : public ::testing::Test {
 
   // The vault sits inside a private folder, so escapes out of it show up.
   fs::path root() const { return sandbox_.path() / "vault"; }
-
-  std::string errorOf(const std::function<void()>& action) {
-    try {
-      action();
-    } catch (const CommandError& e) {
-      return e.what();
-    }
-    return "<no error>";
-  }
 
   TempDir appData_;
   TempDir sandbox_;

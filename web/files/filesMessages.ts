@@ -1,7 +1,8 @@
 // The files store's catalogue texts in both languages. The store names root
 // categories and shows its refusals outside any component, so it reads the
 // current language itself; the shell's catalogue carries the same keys.
-import { readLanguage, type Language } from '../shell/i18n/language';
+import type { Language } from '../shell/i18n/language';
+import { moduleTexts } from '../shell/i18n/moduleTexts';
 
 export const filesMessages = {
   'zh-CN': {
@@ -80,21 +81,10 @@ export const filesMessages = {
   },
 } as const satisfies Record<Language, unknown>;
 
-function lookup(key: string): unknown {
-  let value: unknown = filesMessages[readLanguage()];
-  for (const part of key.split('.')) value = (value as Record<string, unknown> | undefined)?.[part];
-  return value;
-}
+const texts = moduleTexts(filesMessages);
 
 /** The text under a dotted key in the current language, with `{name}` placeholders filled in. */
-export function filesText(key: string, params: Record<string, string | number> = {}): string {
-  const value = lookup(key);
-  if (typeof value !== 'string') return key;
-  return value.replace(/\{(\w+)\}/g, (match, name: string) => (name in params ? String(params[name]) : match));
-}
+export const filesText = texts.text;
 
 /** A list of texts under a dotted key in the current language. */
-export function filesTextList(key: string): string[] {
-  const value = lookup(key);
-  return Array.isArray(value) ? value.filter((item): item is string => typeof item === 'string') : [];
-}
+export const filesTextList = texts.list;

@@ -1,5 +1,6 @@
 import { mergeAttributes, Node } from '@tiptap/core';
 import { jsonAttribute, textAttribute } from './attributeHelpers';
+import { placeholderView } from './blockPlaceholder';
 
 /** An AI provider card: endpoint, models and a sealed API key. */
 export const AiProviderBlock = Node.create({
@@ -20,5 +21,9 @@ export const AiProviderBlock = Node.create({
 
   renderHTML({ HTMLAttributes }) {
     return ['div', mergeAttributes(HTMLAttributes, { 'data-type': 'ai-provider-block' })];
+  },
+
+  addNodeView() {
+    return placeholderView('aiProviderBlock');
   },
 });

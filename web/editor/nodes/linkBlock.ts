@@ -1,5 +1,6 @@
 import { type Attribute, mergeAttributes, Node } from '@tiptap/core';
 import { isSafeLinkHref } from '../safeUrl';
+import { placeholderView } from './blockPlaceholder';
 
 const FIELDS = ['title', 'url', 'description'] as const;
 type LinkCardField = (typeof FIELDS)[number];
@@ -43,5 +44,9 @@ export const LinkBlock = Node.create({
   renderHTML({ node, HTMLAttributes }) {
     const card = Object.fromEntries(FIELDS.map((field) => [field, node.attrs[field] as string]));
     return ['div', mergeAttributes(HTMLAttributes, { 'data-link-block': JSON.stringify(card) })];
+  },
+
+  addNodeView() {
+    return placeholderView('linkBlock');
   },
 });

@@ -1,5 +1,6 @@
 import { mergeAttributes, Node } from '@tiptap/core';
 import { textAttribute } from './attributeHelpers';
+import { placeholderView } from './blockPlaceholder';
 
 export const DEFAULT_LATEX = 'E = mc^2';
 
@@ -19,5 +20,9 @@ export const MathBlock = Node.create({
 
   renderHTML({ HTMLAttributes }) {
     return ['math-block', mergeAttributes(HTMLAttributes)];
+  },
+
+  addNodeView() {
+    return placeholderView('mathBlock');
   },
 });

@@ -1,5 +1,6 @@
 import { mergeAttributes, Node } from '@tiptap/core';
 import { jsonAttribute, textAttribute, widthAttribute } from './attributeHelpers';
+import { placeholderView } from './blockPlaceholder';
 
 /** A service card: plain fields and sealed secret fields; `salt` is legacy and only carried along. */
 export const ServiceBlock = Node.create({
@@ -22,5 +23,9 @@ export const ServiceBlock = Node.create({
 
   renderHTML({ HTMLAttributes }) {
     return ['div', mergeAttributes(HTMLAttributes, { 'data-type': 'service-block' })];
+  },
+
+  addNodeView() {
+    return placeholderView('serviceBlock');
   },
 });

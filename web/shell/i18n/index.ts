@@ -1,4 +1,5 @@
 import { createI18n } from 'vue-i18n';
+import { editorMessages } from '../../editor/editorMessages';
 import { editorPageMessages } from '../../editor/page/editorPageMessages';
 import { presentMessages } from '../../editor/page/presentMessages';
 import { filesMessages } from '../../files/filesMessages';
@@ -25,7 +26,7 @@ function merge<T extends Tree>(base: T, ...parts: Tree[]): T {
 }
 
 function catalogue(base: MessageSchema, language: Language): MessageSchema {
-  return merge(base, filesMessages[language], editorPageMessages[language], presentMessages[language]);
+  return merge(base, filesMessages[language], editorMessages[language], editorPageMessages[language], presentMessages[language]);
 }
 
 export function createAppI18n() {

@@ -11,6 +11,7 @@ const FOLDERS = 100;
 const PER_FOLDER = 100;
 const RUNS = 7;
 const TREE_TARGET_MS = 200;
+const OPEN_TARGET_MS = 250;
 const BIG_NAME = 'Big Document.md';
 const SMALL_NAME = 'Small Document.md';
 
@@ -128,6 +129,17 @@ const openDocument = (name: string, endText: string) => `(async () => {
   return performance.now() - start;
 })()`;
 
+/** From scrolling the open document's pane to its end to the painted frame. */
+const scrollDocumentToEnd = `(async () => {
+  const pane = document.querySelector('.editor-pane');
+  pane.scrollTop = 0;
+  await __frame();
+  const start = performance.now();
+  pane.scrollTop = pane.scrollHeight;
+  await __frame();
+  return performance.now() - start;
+})()`;
+
 async function main(): Promise<void> {
   const display = await VirtualDisplay.start();
   const workspace = prepareVaultWorkspace('Bench Vault');
@@ -159,14 +171,22 @@ async function main(): Promise<void> {
     report('open tree scrolled from top to end, last row painted', scrolled);
     await app.evaluate(renderTree(FOLDERS, false));
 
-    // (b) opening the 1 MB document: the first open reads it from the vault, later ones parse and build.
-    const opens: number[] = [];
+    // (b) opening the 1 MB document: from the vault (its body dropped from memory by reloading the
+    // tree: read, decrypt, parse, editor), and again with the body in memory (parse, editor).
+    const cold: number[] = [];
+    const warm: number[] = [];
+    const scrolledDocument: number[] = [];
     for (let i = 0; i < RUNS; i++) {
       await app.evaluate(openDocument(SMALL_NAME, 'small-document'));
-      opens.push(await app.evaluate<number>(openDocument(BIG_NAME, 'big-document-end')));
+      await app.evaluate(`__store('files').loadFromStorage().then(() => true)`);
+      cold.push(await app.evaluate<number>(openDocument(BIG_NAME, 'big-document-end')));
+      await app.evaluate(openDocument(SMALL_NAME, 'small-document'));
+      warm.push(await app.evaluate<number>(openDocument(BIG_NAME, 'big-document-end')));
+      scrolledDocument.push(await app.evaluate<number>(scrollDocumentToEnd));
     }
-    report('open 1 MB document, first (vault read + parse + editor)', opens.slice(0, 1));
-    report('open 1 MB document, again (parse + editor creation)', opens.slice(1));
+    report('open 1 MB document from the vault (read + decrypt + parse + editor)', cold, OPEN_TARGET_MS);
+    report('open 1 MB document again, body in memory (parse + editor)', warm);
+    report('open 1 MB document scrolled from top to end, painted', scrolledDocument);
 
     // (c) autosave: one keystroke, then the quiet period, the write of the document and the 10,102-node index.
     await app.evaluate(openDocument(SMALL_NAME, 'small-document'));

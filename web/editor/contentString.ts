@@ -1,3 +1,4 @@
+import type { JSONContent } from '@tiptap/core';
 import type { Node as ProseMirrorNode, Schema } from '@tiptap/pm/model';
 import { editorSchema } from './extensions';
 import { htmlToDoc } from './html';
@@ -14,6 +15,8 @@ export interface ContentRead {
   fits: boolean;
   /** Why the document does not fit. */
   problem?: string;
+  /** The stored JSON as read, when it fits: an editor can be built from it without writing `doc` out again. */
+  json?: JSONContent;
 }
 
 type JsonRecord = Record<string, unknown>;
@@ -89,7 +92,7 @@ export function parseContentString(text: string, schema: Schema = editorSchema()
     if (!problem) {
       const doc = schema.nodeFromJSON(json);
       doc.check();
-      return { doc, format: 'json', fits: true };
+      return { doc, json: json as JSONContent, format: 'json', fits: true };
     }
   } catch (error) {
     // Whatever the stored JSON holds, the document opens: read-only, never a page that fails.

@@ -16,6 +16,7 @@ import { StarterKit } from '@tiptap/starter-kit';
 import { BetterBackspace } from './betterBackspace';
 import { MarkdownPaste } from './markdown/markdownPaste';
 import { AiProviderBlock } from './nodes/aiProviderBlock';
+import { BlockPlaceholders } from './nodes/blockPlaceholder';
 import { Callout } from './nodes/callout';
 import { CredentialBlock } from './nodes/credentialBlock';
 import { Document } from './nodes/document';
@@ -88,6 +89,7 @@ export function createEditorExtensions(options: EditorExtensionOptions = {}): An
     MathBlock,
     Emoji.configure({ enableEmoticons: true }),
     Mention.configure({ HTMLAttributes: { class: 'mention' } }),
+    BlockPlaceholders,
     BetterBackspace,
     Focus.configure({ className: 'has-focus', mode: 'all' }),
     CharacterCount,

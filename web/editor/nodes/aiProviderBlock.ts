@@ -1,6 +1,5 @@
 import { mergeAttributes, Node } from '@tiptap/core';
 import { jsonAttribute, textAttribute } from './attributeHelpers';
-import { placeholderView } from './blockPlaceholder';
 
 /** An AI provider card: endpoint, models and a sealed API key. */
 export const AiProviderBlock = Node.create({
@@ -21,9 +20,5 @@ export const AiProviderBlock = Node.create({
 
   renderHTML({ HTMLAttributes }) {
     return ['div', mergeAttributes(HTMLAttributes, { 'data-type': 'ai-provider-block' })];
-  },
-
-  addNodeView() {
-    return placeholderView('aiProviderBlock');
   },
 });

@@ -1,8 +1,10 @@
 // What the editor shows for a custom block whose own view this version does
 // not have yet: a visible, labelled, read-only box. The node keeps every
 // attribute untouched; only plain, non-secret details are shown.
-import type { NodeViewRenderer } from '@tiptap/core';
+import { Extension } from '@tiptap/core';
 import type { Node as ProseMirrorNode } from '@tiptap/pm/model';
+import { Plugin, PluginKey } from '@tiptap/pm/state';
+import type { NodeView } from '@tiptap/pm/view';
 import { createIconElement, type IconName } from '../../shell/icons';
 import { editorText } from '../editorMessages';
 
@@ -54,23 +56,39 @@ function render(dom: HTMLElement, name: PlaceholderBlock, node: ProseMirrorNode)
 }
 
 /** A read-only labelled view; inline blocks (the secret chip) get a chip, the others a box. */
-export function placeholderView(name: PlaceholderBlock): NodeViewRenderer {
-  return ({ node }) => {
-    const dom = document.createElement(node.isInline ? 'span' : 'div');
-    dom.className = `block-placeholder${node.isInline ? ' inline' : ''}`;
-    dom.contentEditable = 'false';
-    dom.dataset.blockType = name;
-    dom.title = editorText('editor.blocks.readOnly');
-    render(dom, name, node);
-    return {
-      dom,
-      update(updated) {
-        if (updated.type !== node.type) return false;
-        render(dom, name, updated);
-        return true;
-      },
-      // Nothing inside is editable: the editor never reads changes back from it.
-      ignoreMutation: () => true,
-    };
+function placeholderView(name: PlaceholderBlock, node: ProseMirrorNode): NodeView {
+  const dom = document.createElement(node.isInline ? 'span' : 'div');
+  dom.className = `block-placeholder${node.isInline ? ' inline' : ''}`;
+  dom.contentEditable = 'false';
+  dom.dataset.blockType = name;
+  dom.title = editorText('editor.blocks.readOnly');
+  render(dom, name, node);
+  return {
+    dom,
+    update(updated) {
+      if (updated.type !== node.type) return false;
+      render(dom, name, updated);
+      return true;
+    },
+    // Nothing inside is editable: the editor never reads changes back from it.
+    ignoreMutation: () => true,
   };
 }
+
+/**
+ * The views of every custom block, as one plugin: per-extension node views would make the
+ * editor work out every extension's attributes once per view type, on every editor created.
+ */
+export const BlockPlaceholders = Extension.create({
+  name: 'blockPlaceholders',
+
+  addProseMirrorPlugins() {
+    const names = Object.keys(PLACEHOLDERS) as PlaceholderBlock[];
+    return [
+      new Plugin({
+        key: new PluginKey('blockPlaceholders'),
+        props: { nodeViews: Object.fromEntries(names.map((name) => [name, (node: ProseMirrorNode) => placeholderView(name, node)])) },
+      }),
+    ];
+  },
+});

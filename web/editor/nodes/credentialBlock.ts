@@ -1,6 +1,5 @@
 import { mergeAttributes, Node } from '@tiptap/core';
 import { jsonAttribute, textAttribute } from './attributeHelpers';
-import { placeholderView } from './blockPlaceholder';
 
 /** A card of named secrets, each sealed on its own; `salt` is legacy and only carried along. */
 export const CredentialBlock = Node.create({
@@ -22,9 +21,5 @@ export const CredentialBlock = Node.create({
 
   renderHTML({ HTMLAttributes }) {
     return ['div', mergeAttributes(HTMLAttributes)];
-  },
-
-  addNodeView() {
-    return placeholderView('credentialBlock');
   },
 });

@@ -1,6 +1,5 @@
 import { mergeAttributes, Node } from '@tiptap/core';
 import { numberAttribute, textAttribute } from './attributeHelpers';
-import { placeholderView } from './blockPlaceholder';
 
 /** A pending image upload: which files it accepts, how many, and how large (0: no limit). */
 export const ImageUpload = Node.create({
@@ -22,9 +21,5 @@ export const ImageUpload = Node.create({
 
   renderHTML({ HTMLAttributes }) {
     return ['div', mergeAttributes(HTMLAttributes, { 'data-type': 'image-upload' })];
-  },
-
-  addNodeView() {
-    return placeholderView('imageUpload');
   },
 });

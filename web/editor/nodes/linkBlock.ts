@@ -1,6 +1,5 @@
 import { type Attribute, mergeAttributes, Node } from '@tiptap/core';
 import { isSafeLinkHref } from '../safeUrl';
-import { placeholderView } from './blockPlaceholder';
 
 const FIELDS = ['title', 'url', 'description'] as const;
 type LinkCardField = (typeof FIELDS)[number];
@@ -44,9 +43,5 @@ export const LinkBlock = Node.create({
   renderHTML({ node, HTMLAttributes }) {
     const card = Object.fromEntries(FIELDS.map((field) => [field, node.attrs[field] as string]));
     return ['div', mergeAttributes(HTMLAttributes, { 'data-link-block': JSON.stringify(card) })];
-  },
-
-  addNodeView() {
-    return placeholderView('linkBlock');
   },
 });

@@ -1,6 +1,5 @@
 import { mergeAttributes, Node } from '@tiptap/core';
 import { textAttribute } from './attributeHelpers';
-import { placeholderView } from './blockPlaceholder';
 
 export const DEFAULT_LATEX = 'E = mc^2';
 
@@ -20,9 +19,5 @@ export const MathBlock = Node.create({
 
   renderHTML({ HTMLAttributes }) {
     return ['math-block', mergeAttributes(HTMLAttributes)];
-  },
-
-  addNodeView() {
-    return placeholderView('mathBlock');
   },
 });

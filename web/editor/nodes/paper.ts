@@ -1,6 +1,5 @@
 import { mergeAttributes, Node } from '@tiptap/core';
 import { jsonAttribute } from './attributeHelpers';
-import { placeholderView } from './blockPlaceholder';
 
 /** One stroke of a drawing: an SVG path with its colour and width. */
 export interface PaperStroke {
@@ -25,9 +24,5 @@ export const Paper = Node.create({
 
   renderHTML({ HTMLAttributes }) {
     return ['div', mergeAttributes(HTMLAttributes, { 'data-type': 'paper' })];
-  },
-
-  addNodeView() {
-    return placeholderView('paper');
   },
 });

@@ -1,6 +1,5 @@
 import { mergeAttributes, Node } from '@tiptap/core';
 import { textAttribute, widthAttribute } from './attributeHelpers';
-import { placeholderView } from './blockPlaceholder';
 
 /**
  * An inline chip hiding a sealed rich-text fragment. `docId` names the document whose key seals
@@ -29,9 +28,5 @@ export const SecretBlock = Node.create({
 
   renderHTML({ HTMLAttributes }) {
     return ['secret-block', mergeAttributes(HTMLAttributes)];
-  },
-
-  addNodeView() {
-    return placeholderView('secretBlock');
   },
 });

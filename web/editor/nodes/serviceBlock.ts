@@ -1,6 +1,5 @@
 import { mergeAttributes, Node } from '@tiptap/core';
 import { jsonAttribute, textAttribute, widthAttribute } from './attributeHelpers';
-import { placeholderView } from './blockPlaceholder';
 
 /** A service card: plain fields and sealed secret fields; `salt` is legacy and only carried along. */
 export const ServiceBlock = Node.create({
@@ -23,9 +22,5 @@ export const ServiceBlock = Node.create({
 
   renderHTML({ HTMLAttributes }) {
     return ['div', mergeAttributes(HTMLAttributes, { 'data-type': 'service-block' })];
-  },
-
-  addNodeView() {
-    return placeholderView('serviceBlock');
   },
 });

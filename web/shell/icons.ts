@@ -48,6 +48,9 @@ export const ICONS = {
     'M12 2v3 M12 19v3 M2 12h3 M19 12h3 M4.9 4.9l2.1 2.1 M17 17l2.1 2.1 M4.9 19.1L7 17 M17 7l2.1-2.1',
   ],
   menu: ['M4 6h16 M4 12h16 M4 18h16'],
+  chevron: ['M9 6l6 6-6 6'],
+  folder: [FOLDER],
+  page: [PAGE],
 } as const satisfies Record<string, readonly string[]>;
 
 export type IconName = keyof typeof ICONS;

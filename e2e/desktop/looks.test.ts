@@ -106,6 +106,7 @@ describe('the looks of every page', () => {
     await app.type('create-confirm', PASSWORD);
     await everyLook('create-password', present(testId('create-generate')));
     await app.click('create-generate');
+    await app.waitUntil('the recovery key', present(testId('recovery-key')), 120_000);
     await everyLook('create-recovery-key', present(testId('recovery-key')));
     await app.click('create-saved');
     await app.click('create-enter');

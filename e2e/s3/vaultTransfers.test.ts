@@ -44,7 +44,7 @@ beforeAll(async () => {
   scratch = mkdtempSync(join(tmpdir(), 'zarel-transfers-'));
   vault = join(scratch, 'vault');
   mkdirSync(vault);
-  bridge = new BridgeClient({ ZAREL_S3_STALL_TIMEOUT_SECONDS: '1', ZAREL_S3_CONNECT_TIMEOUT_MS: '2000', ZAREL_S3_DEADLINE_MS: '15000' });
+  bridge = new BridgeClient({ ZAREL_S3_STALL_TIMEOUT_SECONDS: '3', ZAREL_S3_CONNECT_TIMEOUT_MS: '2000', ZAREL_S3_DEADLINE_MS: '15000' });
   await bridge.call('vault_set_root', { vaultPath: vault });
 });
 

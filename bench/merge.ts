@@ -26,16 +26,24 @@ const CASES = [
   { label: '500 edited lines per side', local: edited(20, 0, 'local'), remote: edited(20, 10, 'remote') },
 ];
 
-console.log(`Three-way line merge of a ${LINES.toLocaleString('en')}-line document, median of ${RUNS} runs`);
+console.log(`Three-way line merge of a ${LINES.toLocaleString('en')}-line document, median of ${RUNS} runs (wall clock)`);
 for (const { label, local, remote } of CASES) {
   const result = threeWayMerge(baseText, local, remote);
   if (result.conflict) throw new Error(`${label}: unexpected conflict`);
   const times: number[] = [];
+  const cpuTimes: number[] = [];
   for (let run = 0; run < RUNS; run++) {
     const start = performance.now();
+    const cpuStart = process.cpuUsage();
     threeWayMerge(baseText, local, remote);
+    const cpu = process.cpuUsage(cpuStart);
     times.push(performance.now() - start);
+    cpuTimes.push((cpu.user + cpu.system) / 1000);
   }
   const ms = median(times);
-  console.log(`  ${label.padEnd(28)} ${ms.toFixed(1).padStart(7)} ms  (target <= ${TARGET_MS} ms: ${ms <= TARGET_MS ? 'met' : 'NOT met'})`);
+  // CPU time shows the merge's own cost when other work shares the machine.
+  console.log(
+    `  ${label.padEnd(28)} ${ms.toFixed(1).padStart(7)} ms (CPU ${median(cpuTimes).toFixed(1)} ms)` +
+      `  target <= ${TARGET_MS} ms: ${ms <= TARGET_MS ? 'met' : 'NOT met'}`,
+  );
 }

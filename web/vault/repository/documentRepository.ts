@@ -33,7 +33,7 @@ import { parseVaultConfig, serializeVaultConfig, type VaultConfig } from '../lay
 import { base64ToBytes, bytesToBase64, utf8Bytes } from './codec';
 import { parseDecryptedJson } from './decryptedJson';
 import { applyChanges, createBaseline, hasChanges, type ManifestChanges } from './manifestChanges';
-import { changesToReplay, manifestVersionOf, openJournal } from './manifestJournal';
+import { changesToReplay, manifestVersionOf, openJournal, type JournalRecord } from './manifestJournal';
 import { createManifestWriter, MANIFEST_NOT_LOADED } from './manifestWriter';
 import { inactiveSyncOutbox, type FlushMode, type SyncOutbox } from './syncOutbox';
 import { createSessionGuard, VAULT_LOCKED, type Session } from './vaultSession';
@@ -277,7 +277,7 @@ export function createDocumentRepository(context: DocumentRepositoryContext) {
   }
 
   /** The journal left by an earlier session, or null when there is none or it cannot be used. */
-  async function readJournal(session: Session): Promise<{ found: boolean; record: Awaited<ReturnType<typeof openJournal>> | null }> {
+  async function readJournal(session: Session): Promise<{ found: boolean; record: JournalRecord | null }> {
     const sealed = await readOptionalFile(MANIFEST_JOURNAL_FILE);
     if (!sealed) return { found: false, record: null };
     try {
@@ -294,7 +294,11 @@ export function createDocumentRepository(context: DocumentRepositoryContext) {
    * whose file holds newer content than it records (a write whose record did
    * not land) becomes a new revision of that content.
    */
-  async function queueReplayed(session: Session, changes: ManifestChanges, storedFiles: Map<string, string>): Promise<void> {
+  async function queueReplayed(
+    session: Session,
+    changes: ManifestChanges,
+    storedFiles: Map<string, string | undefined>,
+  ): Promise<void> {
     const manifest = currentManifest(session);
     const uploads = [];
     for (const id of Object.keys(changes.docs ?? {})) {
@@ -371,7 +375,8 @@ export function createDocumentRepository(context: DocumentRepositoryContext) {
       const replay = journal.record ? changesToReplay(journal.record, version) : null;
       if (journal.record && !replay) logger.warn('Ignoring a manifest journal written for another manifest');
       const baseline = createBaseline(manifest);
-      const storedFiles = new Map(Object.entries(manifest.docs).map(([id, entry]) => [id, entry.file]));
+      // Where the replayed documents were, so a move that never reached remote storage is queued as one.
+      const storedFiles = new Map(Object.keys(replay?.docs ?? {}).map((id) => [id, manifest.docs[id]?.file]));
       if (replay) applyChanges(manifest, replay);
       sessions.ensureCurrent(session);
       if (upgrade && stored) {

@@ -120,6 +120,12 @@ function newLinesOf(hunks: LineHunk[]): string[] {
   return hunks.flatMap((hunk) => hunk.newLines);
 }
 
+/**
+ * Merges the changes `local` and `remote` made to `base`. Changes to
+ * different lines are all kept; where both sides changed overlapping lines,
+ * they must have made the same change, otherwise the result is a conflict
+ * carrying the local text, and the caller keeps both texts for the user.
+ */
 export function threeWayMerge(base: string, local: string, remote: string): LineMergeResult {
   if (local === remote || base === remote) return { merged: local, conflict: false };
   if (base === local) return { merged: remote, conflict: false };

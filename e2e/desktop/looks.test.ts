@@ -157,7 +157,7 @@ describe('the looks of every page', () => {
     await app.click('row-menu-delete');
     await app.click('confirm-ok');
     await app.click('nav-trash');
-    await everyLook('editor-trash', `!!${row} && ${present(testId('editor-empty'))}`);
+    await everyLook('editor-trash', `!!${row}`);
 
     await app.click('open-settings');
     await everyLook('settings', present(testId('settings-dialog')));

@@ -358,10 +358,10 @@ describe('notes in the desktop app', () => {
     await app!.click('nav-notes');
     await app!.click('import-folder');
     await app!.waitUntil('the imported rows', `!!${row('Guide.md')} && !!${row('deep')}`);
-    // The summary follows once the tree is stored, which can take a moment after the rows show.
+    // The summary comes once the tree is saved, a moment after the rows appear.
     await app!.waitUntil(
       'the import summary',
-      `[...document.querySelectorAll('[data-testid=notification-message]')].some((n) => n.textContent.startsWith('Imported 2 files'))`,
+      `[...document.querySelectorAll('.toast, [data-testid=notification]')].some((n) => n.textContent.includes('Imported 2 files'))`,
     );
     expect(await app!.evaluate<boolean>(`!${row('notes.txt')}`)).toBe(true);
     await openRow('Guide.md', 'import-marker-1 with bold');
@@ -407,5 +407,27 @@ describe('notes in the desktop app', () => {
     const deepOpen = await app!.evaluate<boolean>(`${row('deep')}.getAttribute('aria-expanded') === 'true'`);
     await app!.press(deepOpen ? 'ArrowLeft' : 'ArrowRight', deepOpen ? 'ArrowLeft' : 'ArrowRight', deepOpen ? 37 : 39);
     await app!.waitUntil('the folder to switch', `${row('deep')}.getAttribute('aria-expanded') === ${JSON.stringify(String(!deepOpen))}`);
+  });
+
+  it('drops an edit of a document deleted for good: leaving the page asks nothing and nothing is retried', async () => {
+    // Continues unlocked. The document goes away from under the editor, as a sync or another view could do it.
+    const files = `document.querySelector('#app').__vue_app__.config.globalProperties.$pinia._s.get('files')`;
+    await app!.click('nav-notes');
+    await app!.evaluate(`${files}.createFile('Doomed.md', 'root_notes').then(() => true)`);
+    await app!.waitUntil('the new row', `!!${row('Doomed.md')}`);
+    await app!.evaluate(`${row('Doomed.md')}.click()`);
+    await app!.waitUntil(
+      'the new document open',
+      `document.querySelector('[data-testid=document-title]')?.value === 'Doomed' && !!document.querySelector('[data-testid=document-editor] .ProseMirror')`,
+    );
+    await typeUnsaved('typed before the purge');
+    const id = await idOf('Doomed.md');
+    await app!.evaluate(`${files}.moveToTrash(${JSON.stringify(id)}).then(() => ${files}.emptyTrash()).then(() => true)`);
+    await app!.waitUntil('the row to go', `!${row('Doomed.md')}`);
+
+    await app!.click('nav-dashboard');
+    await app!.textOf('dashboard-title');
+    expect(await app!.evaluate<boolean>(`!!document.querySelector('[data-testid=confirm-dialog]')`)).toBe(false);
+    expect((await filesUnder(vaultDir)).filter((file) => file.includes(id))).toEqual([]);
   });
 });

@@ -1,8 +1,8 @@
 // The editor's own catalogue texts in both languages. Block views are built
 // outside any component, so they read the current language themselves; the
 // application catalogue merges the same keys.
-import type { Language } from '../shell/i18n/language';
-import { moduleTexts } from '../shell/i18n/moduleTexts';
+import { catalogueText } from '../shell/i18n/catalogueText';
+import { readLanguage, type Language } from '../shell/i18n/language';
 
 export const editorMessages = {
   'zh-CN': {
@@ -40,4 +40,6 @@ export const editorMessages = {
 } as const satisfies Record<Language, unknown>;
 
 /** The text under a dotted key in the current language, with `{name}` placeholders filled in. */
-export const editorText = moduleTexts(editorMessages).text;
+export function editorText(key: string, params: Record<string, string | number> = {}): string {
+  return catalogueText(editorMessages[readLanguage()], key, params);
+}

@@ -1,8 +1,8 @@
 // The files store's catalogue texts in both languages. The store names root
 // categories and shows its refusals outside any component, so it reads the
 // current language itself; the shell's catalogue carries the same keys.
-import type { Language } from '../shell/i18n/language';
-import { moduleTexts } from '../shell/i18n/moduleTexts';
+import { catalogueText, lookupCatalogue } from '../shell/i18n/catalogueText';
+import { readLanguage, type Language } from '../shell/i18n/language';
 
 export const filesMessages = {
   'zh-CN': {
@@ -81,10 +81,13 @@ export const filesMessages = {
   },
 } as const satisfies Record<Language, unknown>;
 
-const texts = moduleTexts(filesMessages);
-
 /** The text under a dotted key in the current language, with `{name}` placeholders filled in. */
-export const filesText = texts.text;
+export function filesText(key: string, params: Record<string, string | number> = {}): string {
+  return catalogueText(filesMessages[readLanguage()], key, params);
+}
 
 /** A list of texts under a dotted key in the current language. */
-export const filesTextList = texts.list;
+export function filesTextList(key: string): string[] {
+  const value = lookupCatalogue(filesMessages[readLanguage()], key);
+  return Array.isArray(value) ? value.filter((item): item is string => typeof item === 'string') : [];
+}

@@ -38,6 +38,7 @@ export const ICONS = {
   sync: ['M20 11a8 8 0 0 0-14.9-3', 'M4 4v4h4', 'M4 13a8 8 0 0 0 14.9 3', 'M20 20v-4h-4'],
   check: ['M5 12l5 5 9-10'],
   search: [circle(11, 11, 7), 'M20 20l-4-4'],
+  workspace: [rect(3, 6, 18, 14, 2), 'M8 6V4.5A1.5 1.5 0 0 1 9.5 3h5A1.5 1.5 0 0 1 16 4.5V6', 'M3 12h18'],
   dashboard: [rect(3, 3, 8, 8, 1.5), rect(13, 3, 8, 5, 1.5), rect(13, 10, 8, 11, 1.5), rect(3, 13, 8, 8, 1.5)],
   notes: [PAGE, 'M9 13h6 M9 17h4'],
   snippets: ['M8 7l-5 5 5 5', 'M16 7l5 5-5 5', 'M14 4l-4 16'],

@@ -38,6 +38,8 @@ export const DOCUMENT_NOT_FOUND = 'Document not found in manifest';
 export const VAULT_CONFIG_UNAVAILABLE = 'Vault config unavailable';
 export const VAULT_ROOT_UNAVAILABLE = 'Vault root unavailable';
 export const MANIFEST_NOT_LOADED = 'Manifest not loaded';
+/** A write that expected another revision of the document: someone wrote it meanwhile. */
+export const DOCUMENT_CHANGED = 'Document changed meanwhile';
 
 /** How the host's file errors end for a missing file (ENOENT and ERROR_FILE_NOT_FOUND are both 2). */
 const FILE_NOT_FOUND_SUFFIX = '(os error 2)';
@@ -73,6 +75,8 @@ export interface WriteDocumentOptions {
   queueRemote?: boolean;
   preserveRevisionId?: boolean;
   parentRevisionId?: string;
+  /** Write only over this revision; any other fails with DOCUMENT_CHANGED (sync's merges). */
+  expectRevisionId?: string;
 }
 
 /**
@@ -477,6 +481,9 @@ export function createDocumentRepository(context: DocumentRepositoryContext) {
     options: WriteDocumentOptions = {},
   ): Promise<void> {
     return queuedDocumentOperation(id, async (session) => {
+      if (options.expectRevisionId !== undefined && currentManifest(session).docs[id]?.revisionId !== options.expectRevisionId) {
+        throw new Error(DOCUMENT_CHANGED);
+      }
       const entry = await ensureEntry(session, id, false);
       await withKey(await docKeyFor(session, id), async (docKey) => {
         const baseRevisionId = entry.revisionId;
@@ -588,9 +595,20 @@ export function createDocumentRepository(context: DocumentRepositoryContext) {
       dropKey(keyCache.get(id));
       keyCache.delete(id);
       await persistManifest(session);
-      await outbox().enqueueDelete(entry.file);
+      await outbox().enqueueDelete(entry.file, entry);
       await outbox().enqueueManifest();
     });
+  }
+
+  /** Runs `work` once every earlier operation on the document has settled, and before any later one starts. */
+  function runExclusive<T>(id: string, work: () => Promise<T>): Promise<T> {
+    return inDocumentQueue(id, work);
+  }
+
+  /** Zeroes and forgets the cached key of a document whose entry was replaced. */
+  function dropDocumentKey(id: string): void {
+    dropKey(keyCache.get(id));
+    keyCache.delete(id);
   }
 
   async function copyDocument(sourceId: string, targetId: string): Promise<void> {
@@ -651,6 +669,8 @@ export function createDocumentRepository(context: DocumentRepositoryContext) {
     startEmptyManifest,
     settle,
     dropKeys,
+    runExclusive,
+    dropDocumentKey,
   };
 }
 

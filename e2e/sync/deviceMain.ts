@@ -1,0 +1,210 @@
+// One device of a two-device sync test, in a process of its own: its own
+// zarel-bridge with its own app-data folder, its own vault folder, its own
+// device id, and the sync engine assembled the way the vault store does it.
+// Driven by messages from the test (deviceProtocol.ts).
+import { mkdtemp } from 'node:fs/promises';
+import { join } from 'node:path';
+import { runtimeBridge } from '../../web/runtime/runtimeBridge';
+import { startBridge, type BridgeProcess } from '../../web/runtime/testing/bridgeProcess';
+import { threeWayMerge } from '../../web/sync/lineMerge';
+import { createVaultSync, type VaultSync } from '../../web/sync/vaultSync';
+import { cryptoService } from '../../web/vault/crypto/cryptoService';
+import { NEW_VAULT_KDF_PARAMS } from '../../web/vault/crypto/vaultKeys';
+import { getDeviceId } from '../../web/vault/layout/deviceId';
+import type { Manifest } from '../../web/vault/layout/manifest';
+import { VAULT_CONFIG_FILE } from '../../web/vault/layout/paths';
+import { parseVaultConfig, serializeVaultConfig, VAULT_CIPHER, type VaultConfig } from '../../web/vault/layout/vaultConfig';
+import { createDocumentRepository, type DocumentRepository } from '../../web/vault/repository/documentRepository';
+import type { DeviceCommand, DeviceCommands, DeviceRequest, DeviceS3Config, DeviceSnapshot } from './deviceProtocol';
+
+const NOTES = 'root_notes';
+
+interface VaultState {
+  masterKey: Uint8Array | null;
+  config: VaultConfig | null;
+  manifest: Manifest | null;
+}
+
+interface Device {
+  bridge: BridgeProcess;
+  root: string;
+  state: VaultState;
+  s3: DeviceS3Config;
+  repository: DocumentRepository;
+  sync: VaultSync;
+}
+
+let device: Device | null = null;
+
+async function openDevice(s3: DeviceS3Config, masterKey: Uint8Array, config: VaultConfig): Promise<Device> {
+  const bridge = await startBridge();
+  bridge.install();
+  const root = await mkdtemp(join(bridge.dataHome, 'vault-'));
+  await runtimeBridge.vault.setRoot(root);
+  const state: VaultState = { masterKey, config, manifest: null };
+  let profile = s3;
+  const repository = createDocumentRepository({
+    vault: () => runtimeBridge.vault,
+    outbox: () => sync.outbox,
+    vaultRoot: () => root,
+    masterKey: () => state.masterKey,
+    config: () => state.config,
+    setConfig: (next) => (state.config = next),
+    manifest: () => state.manifest,
+    setManifest: (next) => (state.manifest = next),
+  });
+  const sync = createVaultSync({
+    repository,
+    host: () => runtimeBridge,
+    vaultId: () => state.config?.vaultId ?? null,
+    isUnlocked: () => state.masterKey !== null && state.manifest !== null,
+    manifest: () => state.manifest,
+    masterKey: () => state.masterKey,
+    deviceId: getDeviceId,
+    s3Config: () => profile,
+    hasNativeHost: () => true,
+    isCriticalOperationActive: () => false,
+    merge: threeWayMerge,
+  });
+  await runtimeBridge.vault.writeText(VAULT_CONFIG_FILE, serializeVaultConfig(config));
+  await repository.createVaultDirectories();
+  await repository.loadManifest();
+  return {
+    bridge,
+    root,
+    state,
+    get s3() {
+      return profile;
+    },
+    set s3(next) {
+      profile = next;
+    },
+    repository,
+    sync,
+  };
+}
+
+function current(): Device {
+  if (!device) throw new Error('device not opened');
+  return device;
+}
+
+function manifestOf(opened: Device): Manifest {
+  if (!opened.state.manifest) throw new Error('manifest not loaded');
+  return opened.state.manifest;
+}
+
+async function addNodeIfMissing(opened: Device, id: string, title: string): Promise<void> {
+  const manifest = manifestOf(opened);
+  const now = new Date().toISOString();
+  const nodes = [...manifest.nodes];
+  if (!nodes.some((node) => node.id === NOTES)) {
+    nodes.push({ id: NOTES, name: 'Notes', type: 'folder', path: 'Notes', createdAt: now, updatedAt: now });
+  }
+  if (nodes.some((node) => node.id === id)) return;
+  nodes.push({ id, name: title, type: 'file', parentId: NOTES, path: `Notes/${title}`, createdAt: now, updatedAt: now });
+  await opened.repository.updateIndex(nodes);
+}
+
+type Handler<C extends DeviceCommand> = (args: DeviceCommands[C]['args']) => Promise<DeviceCommands[C]['result']>;
+
+const handlers: { [C in DeviceCommand]: Handler<C> } = {
+  async create({ s3 }) {
+    const masterKey = await cryptoService.generateKey();
+    const config: VaultConfig = {
+      version: 1,
+      vaultId: crypto.randomUUID(),
+      kdf: { alg: 'argon2id', salt: '00'.repeat(16), params: NEW_VAULT_KDF_PARAMS },
+      crypto: { alg: VAULT_CIPHER },
+      createdAt: Date.now(),
+    };
+    const masterKeyHex = Buffer.from(masterKey).toString('hex');
+    device = await openDevice(s3, masterKey, config);
+    return { masterKeyHex, configText: serializeVaultConfig(config) };
+  },
+  async join({ s3, masterKeyHex, configText }) {
+    device = await openDevice(s3, new Uint8Array(Buffer.from(masterKeyHex, 'hex')), parseVaultConfig(configText));
+    return null;
+  },
+  async setSyncEnabled({ enabled }) {
+    const opened = current();
+    opened.s3 = { ...opened.s3, syncEnabled: enabled };
+    return null;
+  },
+  async write({ id, content, title }) {
+    const opened = current();
+    const name = title ?? id;
+    await addNodeIfMissing(opened, id, name);
+    await opened.repository.writeDocumentContent(id, name, content);
+    return null;
+  },
+  async read({ id }) {
+    return current().repository.readDocumentContent(id);
+  },
+  async trash({ id }) {
+    await current().repository.deleteDocument(id);
+    return null;
+  },
+  async purge({ id }) {
+    const opened = current();
+    await opened.repository.purgeDocument(id);
+    await opened.repository.updateIndex(manifestOf(opened).nodes.filter((node) => node.id !== id));
+    return null;
+  },
+  async rename({ id, name }) {
+    const opened = current();
+    const now = new Date().toISOString();
+    const nodes = manifestOf(opened).nodes.map((node) => (node.id === id ? { ...node, name, updatedAt: now } : node));
+    await opened.repository.updateIndex(nodes);
+    return null;
+  },
+  async flush() {
+    await current().sync.engine.flushOutbox();
+    return null;
+  },
+  async pull() {
+    await current().sync.engine.pullRemoteChanges();
+    return null;
+  },
+  async syncNow() {
+    await current().sync.engine.syncNow();
+    return null;
+  },
+  async resolve({ id, choice }) {
+    await current().sync.engine.resolveRemoteSyncConflict(id, choice);
+    return null;
+  },
+  async snapshot() {
+    const opened = current();
+    const manifest = manifestOf(opened);
+    const snapshot: DeviceSnapshot = {
+      docs: structuredClone(manifest.docs),
+      nodes: structuredClone(manifest.nodes),
+      conflicts: [...opened.sync.engine.remoteSyncConflicts.values()].map((conflict) => ({ ...conflict })),
+      status: Object.fromEntries([...opened.sync.engine.remoteSyncStatus].map(([path, status]) => [path, { ...status }])),
+      deviceId: getDeviceId(),
+      vaultRoot: opened.root,
+    };
+    return snapshot;
+  },
+  async stop() {
+    const opened = device;
+    device = null;
+    if (opened) {
+      opened.sync.engine.resetRemoteSyncState();
+      await opened.repository.settle();
+      await opened.bridge.stop();
+    }
+    return null;
+  },
+};
+
+process.on('message', (message: DeviceRequest) => {
+  const handler = handlers[message.command] as Handler<DeviceCommand>;
+  handler(message.args).then(
+    (result) => process.send!({ id: message.id, ok: true, result }),
+    (error: unknown) =>
+      process.send!({ id: message.id, ok: false, error: error instanceof Error ? error.message : String(error) }),
+  );
+});
+process.send!({ ready: true });

@@ -1,0 +1,45 @@
+// Messages between a two-device test and one device process (deviceMain.ts).
+import type { S3Config } from '../../web/runtime/hostTypes';
+import type { DocumentEntry, TreeNode } from '../../web/vault/layout/manifest';
+import type { PathSyncStatus, SyncConflict } from '../../web/sync/syncEngine';
+
+export type DeviceS3Config = S3Config & { enabled: boolean; syncEnabled: boolean };
+
+export interface DeviceCommands {
+  /** A new vault in a fresh folder: gives what another device needs to join it. */
+  create: { args: { s3: DeviceS3Config }; result: { masterKeyHex: string; configText: string } };
+  /** The same vault in a fresh folder of this device, with nothing in it yet. */
+  join: { args: { s3: DeviceS3Config; masterKeyHex: string; configText: string }; result: null };
+  setSyncEnabled: { args: { enabled: boolean }; result: null };
+  /** Writes a document and, when it has no node yet, puts one under the notes folder. */
+  write: { args: { id: string; content: string; title?: string }; result: null };
+  read: { args: { id: string }; result: string };
+  trash: { args: { id: string }; result: null };
+  purge: { args: { id: string }; result: null };
+  rename: { args: { id: string; name: string }; result: null };
+  flush: { args: Record<string, never>; result: null };
+  pull: { args: Record<string, never>; result: null };
+  syncNow: { args: Record<string, never>; result: null };
+  resolve: { args: { id: string; choice: 'local' | 'remote' }; result: null };
+  snapshot: { args: Record<string, never>; result: DeviceSnapshot };
+  stop: { args: Record<string, never>; result: null };
+}
+
+export interface DeviceSnapshot {
+  docs: Record<string, DocumentEntry>;
+  nodes: TreeNode[];
+  conflicts: SyncConflict[];
+  status: Record<string, PathSyncStatus>;
+  deviceId: string;
+  vaultRoot: string;
+}
+
+export type DeviceCommand = keyof DeviceCommands;
+
+export interface DeviceRequest<C extends DeviceCommand = DeviceCommand> {
+  id: number;
+  command: C;
+  args: DeviceCommands[C]['args'];
+}
+
+export type DeviceReply = { id: number; ok: true; result: unknown } | { id: number; ok: false; error: string };

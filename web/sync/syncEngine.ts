@@ -183,6 +183,8 @@ export function createSyncEngine(options: SyncEngineOptions) {
   let retryTimer: ReturnType<typeof setTimeout> | null = null;
   let retryCount = 0;
   let flushing: Promise<void> | null = null;
+  /** Pulls and flushes run one at a time: each works on what the other left. */
+  let syncTurn: Promise<void> = Promise.resolve();
   /** The remote tree both sides last agreed on in this session. */
   let agreedTree: Manifest['nodes'] | null = null;
   /** Documents whose agreed revision must be uploaded again: the remote lost it to a stale overwrite. */
@@ -990,7 +992,7 @@ export function createSyncEngine(options: SyncEngineOptions) {
       scheduleRetry('critical-operation');
       return;
     }
-    const run = runFlush();
+    const run = inTurn(runFlush);
     flushing = run;
     try {
       await run;
@@ -999,11 +1001,21 @@ export function createSyncEngine(options: SyncEngineOptions) {
     }
   }
 
+  function inTurn(work: () => Promise<void>): Promise<void> {
+    const run = syncTurn.then(work);
+    syncTurn = run.catch(() => {});
+    return run;
+  }
+
   // --- pull ------------------------------------------------------------------------------------
 
   async function pullRemoteChanges(_reason = 'manual'): Promise<void> {
     if (!canSync()) return;
-    while (flushing) await sleep(FLUSH_WAIT_STEP_MS);
+    await inTurn(pull);
+  }
+
+  async function pull(): Promise<void> {
+    if (!canSync()) return;
     await queueChain;
     await vault.flushManifest();
     const state = await stateStore.load();

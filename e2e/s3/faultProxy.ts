@@ -1,28 +1,35 @@
 // Stands between the bridge and the S3 server and misbehaves on demand:
-// error statuses, dropped connections, answers cut short, silence. It can
-// also hold a chosen request until the test lets it through, so that the
-// order of two clients' requests is chosen, not hoped for, and it counts the
-// requests and body bytes it forwards.
-import { createServer, request, type IncomingMessage, type ServerResponse } from 'node:http';
+// error statuses, dropped or reset connections, answers cut short, silence
+// and trickles. Faults queued with `script` serve the next requests in
+// turn; faults given to `inject` serve the next requests of a kind; after
+// them `fault` serves every request. It can also hold a chosen request until
+// the test lets it through, so that the order of two clients' requests is
+// chosen, not hoped for, and it counts the requests and body bytes it forwards.
+import { createServer, request, type IncomingHttpHeaders, type IncomingMessage, type ServerResponse } from 'node:http';
 import type { AddressInfo, Socket } from 'node:net';
 
 export type Fault =
   | { kind: 'pass' }
-  | { kind: 'status'; status: number; code?: string; message?: string }
+  | { kind: 'status'; status: number; code?: string; message?: string; body?: string; headers?: Record<string, string> }
   | { kind: 'drop' }
+  | { kind: 'reset' }
   | { kind: 'truncate' }
-  | { kind: 'stall' };
+  | { kind: 'stall' }
+  /** A 200 answer whose body never ends, `bytes` every `everyMs`. */
+  | { kind: 'trickle'; bytes: number; everyMs: number };
 
-export interface ProxiedRequest {
+export interface SeenRequest {
   method: string;
-  /** The path and query as sent, e.g. "/bucket/vaults/v/manifest.enc". */
   url: string;
+  headers: IncomingHttpHeaders;
 }
 
-export interface HeldRequest extends ProxiedRequest {
+export interface HeldRequest extends SeenRequest {
   /** Lets the request go on: to the server, or to `fault` when one is given. */
   release(fault?: Fault): void;
 }
+
+export type RequestMatcher = (request: SeenRequest) => boolean;
 
 export interface Traffic {
   requests: number;
@@ -35,10 +42,14 @@ export interface Traffic {
 export interface FaultProxy {
   endpoint: string;
   fault: Fault;
-  /** Resolves when the next request that `matches` arrives; it waits there until released. */
-  hold(matches: (request: ProxiedRequest) => boolean): Promise<HeldRequest>;
+  /** Every request that reached the proxy, oldest first. */
+  seen: SeenRequest[];
+  /** Faults for the next requests, one each, before `fault` applies again. */
+  script(faults: Fault[]): void;
   /** The next requests that `matches` meet these faults, one each. */
-  inject(matches: (request: ProxiedRequest) => boolean, faults: Fault[]): void;
+  inject(matches: RequestMatcher, faults: Fault[]): void;
+  /** Resolves when the next request that `matches` arrives; it waits there until released. */
+  hold(matches: RequestMatcher): Promise<HeldRequest>;
   traffic: Traffic;
   stop(): Promise<void>;
 }
@@ -49,14 +60,19 @@ function errorDocument(code: string, message: string): string {
 
 export async function startFaultProxy(upstreamPort: number): Promise<FaultProxy> {
   const sockets = new Set<Socket>();
-  type Matcher = (request: ProxiedRequest) => boolean;
-  const holds: { matches: Matcher; reached: (held: HeldRequest) => void }[] = [];
-  const injected: { matches: Matcher; faults: Fault[] }[] = [];
+  const timers = new Set<NodeJS.Timeout>();
+  let scripted: Fault[] = [];
+  const holds: { matches: RequestMatcher; reached: (held: HeldRequest) => void }[] = [];
+  const injected: { matches: RequestMatcher; faults: Fault[] }[] = [];
   const proxy: FaultProxy = {
     endpoint: '',
     fault: { kind: 'pass' },
-    hold: (matches) => new Promise((reached) => holds.push({ matches, reached })),
+    seen: [],
+    script: (faults) => {
+      scripted = [...faults];
+    },
     inject: (matches, faults) => void injected.push({ matches, faults: [...faults] }),
+    hold: (matches) => new Promise((reached) => holds.push({ matches, reached })),
     traffic: { requests: 0, bytesUp: 0, bytesDown: 0 },
     stop: async () => {},
   };
@@ -91,23 +107,37 @@ export async function startFaultProxy(upstreamPort: number): Promise<FaultProxy>
     incoming.pipe(outgoing);
   };
 
+  const trickle = (answer: ServerResponse, bytes: number, everyMs: number) => {
+    answer.writeHead(200, { 'content-type': 'application/octet-stream' });
+    const timer = setInterval(() => {
+      if (answer.destroyed) {
+        clearInterval(timer);
+        timers.delete(timer);
+        return;
+      }
+      answer.write(Buffer.alloc(bytes, 0x2a));
+    }, everyMs);
+    timers.add(timer);
+  };
+
   /** Waits while the request is held; gives the fault it was released to, if any. */
-  const heldUntilReleased = (request: ProxiedRequest): Promise<Fault | undefined> => {
+  const heldUntilReleased = (request: SeenRequest): Promise<Fault | undefined> => {
     const at = holds.findIndex((hold) => hold.matches(request));
     if (at === -1) return Promise.resolve(undefined);
     const [hold] = holds.splice(at, 1);
     return new Promise((release) => hold!.reached({ ...request, release }));
   };
 
-  const injectedFault = (request: ProxiedRequest): Fault | undefined => {
+  const injectedFault = (request: SeenRequest): Fault | undefined => {
     const rule = injected.find((candidate) => candidate.matches(request) && candidate.faults.length > 0);
     return rule?.faults.shift();
   };
 
   const server = createServer(async (incoming, answer) => {
+    const request = { method: incoming.method ?? '', url: incoming.url ?? '', headers: incoming.headers };
+    proxy.seen.push(request);
     proxy.traffic.requests += 1;
-    const request = { method: incoming.method ?? '', url: incoming.url ?? '' };
-    const fault = (await heldUntilReleased(request)) ?? injectedFault(request) ?? proxy.fault;
+    const fault = (await heldUntilReleased(request)) ?? injectedFault(request) ?? scripted.shift() ?? proxy.fault;
     switch (fault.kind) {
       case 'pass':
       case 'truncate':
@@ -115,16 +145,27 @@ export async function startFaultProxy(upstreamPort: number): Promise<FaultProxy>
         return;
       case 'status': {
         incoming.resume();
-        const body = fault.code ? errorDocument(fault.code, fault.message ?? '') : '';
-        answer.writeHead(fault.status, { 'content-type': 'application/xml', 'content-length': Buffer.byteLength(body) });
+        const body = fault.body ?? (fault.code ? errorDocument(fault.code, fault.message ?? '') : '');
+        answer.writeHead(fault.status, {
+          'content-type': 'application/xml',
+          'content-length': Buffer.byteLength(body),
+          ...fault.headers,
+        });
         answer.end(incoming.method === 'HEAD' ? undefined : body);
         return;
       }
       case 'drop':
         incoming.socket.destroy();
         return;
+      case 'reset':
+        incoming.socket.resetAndDestroy();
+        return;
       case 'stall':
         incoming.resume();
+        return;
+      case 'trickle':
+        incoming.resume();
+        trickle(answer, fault.bytes, fault.everyMs);
         return;
     }
   });
@@ -136,6 +177,7 @@ export async function startFaultProxy(upstreamPort: number): Promise<FaultProxy>
   proxy.endpoint = `http://127.0.0.1:${(server.address() as AddressInfo).port}`;
   proxy.stop = () =>
     new Promise<void>((resolve) => {
+      for (const timer of timers) clearInterval(timer);
       for (const socket of sockets) socket.destroy();
       server.close(() => resolve());
     });

@@ -28,6 +28,7 @@
 #include "main/app_identity.h"
 #include "main/command_catalogue.h"
 #include "main/devtools_address.h"
+#include "s3/s3_commands.h"
 
 namespace {
 
@@ -154,5 +155,8 @@ int main(int argc, char** argv) {
 
   page->load(QUrl(QStringLiteral("%1://%2/").arg(zarel::kAppScheme, zarel::kAppHost)));
   window.show();
-  return QApplication::exec();
+  const int exitCode = QApplication::exec();
+  // A transfer still running would hold the worker pool's join below.
+  zarel::cancelS3Transfers();
+  return exitCode;
 }

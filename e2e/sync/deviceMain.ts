@@ -7,6 +7,8 @@ import { join } from 'node:path';
 import { runtimeBridge } from '../../web/runtime/runtimeBridge';
 import { startBridge, type BridgeProcess } from '../../web/runtime/testing/bridgeProcess';
 import { threeWayMerge } from '../../web/sync/lineMerge';
+import { PartialTransferError, type TransferProgress, type TransferReport } from '../../web/sync/syncEngine';
+import { SYNC_STATE_KEY_PREFIX } from '../../web/sync/syncStateStore';
 import { createVaultSync, type VaultSync } from '../../web/sync/vaultSync';
 import { cryptoService } from '../../web/vault/crypto/cryptoService';
 import { NEW_VAULT_KDF_PARAMS } from '../../web/vault/crypto/vaultKeys';
@@ -15,7 +17,14 @@ import type { Manifest } from '../../web/vault/layout/manifest';
 import { VAULT_CONFIG_FILE } from '../../web/vault/layout/paths';
 import { parseVaultConfig, serializeVaultConfig, VAULT_CIPHER, type VaultConfig } from '../../web/vault/layout/vaultConfig';
 import { createDocumentRepository, type DocumentRepository } from '../../web/vault/repository/documentRepository';
-import type { DeviceCommand, DeviceCommands, DeviceRequest, DeviceS3Config, DeviceSnapshot } from './deviceProtocol';
+import type {
+  DeviceCommand,
+  DeviceCommands,
+  DeviceRequest,
+  DeviceS3Config,
+  DeviceSnapshot,
+  TransferOutcomeReport,
+} from './deviceProtocol';
 
 const NOTES = 'root_notes';
 
@@ -82,6 +91,16 @@ async function openDevice(s3: DeviceS3Config, masterKey: Uint8Array, config: Vau
     repository,
     sync,
   };
+}
+
+async function outcomeOf(transfer: (onProgress: (progress: TransferProgress) => void) => Promise<TransferReport>): Promise<TransferOutcomeReport> {
+  const progress: TransferProgress[] = [];
+  try {
+    return { report: await transfer((step) => progress.push(step)), partial: false, progress };
+  } catch (error) {
+    if (error instanceof PartialTransferError) return { report: error.report, partial: true, progress };
+    throw error;
+  }
 }
 
 function current(): Device {
@@ -174,6 +193,26 @@ const handlers: { [C in DeviceCommand]: Handler<C> } = {
     await current().sync.engine.resolveRemoteSyncConflict(id, choice);
     return null;
   },
+  async writeText({ path, text }) {
+    await current().repository.writeVaultText(path, text);
+    return null;
+  },
+  async readText({ path }) {
+    return (await runtimeBridge.vault.exists(path)) ? runtimeBridge.vault.readText(path) : null;
+  },
+  async uploadAll() {
+    return outcomeOf(current().sync.engine.uploadAllToS3);
+  },
+  async downloadAll() {
+    return outcomeOf(current().sync.engine.downloadAllFromS3);
+  },
+  async remoteEntry({ id }) {
+    return (await current().sync.engine.readRemoteManifest())?.docs[id] ?? null;
+  },
+  async storedState() {
+    const vaultId = current().state.config!.vaultId;
+    return JSON.stringify(await runtimeBridge.storage.getValue(`${SYNC_STATE_KEY_PREFIX}${vaultId}`));
+  },
   async snapshot() {
     const opened = current();
     const manifest = manifestOf(opened);
@@ -187,7 +226,7 @@ const handlers: { [C in DeviceCommand]: Handler<C> } = {
     };
     return snapshot;
   },
-  async stop() {
+  async close() {
     const opened = device;
     device = null;
     if (opened) {

@@ -1,7 +1,7 @@
 // Messages between a two-device test and one device process (deviceMain.ts).
 import type { S3Config } from '../../web/runtime/hostTypes';
 import type { DocumentEntry, TreeNode } from '../../web/vault/layout/manifest';
-import type { PathSyncStatus, SyncConflict } from '../../web/sync/syncEngine';
+import type { PathSyncStatus, SyncConflict, TransferProgress, TransferReport } from '../../web/sync/syncEngine';
 
 export type DeviceS3Config = S3Config & { enabled: boolean; syncEnabled: boolean };
 
@@ -21,8 +21,25 @@ export interface DeviceCommands {
   pull: { args: Record<string, never>; result: null };
   syncNow: { args: Record<string, never>; result: null };
   resolve: { args: { id: string; choice: 'local' | 'remote' }; result: null };
+  /** Writes a plain vault file (a workspace file) the way the repository does, queued for upload. */
+  writeText: { args: { path: string; text: string }; result: null };
+  readText: { args: { path: string }; result: string | null };
+  uploadAll: { args: Record<string, never>; result: TransferOutcomeReport };
+  downloadAll: { args: Record<string, never>; result: TransferOutcomeReport };
+  /** The document's entry in the remote manifest as it is now; null when it has none. */
+  remoteEntry: { args: { id: string }; result: DocumentEntry | null };
+  /** The sync state as stored in the host's key-value store, as text. */
+  storedState: { args: Record<string, never>; result: string };
   snapshot: { args: Record<string, never>; result: DeviceSnapshot };
-  stop: { args: Record<string, never>; result: null };
+  /** Closes the vault and its bridge; the process waits for the next one. */
+  close: { args: Record<string, never>; result: null };
+}
+
+/** A whole-vault transfer as the test sees it: its report, or the partial one it failed with. */
+export interface TransferOutcomeReport {
+  report: TransferReport;
+  partial: boolean;
+  progress: TransferProgress[];
 }
 
 export interface DeviceSnapshot {

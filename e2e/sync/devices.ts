@@ -59,6 +59,8 @@ export class Device {
       cwd: REPOSITORY_ROOT,
       execArgv: ['--import', 'tsx'],
       stdio: ['ignore', 'pipe', 'pipe', 'ipc'],
+      // Stalls and retries end quickly, so a fault costs seconds, not minutes.
+      env: { ...process.env, ZAREL_S3_STALL_TIMEOUT_SECONDS: '1', ZAREL_S3_DEADLINE_MS: '6000', ZAREL_S3_CONNECT_TIMEOUT_MS: '2000' },
     });
     await new Promise<void>((resolve, reject) => {
       child.once('error', reject);
@@ -115,17 +117,15 @@ export class Device {
     if (this.child.exitCode !== null || this.child.signalCode !== null) return;
     const exited = new Promise<void>((resolve) => this.child.once('exit', () => resolve()));
     const killer = setTimeout(() => this.child.kill('SIGKILL'), STOP_TIMEOUT_MS);
-    await this.call('stop', {}).catch(() => {});
+    await this.call('close', {}).catch(() => {});
     this.child.disconnect();
     await exited;
     clearTimeout(killer);
   }
 }
 
-/** Two devices on one new vault, each reaching the bucket through its own endpoint. */
-export async function startTwoDevices(endpointA: string, endpointB: string): Promise<[Device, Device]> {
-  const [a, b] = await Promise.all([Device.start('device A'), Device.start('device B')]);
+/** A new vault on `a`, joined by `b`, each reaching the bucket through its own endpoint. */
+export async function openSharedVault(a: Device, b: Device, endpointA: string, endpointB: string): Promise<void> {
   const { masterKeyHex, configText } = await a.call('create', { s3: deviceProfile(endpointA) });
   await b.call('join', { s3: deviceProfile(endpointB), masterKeyHex, configText });
-  return [a, b];
 }

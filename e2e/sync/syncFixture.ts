@@ -1,11 +1,12 @@
-// One s3rver per test file; per test, two fresh devices on a new vault, each
-// behind its own fault proxy, so a failing test leaves nothing behind for
-// the next one.
+// One s3rver and two device processes per test file; per test, a new vault
+// on both (fresh bridges and folders), each device behind a fresh fault
+// proxy. After a failed test the device processes are started anew, so a
+// failure leaves nothing behind for the next test.
 import { afterAll, afterEach, beforeAll } from 'vitest';
-import { type FaultProxy, type ProxiedRequest, startFaultProxy } from '../s3/faultProxy';
+import { type FaultProxy, type SeenRequest, startFaultProxy } from '../s3/faultProxy';
 import { type S3Server, startS3Server } from '../s3/s3Server';
-import { BUCKET, type Device, startTwoDevices } from './devices';
 import type { DeviceSnapshot } from './deviceProtocol';
+import { BUCKET, Device, openSharedVault } from './devices';
 
 export interface Pair {
   a: Device;
@@ -16,35 +17,49 @@ export interface Pair {
 
 export function useSyncServer(): () => Promise<Pair> {
   let s3: S3Server;
-  const started: Pair[] = [];
+  let devices: [Device, Device] | null = null;
+  let proxies: FaultProxy[] = [];
+
+  const startDevices = async () => {
+    devices = await Promise.all([Device.start('device A'), Device.start('device B')]);
+  };
 
   beforeAll(async () => {
     s3 = await startS3Server([BUCKET]);
+    await startDevices();
   });
 
-  afterEach(async () => {
-    const pairs = started.splice(0);
-    for (const { a, b, proxyA, proxyB } of pairs) {
-      await Promise.all([a.stop(), b.stop()]);
-      await Promise.all([proxyA.stop(), proxyB.stop()]);
+  afterEach(async (context) => {
+    const failed = context.task.result?.state === 'fail';
+    if (devices) {
+      if (failed) {
+        await Promise.all(devices.map((device) => device.stop()));
+        devices = null;
+      } else {
+        await Promise.all(devices.map((device) => device.call('close', {})));
+      }
     }
+    await Promise.all(proxies.map((proxy) => proxy.stop()));
+    proxies = [];
+    if (!devices) await startDevices();
   });
 
   afterAll(async () => {
+    await Promise.all((devices ?? []).map((device) => device.stop()));
     await s3?.stop();
   });
 
   return async () => {
     const [proxyA, proxyB] = await Promise.all([startFaultProxy(s3.port), startFaultProxy(s3.port)]);
-    const [a, b] = await startTwoDevices(proxyA.endpoint, proxyB.endpoint);
-    const pair = { a, b, proxyA, proxyB };
-    started.push(pair);
-    return pair;
+    proxies.push(proxyA, proxyB);
+    const [a, b] = devices!;
+    await openSharedVault(a, b, proxyA.endpoint, proxyB.endpoint);
+    return { a, b, proxyA, proxyB };
   };
 }
 
 /** The object key of a request, decoded ("" for bucket-level requests such as listings). */
-export function keyOf(request: ProxiedRequest): string {
+export function keyOf(request: SeenRequest): string {
   const path = decodeURIComponent(request.url.split('?')[0] ?? '');
   const slash = path.indexOf('/', 1);
   return slash === -1 ? '' : path.slice(slash + 1);
@@ -52,7 +67,7 @@ export function keyOf(request: ProxiedRequest): string {
 
 export type RequestKind = 'manifest download' | 'manifest upload' | 'revision copy upload' | 'document upload' | 'other';
 
-export function kindOf(request: ProxiedRequest): RequestKind {
+export function kindOf(request: SeenRequest): RequestKind {
   const key = keyOf(request);
   if (key.endsWith('/manifest.enc')) return request.method === 'PUT' ? 'manifest upload' : 'manifest download';
   if (request.method === 'PUT' && key.includes('/versions/docs/')) return 'revision copy upload';
@@ -60,7 +75,7 @@ export function kindOf(request: ProxiedRequest): RequestKind {
   return 'other';
 }
 
-export const isKind = (kind: RequestKind) => (request: ProxiedRequest) => kindOf(request) === kind;
+export const isKind = (kind: RequestKind) => (request: SeenRequest) => kindOf(request) === kind;
 
 /** Syncs both devices until neither has anything left to send and both show the same documents. */
 export async function converge(a: Device, b: Device): Promise<void> {

@@ -6,6 +6,7 @@ import {
   decideDocument,
   decidePurge,
   mergedBase,
+  overwriteStamp,
   publicationStamp,
   relate,
   writerOf,
@@ -202,5 +203,21 @@ describe('deciding a purge', () => {
     ['the remote moved on: the document stays', x, remote(publish(x, 'd2')), 'cancel'],
   ])('%s', (_name, purged, remoteDoc, action) => {
     expect(decidePurge(purged, remoteDoc)).toBe(action);
+  });
+});
+
+describe('overwriting the remote on purpose', () => {
+  it('gives a revision every device takes, whatever it had', () => {
+    const x = publish(null, 'd1');
+    const remoteAhead = publish(publish(x, 'd2'), 'd2');
+    const local = edited(x);
+    const stamp = overwriteStamp(local.revisionId, x, remoteAhead, 'me');
+    expect(relate(stamp, remoteAhead)).toEqual({ kind: 'descends' });
+    expect(relate(stamp, x)).toEqual({ kind: 'descends' });
+  });
+
+  it('keeps the clock of a revision the remote already has', () => {
+    const x = publish(null, 'd1');
+    expect(overwriteStamp(x.revisionId, x, x, 'me')).toEqual(x);
   });
 });

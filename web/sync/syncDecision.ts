@@ -179,6 +179,20 @@ export function publicationStamp(revisionId: string, base: SyncStamp | null, dev
   return { revisionId, ...(base ? { parentRevisionId: base.revisionId } : {}), clock: tickClock(held, device) };
 }
 
+/**
+ * The stamp of a revision uploaded over the remote one on purpose (the local
+ * vault replacing the remote): it descends from both, so every device takes
+ * it. The same revision on both sides keeps its clock.
+ */
+export function overwriteStamp(revisionId: string, base: SyncStamp | null, remote: SyncStamp | null, device: string): SyncStamp {
+  const held = mergeClocks(base?.clock ?? {}, base?.includes ?? {}, remote?.clock ?? {});
+  if (remote?.revisionId === revisionId) {
+    return { revisionId, ...(remote.parentRevisionId ? { parentRevisionId: remote.parentRevisionId } : {}), clock: held };
+  }
+  const parent = remote?.revisionId ?? base?.revisionId;
+  return { revisionId, ...(parent ? { parentRevisionId: parent } : {}), clock: tickClock(held, device) };
+}
+
 /** The base of a local merge written on top of the remote revision: it holds the local side's publications too. */
 export function mergedBase(remote: SyncStamp, localBase: SyncStamp | null): SyncStamp {
   const includes = localBase ? mergeClocks(localBase.clock, localBase.includes ?? {}) : {};

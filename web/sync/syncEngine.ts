@@ -33,7 +33,14 @@ import {
   takenEntry,
 } from './entryStamps';
 import { documentIdOfPath, objectKey, versionObjectKey } from './remoteLayout';
-import type { RemoteStore } from './remoteStore';
+import {
+  RemoteStoreError,
+  type RemoteObject,
+  type RemoteStore,
+  type TransferOutcome,
+  type VaultFileTransfer,
+  type WriteConditions,
+} from './remoteStore';
 import {
   CONFLICT_MERGE_FAILED,
   CONFLICT_MISSING_BASE,
@@ -42,6 +49,7 @@ import {
   decideDocument,
   decidePurge,
   mergedBase,
+  overwriteStamp,
   publicationStamp,
   type ConflictReason,
   type DocumentAction,
@@ -54,6 +62,8 @@ export const RETRY_BASE_DELAY_MS = 1_000;
 export const RETRY_MAX_DELAY_MS = 30_000;
 export const DEBOUNCE_MS = 1_200;
 const FLUSH_WAIT_STEP_MS = 25;
+/** Files per host batch in a whole-vault transfer: progress is reported between batches. */
+const TRANSFER_SLICE = 32;
 /** Rounds of one flush: a lost race or a merge costs a round. */
 const MAX_FLUSH_ROUNDS = 4;
 export const PULLED_WORKSPACE_FILES = [WORKSPACE_META_FILE, WORKSPACE_DATA_FILE] as const;
@@ -90,6 +100,7 @@ export interface SyncVaultFiles {
   mkdir(relativePath: string): Promise<void>;
   readText(relativePath: string): Promise<string>;
   writeText(relativePath: string, content: string): Promise<void>;
+  writeBinaryBase64(relativePath: string, base64: string): Promise<void>;
   rename(fromRelativePath: string, toRelativePath: string): Promise<void>;
   delete(relativePath: string): Promise<void>;
 }
@@ -116,6 +127,8 @@ export interface SyncVault {
   /** Runs `work` with no write of the document in progress. */
   runExclusive<T>(id: string, work: () => Promise<T>): Promise<T>;
   dropDocumentKey(id: string): void;
+  /** Reads "vault.json" again after a download replaced it. */
+  refreshVaultConfig(): Promise<void>;
 }
 
 export interface SyncEngineOptions {
@@ -129,6 +142,30 @@ export interface SyncEngineOptions {
   shouldDeferFlush: () => boolean;
   isCriticalOperationActive: () => boolean;
   merge: MergeFunction;
+}
+
+export interface TransferProgress {
+  phase: 'uploading' | 'finalizing' | 'downloading';
+  current: number;
+  total: number;
+  path: string;
+}
+
+export interface TransferReport {
+  total: number;
+  transferred: number;
+  failed: { path: string; error: string }[];
+}
+
+/** A whole-vault transfer that left files behind: it says which. */
+export class PartialTransferError extends Error {
+  constructor(
+    readonly report: TransferReport,
+    done: 'Uploaded' | 'Downloaded',
+  ) {
+    super(`${done} ${report.transferred} of ${report.total} files; failed: ${report.failed.map((file) => file.path).join(', ')}`);
+    this.name = 'PartialTransferError';
+  }
 }
 
 export interface EnqueueUploadRequest {
@@ -194,6 +231,14 @@ export function createSyncEngine(options: SyncEngineOptions) {
   /** Whether the plain files were compared with their agreed state in this session. */
   let plainFilesChecked = false;
   let stagingCounter = 0;
+  /** The last remote manifest read or written, with its ETag: reading it again unchanged costs no body. */
+  let remoteCache: { manifest: Manifest; etag: string } | null = null;
+  /** Whether the last read of the remote manifest found it unchanged. */
+  let remoteUnchanged = false;
+  /** Cleared when the service turns conditional writes down as unknown. */
+  let conditionalWrites = true;
+  /** Counts the sync changes made to local entries, so that a pull that changed nothing saves nothing. */
+  let entryChanges = 0;
 
   // --- small helpers ---------------------------------------------------------------------
 
@@ -271,15 +316,52 @@ export function createSyncEngine(options: SyncEngineOptions) {
 
   /** The remote manifest, or null when there is none; any failure to read it throws. */
   async function readRemoteManifest(): Promise<Manifest | null> {
-    const object = await remote.get(objectKey(vaultId(), MANIFEST_FILE));
-    if (!object) return null;
-    return openManifest(object.base64);
+    const cached = remoteCache;
+    const object = await remote.get(objectKey(vaultId(), MANIFEST_FILE), cached?.etag);
+    remoteUnchanged = object === 'unchanged' && cached !== null;
+    if (object === 'unchanged' && cached) return structuredClone(cached.manifest);
+    if (!object || object === 'unchanged') {
+      remoteCache = null;
+      return null;
+    }
+    const manifest = await openManifest(object.base64);
+    remoteCache = object.etag ? { manifest: structuredClone(manifest), etag: object.etag } : null;
+    return manifest;
+  }
+
+  /**
+   * Uploads `manifest` as the remote one, on the condition (where the service
+   * honours it) that the remote is still the one it was built on.
+   */
+  async function putRemoteManifest(manifest: Manifest, basedOn: Manifest | null, given?: WriteConditions): Promise<void> {
+    const files = vault.files();
+    const key = objectKey(vaultId(), MANIFEST_FILE);
+    const staged = stagingPath(MANIFEST_FILE);
+    await files.writeBinaryBase64(staged, await sealManifest(manifest));
+    const cachedEtag = basedOn && remoteCache ? remoteCache.etag : undefined;
+    const conditions: WriteConditions =
+      given ?? (!conditionalWrites ? {} : basedOn ? (cachedEtag ? { ifMatch: cachedEtag } : {}) : { ifNoneMatch: '*' });
+    try {
+      let etag: string | null;
+      try {
+        etag = await remote.uploadVaultFile(key, staged, conditions);
+      } catch (error) {
+        if (!(error instanceof RemoteStoreError && error.conditionsUnsupported) || Object.keys(conditions).length === 0) {
+          throw error;
+        }
+        conditionalWrites = false;
+        etag = await remote.uploadVaultFile(key, staged);
+      }
+      remoteCache = etag ? { manifest: structuredClone(manifest), etag } : null;
+    } finally {
+      await files.delete(staged).catch(() => {});
+    }
   }
 
   /** The content of one published revision, from its immutable copy; null when the copy cannot be had or opened. */
   async function revisionContent(docId: string, revisionId: string, keyHolders: DocumentEntry[]): Promise<string | null> {
     const object = await remote.get(versionObjectKey(vaultId(), docId, revisionId));
-    if (!object) return null;
+    if (!object || object === 'unchanged') return null;
     for (const holder of keyHolders) {
       try {
         return await openDocument(holder, object.base64);
@@ -296,7 +378,7 @@ export function createSyncEngine(options: SyncEngineOptions) {
     const copy = await revisionContent(docId, entry.revisionId, [entry]);
     if (copy !== null) return copy;
     const object = await remote.get(objectKey(vaultId(), entry.file));
-    if (!object) throw new Error(`Failed to download remote document: ${entry.file}`);
+    if (!object || object === 'unchanged') throw new Error(`Failed to download remote document: ${entry.file}`);
     return openDocument(entry, object.base64);
   }
 
@@ -410,8 +492,11 @@ export function createSyncEngine(options: SyncEngineOptions) {
     return queue(flush, async () => {
       const state = await stateStore.load();
       // One mark for any number of tree changes: saved only when it appears.
-      if (!state.outbox.some((entry) => entry.kind === 'sync-manifest')) {
-        const queuedAt = Date.now();
+      const queuedAt = Date.now();
+      const mark = state.outbox.find((entry) => entry.kind === 'sync-manifest');
+      if (mark) {
+        mark.queuedAt = queuedAt;
+      } else {
         state.outbox.push({ id: `${queuedAt}:${MANIFEST_FILE}:sync-manifest`, kind: 'sync-manifest', relativePath: MANIFEST_FILE, queuedAt });
         await saveState();
       }
@@ -483,6 +568,7 @@ export function createSyncEngine(options: SyncEngineOptions) {
       }
       manifest.docs[docId] = takenEntry(entry);
       vault.dropDocumentKey(docId);
+      entryChanges += 1;
       return true;
     });
     if (!applied) {
@@ -508,6 +594,7 @@ export function createSyncEngine(options: SyncEngineOptions) {
       vault.dropDocumentKey(docId);
       remoteSyncStatus.delete(current.file);
       removedByPull.add(docId);
+      entryChanges += 1;
       return true;
     });
   }
@@ -558,6 +645,7 @@ export function createSyncEngine(options: SyncEngineOptions) {
     }
     const written = requireManifest().docs[docId];
     if (written) written.syncBase = mergedBase(remoteStamp(remoteEntry), localBase);
+    entryChanges += 1;
     return true;
   }
 
@@ -565,10 +653,7 @@ export function createSyncEngine(options: SyncEngineOptions) {
   async function goneDocument(docId: string, local: DocumentEntry): Promise<void> {
     const id = vaultId();
     const stillThere = await Promise.all(
-      [docFilePath(docId), trashFilePath(docId)].map(async (path) => {
-        const key = objectKey(id, path);
-        return (await remote.list(key)).some((object) => object.key === key);
-      }),
+      [docFilePath(docId), trashFilePath(docId)].map((path) => remote.exists(objectKey(id, path))),
     );
     if (stillThere.some(Boolean)) {
       republish.add(docId);
@@ -590,6 +675,7 @@ export function createSyncEngine(options: SyncEngineOptions) {
     if (!local || local.revisionId !== remoteEntry.revisionId) return;
     local.syncBase = remoteStamp(remoteEntry);
     local.lastSyncedRevision = local.revision;
+    entryChanges += 1;
     republish.delete(docId);
     markSynced(local.file, local.revision);
   }
@@ -661,7 +747,7 @@ export function createSyncEngine(options: SyncEngineOptions) {
   async function treeBase(): Promise<TreeBase> {
     if (agreedTree) return { kind: 'agreed', nodes: agreedTree };
     const state = await stateStore.load();
-    return { kind: 'since', agreedAt: Math.max(state.lastPulledAt, state.lastPushedAt) };
+    return { kind: 'since', agreedAt: state.treeAgreedAt };
   }
 
   /** Documents whose local changes are not published yet: their nodes stay whatever the remote did. */
@@ -673,11 +759,18 @@ export function createSyncEngine(options: SyncEngineOptions) {
 
   // --- plain files -----------------------------------------------------------------------------
 
-  async function remoteTextHash(path: string): Promise<{ text: string; hash: string } | null> {
-    const object = await remote.get(objectKey(vaultId(), path));
-    if (!object) return null;
+  interface RemoteText {
+    text: string;
+    hash: string;
+    etag: string | null;
+  }
+
+  /** The remote copy of a plain file; "unchanged" when it still has the ETag both sides agreed on. */
+  async function remoteText(path: string, agreedEtag: string | undefined): Promise<RemoteText | null | 'unchanged'> {
+    const object = await remote.get(objectKey(vaultId(), path), agreedEtag);
+    if (!object || object === 'unchanged') return object;
     const text = utf8Text(await base64ToBytes(object.base64));
-    return { text, hash: await contentHash(text) };
+    return { text, hash: await contentHash(text), etag: object.etag };
   }
 
   function recordFileConflict(path: string, localContent: string, remoteContent: string): void {
@@ -698,18 +791,24 @@ export function createSyncEngine(options: SyncEngineOptions) {
   async function publishPlainFile(state: SyncState, path: string): Promise<boolean> {
     const file = state.files[path];
     if (!file?.dirty || remoteSyncConflicts.has(path)) return false;
-    const remoteFile = await remoteTextHash(path);
+    const remoteFile = await remoteText(path, file.remoteEtag);
     const localHash = file.localContentHash;
-    if (remoteFile && remoteFile.hash !== file.baseContentHash && remoteFile.hash !== localHash) {
+    if (remoteFile && remoteFile !== 'unchanged' && remoteFile.hash !== file.baseContentHash && remoteFile.hash !== localHash) {
       const localText = await vault.files().readText(path).catch(() => '');
       recordFileConflict(path, localText, remoteFile.text);
       return false;
     }
-    if (remoteFile?.hash !== localHash) await remote.uploadVaultFile(objectKey(vaultId(), path), path);
+    let etag = remoteFile && remoteFile !== 'unchanged' ? remoteFile.etag : (file.remoteEtag ?? null);
+    if (remoteFile === 'unchanged' || remoteFile?.hash !== localHash) {
+      const conditions: WriteConditions = !conditionalWrites ? {} : etag ? { ifMatch: etag } : remoteFile ? {} : { ifNoneMatch: '*' };
+      etag = await remote.uploadVaultFile(objectKey(vaultId(), path), path, conditions);
+    }
     const current = state.files[path];
     if (current) {
       current.baseContentHash = localHash;
       current.lastSyncedAt = Date.now();
+      if (etag) current.remoteEtag = etag;
+      else delete current.remoteEtag;
       // A write while it uploaded queued a newer content: that one still waits.
       current.dirty = current.localContentHash !== localHash;
     }
@@ -745,8 +844,12 @@ export function createSyncEngine(options: SyncEngineOptions) {
     for (const path of PULLED_WORKSPACE_FILES) {
       const known = state.files[path];
       if (known?.dirty || remoteSyncConflicts.has(path)) continue;
-      const remoteFile = await remoteTextHash(path);
-      if (!remoteFile || remoteFile.hash === known?.baseContentHash) continue;
+      const remoteFile = await remoteText(path, known?.remoteEtag);
+      if (!remoteFile || remoteFile === 'unchanged') continue;
+      if (remoteFile.hash === known?.baseContentHash) {
+        if (remoteFile.etag) known.remoteEtag = remoteFile.etag;
+        continue;
+      }
       const localText = (await files.exists(path)) ? await files.readText(path) : null;
       const localHash = localText === null ? null : await contentHash(localText);
       const unchangedHere = localHash === null || localHash === known?.baseContentHash || localHash === remoteFile.hash;
@@ -760,33 +863,66 @@ export function createSyncEngine(options: SyncEngineOptions) {
         vault.markLocalWrite(path);
         await files.writeText(path, remoteFile.text);
       }
-      state.files[path] = { baseContentHash: remoteFile.hash, localContentHash: remoteFile.hash, dirty: false, lastSyncedAt: Date.now() };
+      state.files[path] = {
+        baseContentHash: remoteFile.hash,
+        localContentHash: remoteFile.hash,
+        dirty: false,
+        lastSyncedAt: Date.now(),
+        ...(remoteFile.etag ? { remoteEtag: remoteFile.etag } : {}),
+      };
       markSynced(path);
     }
   }
 
   // --- flush -----------------------------------------------------------------------------------
 
-  async function uploadDocument(docId: string, remoteManifest: Manifest | null): Promise<DocumentPublication | null> {
-    const snapshot = await vault.runExclusive(docId, async () => {
-      const entry = vault.manifest()?.docs[docId];
-      return entry ? (structuredClone(entry) as DocumentEntry) : null;
-    });
-    if (!snapshot) return null;
+  /**
+   * Uploads the revision copies, then the files, of the documents; a document
+   * written meanwhile is left for the next round, since its upload may hold
+   * the newer bytes. Gives what may be published and the first failure.
+   */
+  async function uploadDocuments(
+    docIds: string[],
+    remoteManifest: Manifest | null,
+  ): Promise<{ publications: DocumentPublication[]; failure: Error | null }> {
     const id = vaultId();
-    setStatus(snapshot.file, { state: 'syncing' });
-    // The immutable copy goes first: no manifest ever names a revision whose bytes are not in the bucket.
-    await remote.uploadVaultFile(versionObjectKey(id, docId, snapshot.revisionId), snapshot.file);
-    await remote.uploadVaultFile(objectKey(id, snapshot.file), snapshot.file);
-    // A write of the document during the upload may have sent newer bytes: publish in the next round.
-    const unchanged = await vault.runExclusive(docId, async () => {
-      const current = vault.manifest()?.docs[docId];
-      return current?.revisionId === snapshot.revisionId && current.file === snapshot.file;
-    });
-    if (!unchanged) return null;
-    const stamp = publicationStamp(snapshot.revisionId, agreedBase(snapshot), options.deviceId());
-    const previous = remoteManifest?.docs[docId]?.file ?? null;
-    return { docId, entry: publishedEntry(snapshot, stamp), previousRemoteFile: previous !== snapshot.file ? previous : null };
+    const snapshots: { docId: string; entry: DocumentEntry }[] = [];
+    for (const docId of docIds) {
+      const entry = await vault.runExclusive(docId, async () => {
+        const current = vault.manifest()?.docs[docId];
+        return current ? (structuredClone(current) as DocumentEntry) : null;
+      });
+      if (!entry) continue;
+      snapshots.push({ docId, entry });
+      setStatus(entry.file, { state: 'syncing' });
+    }
+    // The immutable copies go first: no manifest ever names a revision whose bytes are not in the bucket.
+    const copies = await remote.uploadVaultFiles(
+      snapshots.map(({ docId, entry }) => ({ key: versionObjectKey(id, docId, entry.revisionId), relativePath: entry.file })),
+    );
+    const copied = snapshots.filter((_, i) => !copies[i]!.error);
+    const files = await remote.uploadVaultFiles(
+      copied.map(({ entry }) => ({ key: objectKey(id, entry.file), relativePath: entry.file })),
+    );
+    const failure = [...copies, ...files].find((outcome) => outcome.error)?.error ?? null;
+
+    const publications: DocumentPublication[] = [];
+    for (const [i, { docId, entry }] of copied.entries()) {
+      if (files[i]!.error) continue;
+      const unchanged = await vault.runExclusive(docId, async () => {
+        const current = vault.manifest()?.docs[docId];
+        return current?.revisionId === entry.revisionId && current.file === entry.file;
+      });
+      if (!unchanged) continue;
+      const stamp = publicationStamp(entry.revisionId, agreedBase(entry), options.deviceId());
+      const previous = remoteManifest?.docs[docId]?.file ?? null;
+      publications.push({
+        docId,
+        entry: publishedEntry(entry, stamp),
+        previousRemoteFile: previous !== entry.file ? previous : null,
+      });
+    }
+    return { publications, failure };
   }
 
   function buildRemoteManifest(
@@ -880,11 +1016,7 @@ export function createSyncEngine(options: SyncEngineOptions) {
       if (await publishPlainFile(state, path)) filesUploaded = true;
     }
 
-    const publications: DocumentPublication[] = [];
-    for (const docId of toPublish) {
-      const publication = await uploadDocument(docId, remoteManifest);
-      if (publication) publications.push(publication);
-    }
+    const { publications, failure } = await uploadDocuments(toPublish, remoteManifest);
 
     // A purged file goes before the manifest stops naming it, so a reader between the two finds the revision copy.
     for (const entry of fileDeletes) {
@@ -898,9 +1030,16 @@ export function createSyncEngine(options: SyncEngineOptions) {
       const base = await treeBase();
       const roundStartedAt = Date.now();
       const next = buildRemoteManifest(remoteManifest, manifest, base, publications, purged);
-      await remote.put(objectKey(vaultId(), MANIFEST_FILE), await sealManifest(next));
-      // Another device's manifest may have replaced ours meanwhile: only what the bucket holds now counts.
-      readback = await readRemoteManifest();
+      try {
+        await putRemoteManifest(next, remoteManifest);
+        // Another device's manifest may have replaced ours meanwhile: only what the bucket holds now counts.
+        readback = await readRemoteManifest();
+      } catch (error) {
+        if (!(error instanceof RemoteStoreError && error.preconditionFailed)) throw error;
+        // The service saw the remote change since it was read: nothing of this round was published.
+        remoteCache = null;
+        return true;
+      }
       for (const publication of publications) {
         const held = readback?.docs[publication.docId];
         if (held?.revisionId !== publication.entry.revisionId || held.file !== publication.entry.file) {
@@ -914,7 +1053,9 @@ export function createSyncEngine(options: SyncEngineOptions) {
       if (allConfirmed && readback) {
         agreedTree = readback.nodes;
         state.lastPushedAt = roundStartedAt;
-        if (treeMark) state.outbox = state.outbox.filter((entry) => entry !== treeMark || entry.queuedAt > roundStartedAt);
+        if (!treeMark || treeMark.queuedAt <= roundStartedAt) state.treeAgreedAt = roundStartedAt;
+        // A tree change made while this round ran moved the mark later: it stays.
+        if (treeMark) state.outbox = state.outbox.filter((entry) => entry !== treeMark || treeMark.queuedAt > roundStartedAt);
       }
     }
 
@@ -933,6 +1074,7 @@ export function createSyncEngine(options: SyncEngineOptions) {
     state.outbox = state.outbox.filter((entry) => entry.kind !== 'delete' || !done.has(entry));
     await saveState();
     await vault.saveManifest();
+    if (failure) throw failure;
     return true;
   }
 
@@ -1001,9 +1143,12 @@ export function createSyncEngine(options: SyncEngineOptions) {
     }
   }
 
-  function inTurn(work: () => Promise<void>): Promise<void> {
+  function inTurn<T>(work: () => Promise<T>): Promise<T> {
     const run = syncTurn.then(work);
-    syncTurn = run.catch(() => {});
+    syncTurn = run.then(
+      () => {},
+      () => {},
+    );
     return run;
   }
 
@@ -1020,6 +1165,8 @@ export function createSyncEngine(options: SyncEngineOptions) {
     await vault.flushManifest();
     const state = await stateStore.load();
     const remoteManifest = await readRemoteManifest();
+    const unchanged = remoteUnchanged;
+    const changesBefore = entryChanges;
     let failure: unknown = null;
     if (remoteManifest) {
       const local = requireManifest();
@@ -1031,20 +1178,28 @@ export function createSyncEngine(options: SyncEngineOptions) {
       } catch (error) {
         failure = error;
       }
-      const base = await treeBase();
-      // Read, merged and written back with no pause: a local tree change cannot fall in between.
-      const agreedAt = Date.now();
-      const manifest = requireManifest();
-      manifest.nodes = mergeTrees(base, manifest.nodes, remoteManifest.nodes, unpublishedDocuments(manifest)).filter(
-        (node) =>
-          node.type !== 'file' ||
-          (!removedByPull.has(node.id) && (manifest.docs[node.id] !== undefined || !remoteManifest.docs[node.id])),
-      );
-      removedByPull.clear();
-      manifest.assets = { ...remoteManifest.assets, ...manifest.assets };
-      agreedTree = remoteManifest.nodes;
-      state.lastPulledAt = agreedAt;
-      await vault.saveManifest();
+      // A remote tree unchanged since it was agreed on has nothing to bring.
+      const treeChanged = !(unchanged && agreedTree) || removedByPull.size > 0;
+      if (treeChanged) {
+        const base = await treeBase();
+        // Read, merged and written back with no pause: a local tree change cannot fall in between.
+        const agreedAt = Date.now();
+        const manifest = requireManifest();
+        const before = JSON.stringify([manifest.nodes, manifest.assets]);
+        manifest.nodes = mergeTrees(base, manifest.nodes, remoteManifest.nodes, unpublishedDocuments(manifest)).filter(
+          (node) =>
+            node.type !== 'file' ||
+            (!removedByPull.has(node.id) && (manifest.docs[node.id] !== undefined || !remoteManifest.docs[node.id])),
+        );
+        removedByPull.clear();
+        manifest.assets = { ...remoteManifest.assets, ...manifest.assets };
+        agreedTree = remoteManifest.nodes;
+        // Without tree changes waiting here, the local tree is now the agreed one.
+        if (!state.outbox.some((entry) => entry.kind === 'sync-manifest')) state.treeAgreedAt = agreedAt;
+        if (before !== JSON.stringify([manifest.nodes, manifest.assets])) entryChanges += 1;
+      }
+      state.lastPulledAt = Date.now();
+      if (entryChanges !== changesBefore) await vault.saveManifest();
     } else {
       // Nothing remote yet (or the remote vault was removed): everything here goes up with the next flush.
       for (const [docId, entry] of Object.entries(requireManifest().docs)) {
@@ -1054,7 +1209,8 @@ export function createSyncEngine(options: SyncEngineOptions) {
       state.lastPulledAt = Date.now();
     }
     await checkPlainFiles(state);
-    await pullPlainFiles(state);
+    // Every upload of a plain file publishes the manifest again: an unchanged manifest means unchanged files.
+    if (!unchanged) await pullPlainFiles(state);
     await saveState();
     if (failure) throw failure;
   }
@@ -1120,12 +1276,15 @@ export function createSyncEngine(options: SyncEngineOptions) {
   async function resolveFileConflict(conflict: SyncConflict, choice: string): Promise<void> {
     const state = await stateStore.load();
     const path = conflict.relativePath;
-    const remoteFile = await remoteTextHash(path);
+    const fetched = await remoteText(path, undefined);
+    const remoteFile = fetched === 'unchanged' ? null : fetched;
     const file = state.files[path] ?? { baseContentHash: '', localContentHash: '', dirty: false, lastSyncedAt: 0 };
+    const { remoteEtag: _agreed, ...rest } = file;
+    const etag = remoteFile?.etag ? { remoteEtag: remoteFile.etag } : {};
     if (choice === 'local') {
       // Agreed on what the remote holds now, so the local file may replace it.
       const localText = await vault.files().readText(path);
-      state.files[path] = { ...file, baseContentHash: remoteFile?.hash ?? '', localContentHash: await contentHash(localText), dirty: true };
+      state.files[path] = { ...rest, ...etag, baseContentHash: remoteFile?.hash ?? '', localContentHash: await contentHash(localText), dirty: true };
       setStatus(path, { state: 'pending' });
     } else if (remoteFile) {
       const files = vault.files();
@@ -1133,10 +1292,325 @@ export function createSyncEngine(options: SyncEngineOptions) {
       if (parent) await files.mkdir(parent);
       vault.markLocalWrite(path);
       await files.writeText(path, remoteFile.text);
-      state.files[path] = { baseContentHash: remoteFile.hash, localContentHash: remoteFile.hash, dirty: false, lastSyncedAt: Date.now() };
+      state.files[path] = { ...etag, baseContentHash: remoteFile.hash, localContentHash: remoteFile.hash, dirty: false, lastSyncedAt: Date.now() };
       markSynced(path);
     }
     await saveState();
+  }
+
+
+  // --- whole vault -----------------------------------------------------------------------------
+
+  function requireOpenVault(): Manifest {
+    if (!vault.isUnlocked() || !vault.manifest() || !vault.vaultId()) throw new Error('Vault is locked');
+    return vault.manifest()!;
+  }
+
+  /**
+   * Runs host batches of `items` in slices, reporting progress after each;
+   * gives the outcome of every item, in order.
+   */
+  async function transferInSlices(
+    items: VaultFileTransfer[],
+    transfer: (slice: VaultFileTransfer[]) => Promise<TransferOutcome[]>,
+    progress: (done: number, path: string) => void,
+    doneBefore: number,
+  ): Promise<TransferOutcome[]> {
+    const outcomes: TransferOutcome[] = [];
+    for (let start = 0; start < items.length; start += TRANSFER_SLICE) {
+      const slice = items.slice(start, start + TRANSFER_SLICE);
+      progress(doneBefore + start, slice[0]!.relativePath);
+      outcomes.push(...(await transfer(slice)));
+    }
+    return outcomes;
+  }
+
+  /** The remote manifest for a whole-vault transfer: one that cannot be opened is treated as none. */
+  async function readRemoteManifestForOverwrite(): Promise<Manifest | null> {
+    try {
+      return await readRemoteManifest();
+    } catch (error) {
+      if (error instanceof RemoteStoreError) throw error;
+      logger.warn('Remote manifest cannot be opened; uploading over it', error);
+      return null;
+    }
+  }
+
+  /**
+   * "Local overwrites cloud": every local file goes up, and the manifest
+   * published names each local revision as descending from whatever the
+   * remote held, so other devices take it. A file that fails keeps the
+   * remote's entry; the result is then reported as partial.
+   */
+  function uploadAllToS3(onProgress: (progress: TransferProgress) => void = () => {}): Promise<TransferReport> {
+    requireOpenVault();
+    return inTurn(async () => {
+      await queueChain;
+      await vault.flushManifest();
+      const id = vaultId();
+      const manifest = requireManifest();
+      const files = vault.files();
+      const state = await stateStore.load();
+      const remoteManifest = await readRemoteManifestForOverwrite();
+
+      const plainPaths: string[] = [];
+      for (const path of [VAULT_CONFIG_FILE, ...PULLED_WORKSPACE_FILES]) if (await files.exists(path)) plainPaths.push(path);
+      const docs = Object.entries(manifest.docs).map(([docId, entry]) => ({ docId, entry: structuredClone(entry) }));
+      const assetPaths = Object.values(manifest.assets).map((asset) => asset.file).filter((file) => typeof file === 'string' && file);
+      const copies = docs
+        .filter(({ entry }) => hasLocalChanges(entry))
+        .map(({ docId, entry }) => ({ key: versionObjectKey(id, docId, entry.revisionId), relativePath: entry.file }));
+      const items = [
+        ...plainPaths.map((path) => ({ key: objectKey(id, path), relativePath: path })),
+        ...docs.map(({ entry }) => ({ key: objectKey(id, entry.file), relativePath: entry.file })),
+        ...assetPaths.map((path) => ({ key: objectKey(id, path), relativePath: path })),
+      ];
+      const total = copies.length + items.length + 1;
+      const progress = (current: number, path: string) => onProgress({ phase: 'uploading', current, total, path });
+      // Copies before the files: a manifest naming a revision finds its copy in the bucket.
+      const copyOutcomes = await transferInSlices(copies, remote.uploadVaultFiles, progress, 0);
+      const itemOutcomes = await transferInSlices(items, remote.uploadVaultFiles, progress, copies.length);
+      const failedPaths = new Set([...copyOutcomes, ...itemOutcomes].filter((o) => o.error).map((o) => o.relativePath));
+
+      const deviceId = options.deviceId();
+      const publishedDocs: Record<string, DocumentEntry> = {};
+      for (const { docId, entry } of docs) {
+        const remoteEntry = remoteManifest?.docs[docId];
+        if (failedPaths.has(entry.file)) {
+          if (remoteEntry) publishedDocs[docId] = remoteEntry;
+          continue;
+        }
+        const stamp = overwriteStamp(entry.revisionId, agreedBase(entry), remoteEntry ? remoteStamp(remoteEntry) : null, deviceId);
+        publishedDocs[docId] = publishedEntry(entry, stamp);
+      }
+      const next: Manifest = {
+        ...structuredClone(manifest),
+        deviceId: remoteManifest?.deviceId ?? manifest.deviceId,
+        nodes: manifest.nodes.filter((node) => node.type !== 'file' || publishedDocs[node.id] !== undefined),
+        docs: publishedDocs,
+      };
+      onProgress({ phase: 'finalizing', current: total - 1, total, path: MANIFEST_FILE });
+      const publishedAt = Date.now();
+      await putRemoteManifest(next, null, {});
+
+      for (const { docId, entry } of docs) {
+        const published = publishedDocs[docId];
+        if (!published || failedPaths.has(entry.file)) continue;
+        confirmPublication({ docId, entry: published, previousRemoteFile: null });
+      }
+      for (const path of plainPaths) {
+        if (failedPaths.has(path)) continue;
+        const hash = await contentHash(await files.readText(path));
+        state.files[path] = { baseContentHash: hash, localContentHash: hash, dirty: false, lastSyncedAt: publishedAt };
+        markSynced(path);
+      }
+      agreedTree = next.nodes;
+      state.lastPushedAt = publishedAt;
+      state.treeAgreedAt = publishedAt;
+      state.outbox = state.outbox.filter((entry) => entry.kind !== 'sync-manifest');
+      await saveState();
+      await vault.saveManifest();
+      onProgress({ phase: 'finalizing', current: total, total, path: MANIFEST_FILE });
+      return reportOf(total, [...copyOutcomes, ...itemOutcomes], 'Uploaded');
+    });
+  }
+
+  function reportOf(total: number, outcomes: TransferOutcome[], done: 'Uploaded' | 'Downloaded'): TransferReport {
+    const failed = outcomes
+      .filter((outcome) => outcome.error)
+      .map((outcome) => ({ path: outcome.relativePath, error: outcome.error!.message }));
+    const report = { total, transferred: total - failed.length, failed };
+    if (failed.length > 0) throw new PartialTransferError(report, done);
+    return report;
+  }
+
+  function isAssetPath(path: unknown): path is string {
+    return typeof path === 'string' && /^assets\/[^\\]+$/.test(path) && !path.split('/').includes('..');
+  }
+
+  /**
+   * "Cloud overwrites local": every file the remote manifest names is
+   * downloaded next to its place first, then moved in; local documents the
+   * remote lacks go. A file that fails keeps its local version, and the
+   * result is reported as partial. Revision copies stay in the bucket.
+   */
+  function downloadAllFromS3(onProgress: (progress: TransferProgress) => void = () => {}): Promise<TransferReport> {
+    requireOpenVault();
+    return inTurn(async () => {
+      await queueChain;
+      await vault.flushManifest();
+      const id = vaultId();
+      const files = vault.files();
+      const state = await stateStore.load();
+      const remoteManifest = await readRemoteManifest();
+      if (!remoteManifest) throw new Error('Remote vault files not found');
+
+      const docs = Object.entries(remoteManifest.docs).filter(
+        ([docId, entry]) => isSafeDocumentId(docId) && (entry.file === docFilePath(docId) || entry.file === trashFilePath(docId)),
+      );
+      const assetPaths = Object.values(remoteManifest.assets).map((asset) => asset.file).filter(isAssetPath);
+      const plainPaths = [VAULT_CONFIG_FILE, ...PULLED_WORKSPACE_FILES];
+      const staged = new Map<string, string>();
+      const stage = (path: string) => {
+        const at = stagingPath(path);
+        staged.set(path, at);
+        return at;
+      };
+      for (const dir of new Set([...docs.map(([, entry]) => entry.file), ...assetPaths, ...plainPaths].map(parentDirOf))) {
+        if (dir) await files.mkdir(dir);
+      }
+      const docItems = docs.map(([docId, entry]) => ({
+        key: versionObjectKey(id, docId, entry.revisionId),
+        relativePath: stage(entry.file),
+      }));
+      const otherPaths = [...plainPaths, ...assetPaths];
+      const otherItems = otherPaths.map((path) => ({ key: objectKey(id, path), relativePath: stage(path) }));
+      const total = docItems.length + otherItems.length;
+      const progress = (current: number, path: string) => onProgress({ phase: 'downloading', current, total, path });
+      const docOutcomes = await transferInSlices(docItems, remote.downloadVaultFiles, progress, 0);
+      // A revision published without a copy comes from its file.
+      const uncopied = docs.filter((_, i) => docOutcomes[i]!.missing);
+      const fallback = await remote.downloadVaultFiles(
+        uncopied.map(([, entry]) => ({ key: objectKey(id, entry.file), relativePath: staged.get(entry.file)! })),
+      );
+      const otherOutcomes = await transferInSlices(otherItems, remote.downloadVaultFiles, progress, docItems.length);
+      progress(total, '');
+
+      const failedDocs = new Set<string>();
+      const outcomes: TransferOutcome[] = [];
+      docs.forEach(([docId, entry], i) => {
+        const fromFile = uncopied.findIndex(([other]) => other === docId);
+        const outcome = fromFile === -1 ? docOutcomes[i]! : fallback[fromFile]!;
+        if (outcome.error) failedDocs.add(docId);
+        outcomes.push({ ...outcome, relativePath: entry.file });
+      });
+      // A plain file or asset the remote does not have is not a failure.
+      otherOutcomes.forEach((outcome, i) => {
+        if (!outcome.missing) outcomes.push({ ...outcome, relativePath: otherPaths[i]! });
+      });
+
+      const manifest = requireManifest();
+      const kept = new Set<string>();
+      for (const [docId, entry] of docs) {
+        if (failedDocs.has(docId)) {
+          if (manifest.docs[docId]) kept.add(docId);
+          continue;
+        }
+        await vault.runExclusive(docId, async () => {
+          const current = requireManifest().docs[docId];
+          vault.markLocalWrite(entry.file);
+          await files.rename(staged.get(entry.file)!, entry.file);
+          if (current && current.file !== entry.file) {
+            vault.markLocalWrite(current.file);
+            await files.delete(current.file).catch(() => {});
+          }
+          requireManifest().docs[docId] = takenEntry(entry);
+          vault.dropDocumentKey(docId);
+        });
+      }
+      for (const [docId, entry] of Object.entries(manifest.docs)) {
+        if (!remoteManifest.docs[docId] && !kept.has(docId)) await removeLocal(docId, entry.revisionId);
+      }
+      for (const [i, path] of otherPaths.entries()) {
+        const at = staged.get(path)!;
+        if (otherOutcomes[i]!.error) continue;
+        vault.markLocalWrite(path);
+        await files.rename(at, path);
+        if (plainPaths.includes(path)) {
+          const hash = await contentHash(await files.readText(path));
+          state.files[path] = { baseContentHash: hash, localContentHash: hash, dirty: false, lastSyncedAt: Date.now() };
+          markSynced(path);
+        }
+      }
+      for (const at of staged.values()) await files.delete(at).catch(() => {});
+
+      const now = Date.now();
+      manifest.nodes = mergeTrees({ kind: 'agreed', nodes: manifest.nodes }, manifest.nodes, remoteManifest.nodes, kept).filter(
+        (node) => node.type !== 'file' || manifest.docs[node.id] !== undefined,
+      );
+      manifest.assets = structuredClone(remoteManifest.assets);
+      removedByPull.clear();
+      agreedTree = remoteManifest.nodes;
+      republish.clear();
+      remoteSyncConflicts.clear();
+      state.lastPulledAt = now;
+      state.treeAgreedAt = now;
+      state.outbox = [];
+      await saveState();
+      await vault.saveManifest();
+      await vault.refreshVaultConfig();
+      return reportOf(total, outcomes, 'Downloaded');
+    });
+  }
+
+  // --- one file --------------------------------------------------------------------------------
+
+  /** Publishes one document now, with the same checks as a flush. */
+  async function uploadDocToS3(docId: string): Promise<void> {
+    const manifest = requireOpenVault();
+    if (!manifest.docs[docId]) throw new Error('Document not found in manifest');
+    republish.add(docId);
+    await inTurn(runFlush);
+  }
+
+  /** Brings one document in line with the remote now: taken, merged or recorded as a conflict. */
+  async function downloadDocFromS3(docId: string): Promise<void> {
+    requireOpenVault();
+    await inTurn(async () => {
+      const remoteManifest = await readRemoteManifest();
+      if (!remoteManifest?.docs[docId]) throw new Error(`Remote document not found: ${docId}`);
+      await reconcileDocuments([docId], remoteManifest, new Set());
+      await vault.saveManifest();
+    });
+  }
+
+  /** One vault file from the remote now; a plain file with changes not yet uploaded becomes a conflict instead. */
+  async function downloadVaultFileFromS3(relativePath: string): Promise<void> {
+    const docId = documentIdOfPath(relativePath);
+    if (docId) return downloadDocFromS3(docId);
+    requireOpenVault();
+    await inTurn(async () => {
+      const state = await stateStore.load();
+      const known = state.files[relativePath];
+      const fetched = await remoteText(relativePath, undefined);
+      if (!fetched || fetched === 'unchanged') throw new Error(`Remote file not found: ${relativePath}`);
+      const files = vault.files();
+      const localText = (await files.exists(relativePath)) ? await files.readText(relativePath) : null;
+      const localHash = localText === null ? null : await contentHash(localText);
+      if (known?.dirty && localHash !== fetched.hash) {
+        recordFileConflict(relativePath, localText ?? '', fetched.text);
+        return;
+      }
+      const parent = parentDirOf(relativePath);
+      if (parent) await files.mkdir(parent);
+      vault.markLocalWrite(relativePath);
+      await files.writeText(relativePath, fetched.text);
+      state.files[relativePath] = {
+        baseContentHash: fetched.hash,
+        localContentHash: fetched.hash,
+        dirty: false,
+        lastSyncedAt: Date.now(),
+        ...(fetched.etag ? { remoteEtag: fetched.etag } : {}),
+      };
+      markSynced(relativePath);
+      await saveState();
+      if (relativePath === VAULT_CONFIG_FILE) await vault.refreshVaultConfig();
+    });
+  }
+
+  /** Uploads one plain vault file now, with the same check of the remote copy as a flush. */
+  async function uploadToS3Now(relativePath: string): Promise<void> {
+    requireOpenVault();
+    if (documentIdOfPath(relativePath)) throw new Error('Documents are uploaded with uploadDocToS3');
+    const text = await vault.files().readText(relativePath);
+    await enqueueUpload({ relativePath, contentHash: await contentHash(text), flush: 'debounced' });
+    await inTurn(runFlush);
+  }
+
+  /** The object as the bucket has it; null when there is no such key. */
+  async function downloadS3Object(key: string): Promise<RemoteObject | null> {
+    const object = await remote.get(key);
+    return object === 'unchanged' ? null : object;
   }
 
   // --- reset -----------------------------------------------------------------------------------
@@ -1147,6 +1621,9 @@ export function createSyncEngine(options: SyncEngineOptions) {
     if (debounceTimer) clearTimeout(debounceTimer);
     debounceTimer = null;
     stateStore.reset();
+    remoteCache = null;
+    remoteUnchanged = false;
+    conditionalWrites = true;
     queueChain = Promise.resolve();
     agreedTree = null;
     republish.clear();
@@ -1163,6 +1640,13 @@ export function createSyncEngine(options: SyncEngineOptions) {
     flushOutbox,
     pullRemoteChanges,
     syncNow,
+    uploadAllToS3,
+    downloadAllFromS3,
+    uploadDocToS3,
+    downloadDocFromS3,
+    downloadVaultFileFromS3,
+    uploadToS3Now,
+    downloadS3Object,
     readRemoteManifest,
     recordRemoteConflict,
     resolveRemoteSyncConflict,

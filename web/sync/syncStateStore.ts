@@ -17,6 +17,8 @@ export interface FileSyncState {
   localContentHash: string;
   dirty: boolean;
   lastSyncedAt: number;
+  /** The ETag of the remote copy as both sides agreed on it, when the service gives ETags. */
+  remoteEtag?: string;
 }
 
 /** A file to delete remotely; for a purged document, the revision it was purged at. */
@@ -45,6 +47,8 @@ export interface SyncState {
   deviceId: string;
   lastPulledAt: number;
   lastPushedAt: number;
+  /** When the local tree last was the tree both sides agreed on: local nodes changed later are local changes. */
+  treeAgreedAt: number;
   files: Record<string, FileSyncState>;
   outbox: OutboxEntry[];
 }
@@ -75,7 +79,7 @@ function isObject(value: unknown): value is Record<string, unknown> {
 }
 
 function freshState(vaultId: string, deviceId: string): SyncState {
-  return { version: STATE_VERSION, vaultId, deviceId, lastPulledAt: 0, lastPushedAt: 0, files: {}, outbox: [] };
+  return { version: STATE_VERSION, vaultId, deviceId, lastPulledAt: 0, lastPushedAt: 0, treeAgreedAt: 0, files: {}, outbox: [] };
 }
 
 function readFiles(value: unknown): Record<string, FileSyncState> {
@@ -88,6 +92,7 @@ function readFiles(value: unknown): Record<string, FileSyncState> {
       localContentHash: typeof state.localContentHash === 'string' ? state.localContentHash : '',
       dirty: state.dirty === true,
       lastSyncedAt: typeof state.lastSyncedAt === 'number' ? state.lastSyncedAt : 0,
+      ...(typeof state.remoteEtag === 'string' ? { remoteEtag: state.remoteEtag } : {}),
     };
   }
   return files;
@@ -127,6 +132,7 @@ function overlay(value: unknown, vaultId: string, deviceId: string): SyncState |
     ...freshState(vaultId, typeof value.deviceId === 'string' && value.deviceId ? value.deviceId : deviceId),
     lastPulledAt: typeof value.lastPulledAt === 'number' ? value.lastPulledAt : 0,
     lastPushedAt: typeof value.lastPushedAt === 'number' ? value.lastPushedAt : 0,
+    treeAgreedAt: typeof value.treeAgreedAt === 'number' ? value.treeAgreedAt : 0,
     files: readFiles(value.files),
     outbox: readOutbox(value.outbox),
   };

@@ -44,12 +44,9 @@ export function createVaultSync(context: VaultSyncContext) {
       writeDocumentContent: (id, title, content, options) => repository.writeDocumentContent(id, title, content, options),
       runExclusive: repository.runExclusive,
       dropDocumentKey: repository.dropDocumentKey,
+      refreshVaultConfig: repository.refreshVaultConfig,
     },
-    remote: createHostRemoteStore({
-      s3: () => context.host().s3,
-      vault: () => context.host().vault,
-      config: context.s3Config,
-    }),
+    remote: createHostRemoteStore({ s3: () => context.host().s3, config: context.s3Config }),
     storage: () => context.host().storage,
     deviceId: context.deviceId,
     isActive: () => {

@@ -8,6 +8,7 @@ import { runtimeBridge } from '../../web/runtime/runtimeBridge';
 import { startBridge, type BridgeProcess } from '../../web/runtime/testing/bridgeProcess';
 import { threeWayMerge } from '../../web/sync/lineMerge';
 import { PartialTransferError, type TransferProgress, type TransferReport } from '../../web/sync/syncEngine';
+import { vaultPrefix } from '../../web/sync/remoteLayout';
 import { SYNC_STATE_KEY_PREFIX } from '../../web/sync/syncStateStore';
 import { createVaultSync, type VaultSync } from '../../web/sync/vaultSync';
 import { cryptoService } from '../../web/vault/crypto/cryptoService';
@@ -205,6 +206,26 @@ const handlers: { [C in DeviceCommand]: Handler<C> } = {
   },
   async downloadAll() {
     return outcomeOf(current().sync.engine.downloadAllFromS3);
+  },
+  async history({ id }) {
+    return current().sync.engine.listDocumentRevisions(id);
+  },
+  async readRevision({ id, revision }) {
+    return current().sync.engine.readDocumentRevision(id, revision);
+  },
+  async restoreRevision({ id, revision }) {
+    await current().sync.engine.restoreDocumentRevision(id, revision);
+    return null;
+  },
+  async prune(retention) {
+    return current().sync.engine.pruneRevisionCopies(retention);
+  },
+  async listKeys({ under }) {
+    const opened = current();
+    const prefix = `${vaultPrefix(opened.state.config!.vaultId)}${under}`;
+    const listed = await runtimeBridge.s3.listFiles(prefix, opened.s3);
+    if (!listed.success) throw new Error(listed.message ?? 'listing failed');
+    return listed.files.map((file) => file.key ?? '').sort();
   },
   async remoteEntry({ id }) {
     return (await current().sync.engine.readRemoteManifest())?.docs[id] ?? null;

@@ -1,7 +1,15 @@
 // Messages between a two-device test and one device process (deviceMain.ts).
 import type { S3Config } from '../../web/runtime/hostTypes';
 import type { DocumentEntry, TreeNode } from '../../web/vault/layout/manifest';
-import type { PathSyncStatus, SyncConflict, TransferProgress, TransferReport } from '../../web/sync/syncEngine';
+import type { RevisionRetention } from '../../web/sync/revisionRetention';
+import type {
+  DocumentRevision,
+  PathSyncStatus,
+  PruneReport,
+  SyncConflict,
+  TransferProgress,
+  TransferReport,
+} from '../../web/sync/syncEngine';
 
 export type DeviceS3Config = S3Config & { enabled: boolean; syncEnabled: boolean };
 
@@ -26,6 +34,12 @@ export interface DeviceCommands {
   readText: { args: { path: string }; result: string | null };
   uploadAll: { args: Record<string, never>; result: TransferOutcomeReport };
   downloadAll: { args: Record<string, never>; result: TransferOutcomeReport };
+  history: { args: { id: string }; result: DocumentRevision[] };
+  readRevision: { args: { id: string; revision: string }; result: string };
+  restoreRevision: { args: { id: string; revision: string }; result: null };
+  prune: { args: RevisionRetention; result: PruneReport };
+  /** Keys of the bucket under this vault's prefix followed by `under`. */
+  listKeys: { args: { under: string }; result: string[] };
   /** The document's entry in the remote manifest as it is now; null when it has none. */
   remoteEntry: { args: { id: string }; result: DocumentEntry | null };
   /** The sync state as stored in the host's key-value store, as text. */

@@ -32,7 +32,7 @@ import {
   remoteStamp,
   takenEntry,
 } from './entryStamps';
-import { documentIdOfPath, objectKey, versionObjectKey } from './remoteLayout';
+import { documentIdOfPath, objectKey, parseVersionKey, vaultPrefix, versionObjectKey, versionsPrefix } from './remoteLayout';
 import {
   RemoteStoreError,
   type RemoteObject,
@@ -55,6 +55,7 @@ import {
   type DocumentAction,
   type SyncStamp,
 } from './syncDecision';
+import { copiesToPrune, readRevisionRetention, type RevisionRetention, type StoredRevisionCopy } from './revisionRetention';
 import { createSyncStateStore, type DeleteEntry, type SyncState, type SyncStateStorage } from './syncStateStore';
 import { mergeTrees, type TreeBase } from './treeMerge';
 
@@ -64,6 +65,7 @@ export const DEBOUNCE_MS = 1_200;
 const FLUSH_WAIT_STEP_MS = 25;
 /** Files per host batch in a whole-vault transfer: progress is reported between batches. */
 const TRANSFER_SLICE = 32;
+const PRUNE_INTERVAL_MS = 24 * 60 * 60 * 1000;
 /** Rounds of one flush: a lost race or a merge costs a round. */
 const MAX_FLUSH_ROUNDS = 4;
 export const PULLED_WORKSPACE_FILES = [WORKSPACE_META_FILE, WORKSPACE_DATA_FILE] as const;
@@ -122,7 +124,7 @@ export interface SyncVault {
     id: string,
     title: string,
     content: string,
-    options: { queueRemote: boolean; parentRevisionId: string; expectRevisionId: string },
+    options: { queueRemote: boolean; parentRevisionId?: string; expectRevisionId?: string },
   ): Promise<void>;
   /** Runs `work` with no write of the document in progress. */
   runExclusive<T>(id: string, work: () => Promise<T>): Promise<T>;
@@ -166,6 +168,26 @@ export class PartialTransferError extends Error {
     super(`${done} ${report.transferred} of ${report.total} files; failed: ${report.failed.map((file) => file.path).join(', ')}`);
     this.name = 'PartialTransferError';
   }
+}
+
+/** One stored revision of a document, as the history lists it. */
+export interface DocumentRevision {
+  /** The revision as its copy's key names it; what reading and restoring take. */
+  revision: string;
+  /** When it was made (milliseconds), or null when unknown. */
+  time: number | null;
+  /** The device that made it, or null when unknown. */
+  device: string | null;
+  thisDevice: boolean;
+  /** The revision the remote manifest names now. */
+  current: boolean;
+  size: number | null;
+}
+
+export interface PruneReport {
+  deleted: number;
+  kept: number;
+  failed: number;
 }
 
 export interface EnqueueUploadRequest {
@@ -1613,6 +1635,124 @@ export function createSyncEngine(options: SyncEngineOptions) {
     return object === 'unchanged' ? null : object;
   }
 
+  // --- revision history ------------------------------------------------------------------------
+
+  /** A document's revisions whose copies are in the bucket, newest first. */
+  async function listDocumentRevisions(docId: string): Promise<DocumentRevision[]> {
+    requireOpenVault();
+    if (!isSafeDocumentId(docId)) throw new Error('Document not found in manifest');
+    const prefix = versionsPrefix(vaultId(), docId);
+    const [listed, remoteManifest] = await Promise.all([remote.list(prefix), readRemoteManifest()]);
+    const current = remoteManifest?.docs[docId];
+    const currentKey = current ? versionObjectKey(vaultId(), docId, current.revisionId) : null;
+    const device = options.deviceId();
+    const revisions: DocumentRevision[] = [];
+    for (const object of listed) {
+      const parsed = parseVersionKey(prefix, object.key);
+      if (!parsed) continue;
+      const stored = object.lastModified ? Date.parse(object.lastModified) : Number.NaN;
+      revisions.push({
+        revision: parsed.keyPart,
+        time: parsed.time ?? (Number.isNaN(stored) ? null : stored),
+        device: parsed.device,
+        thisDevice: parsed.device === device,
+        current: object.key === currentKey,
+        size: object.size,
+      });
+    }
+    return revisions.sort((a, b) => (b.time ?? 0) - (a.time ?? 0));
+  }
+
+  /** The text of one revision from its copy. */
+  async function readDocumentRevision(docId: string, revision: string): Promise<string> {
+    const manifest = requireOpenVault();
+    if (!isSafeDocumentId(docId) || !/^[^/\\]+$/.test(revision)) throw new Error('Revision not found');
+    const object = await remote.get(`${versionsPrefix(vaultId(), docId)}${revision}.enc`);
+    if (!object || object === 'unchanged') throw new Error('Revision not found');
+    const holders = [manifest.docs[docId], (await readRemoteManifest())?.docs[docId]].filter(
+      (entry): entry is DocumentEntry => entry !== undefined,
+    );
+    for (const holder of holders) {
+      try {
+        return await openDocument(holder, object.base64);
+      } catch {
+        // Sealed under the other side's key: try it.
+      }
+    }
+    throw new Error('Revision cannot be opened');
+  }
+
+  /**
+   * Makes a new revision with the text of an earlier one: a local edit like
+   * any other, published by the next flush on top of what the remote holds.
+   */
+  async function restoreDocumentRevision(docId: string, revision: string): Promise<void> {
+    const content = await readDocumentRevision(docId, revision);
+    if (!requireOpenVault().docs[docId]) throw new Error('Document not found in manifest');
+    await vault.writeDocumentContent(docId, titleOf(docId), content, { queueRemote: true });
+  }
+
+  /**
+   * Deletes revision copies the retention lets go, never the copy of the
+   * revision the remote manifest names nor the revision this device's
+   * unpublished edits were made from. Without a readable remote manifest
+   * nothing is deleted.
+   */
+  function pruneRevisionCopies(retention: RevisionRetention = readRevisionRetention()): Promise<PruneReport> {
+    requireOpenVault();
+    return inTurn(() => prune(retention));
+  }
+
+  async function prune(retention: RevisionRetention): Promise<PruneReport> {
+    const manifest = requireOpenVault();
+    const id = vaultId();
+    const remoteManifest = await readRemoteManifest();
+    if (!remoteManifest) throw new Error('Remote manifest not found');
+    const protectedKeys = new Set<string>();
+    for (const [docId, entry] of Object.entries(remoteManifest.docs)) protectedKeys.add(versionObjectKey(id, docId, entry.revisionId));
+    for (const [docId, entry] of Object.entries(manifest.docs)) {
+      const base = agreedBase(entry);
+      if (base) protectedKeys.add(versionObjectKey(id, docId, base.revisionId));
+    }
+    const root = `${vaultPrefix(id)}versions/docs/`;
+    const byDocument = new Map<string, StoredRevisionCopy[]>();
+    for (const object of await remote.list(root)) {
+      const docId = object.key.slice(root.length).split('/')[0]!;
+      const parsed = parseVersionKey(versionsPrefix(id, docId), object.key);
+      if (!parsed) continue;
+      const stored = object.lastModified ? Date.parse(object.lastModified) : Number.NaN;
+      const copies = byDocument.get(docId) ?? [];
+      copies.push({ key: object.key, time: parsed.time ?? (Number.isNaN(stored) ? null : stored) });
+      byDocument.set(docId, copies);
+    }
+    const now = Date.now();
+    const report: PruneReport = { deleted: 0, kept: 0, failed: 0 };
+    for (const copies of byDocument.values()) {
+      const pruned = copiesToPrune(copies, retention, now, protectedKeys);
+      report.kept += copies.length - pruned.length;
+      for (const key of pruned) {
+        try {
+          await remote.delete(key);
+          report.deleted += 1;
+        } catch (error) {
+          report.failed += 1;
+          logger.warn(`Failed to prune ${key}`, error);
+        }
+      }
+    }
+    const state = await stateStore.load();
+    state.lastPrunedAt = now;
+    await saveState();
+    return report;
+  }
+
+  /** Prunes with the retention setting when the last pruning is a day old or more; null when it was not due. */
+  async function pruneRevisionCopiesIfDue(): Promise<PruneReport | null> {
+    const state = await stateStore.load();
+    if (!canSync() || Date.now() - state.lastPrunedAt < PRUNE_INTERVAL_MS) return null;
+    return pruneRevisionCopies();
+  }
+
   // --- reset -----------------------------------------------------------------------------------
 
   function resetRemoteSyncState(): void {
@@ -1648,6 +1788,11 @@ export function createSyncEngine(options: SyncEngineOptions) {
     uploadToS3Now,
     downloadS3Object,
     readRemoteManifest,
+    listDocumentRevisions,
+    readDocumentRevision,
+    restoreDocumentRevision,
+    pruneRevisionCopies,
+    pruneRevisionCopiesIfDue,
     recordRemoteConflict,
     resolveRemoteSyncConflict,
     resetRemoteSyncState,

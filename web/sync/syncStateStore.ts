@@ -49,6 +49,8 @@ export interface SyncState {
   lastPushedAt: number;
   /** When the local tree last was the tree both sides agreed on: local nodes changed later are local changes. */
   treeAgreedAt: number;
+  /** When revision copies were last pruned. */
+  lastPrunedAt: number;
   files: Record<string, FileSyncState>;
   outbox: OutboxEntry[];
 }
@@ -79,7 +81,7 @@ function isObject(value: unknown): value is Record<string, unknown> {
 }
 
 function freshState(vaultId: string, deviceId: string): SyncState {
-  return { version: STATE_VERSION, vaultId, deviceId, lastPulledAt: 0, lastPushedAt: 0, treeAgreedAt: 0, files: {}, outbox: [] };
+  return { version: STATE_VERSION, vaultId, deviceId, lastPulledAt: 0, lastPushedAt: 0, treeAgreedAt: 0, lastPrunedAt: 0, files: {}, outbox: [] };
 }
 
 function readFiles(value: unknown): Record<string, FileSyncState> {
@@ -133,6 +135,7 @@ function overlay(value: unknown, vaultId: string, deviceId: string): SyncState |
     lastPulledAt: typeof value.lastPulledAt === 'number' ? value.lastPulledAt : 0,
     lastPushedAt: typeof value.lastPushedAt === 'number' ? value.lastPushedAt : 0,
     treeAgreedAt: typeof value.treeAgreedAt === 'number' ? value.treeAgreedAt : 0,
+    lastPrunedAt: typeof value.lastPrunedAt === 'number' ? value.lastPrunedAt : 0,
     files: readFiles(value.files),
     outbox: readOutbox(value.outbox),
   };

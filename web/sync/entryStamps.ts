@@ -5,7 +5,7 @@
 // without a base was never synced.
 import type { DocumentEntry } from '../vault/layout/manifest';
 import { readClock } from './revisionClock';
-import type { LocalDocument, RemoteDocument, SyncStamp } from './syncDecision';
+import type { LocalDocument, RemoteDocument, SyncStamp } from './revisionAncestry';
 
 function readStamp(value: unknown): SyncStamp | null {
   if (!value || typeof value !== 'object') return null;

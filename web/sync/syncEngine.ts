@@ -54,7 +54,7 @@ import {
   type ConflictReason,
   type DocumentAction,
   type SyncStamp,
-} from './syncDecision';
+} from './revisionAncestry';
 import { copiesToPrune, readRevisionRetention, type RevisionRetention, type StoredRevisionCopy } from './revisionRetention';
 import { createSyncStateStore, type DeleteEntry, type SyncState, type SyncStateStorage } from './syncStateStore';
 import { mergeTrees, type TreeBase } from './treeMerge';

@@ -5,7 +5,7 @@
 import { createLogger } from '../runtime/logger';
 import { cryptoService, withKey } from '../vault/crypto/cryptoService';
 import { base64ToBytes, bytesToBase64, utf8Bytes, utf8Text } from '../vault/repository/codec';
-import type { SyncStamp } from './syncDecision';
+import type { SyncStamp } from './revisionAncestry';
 
 export const SYNC_STATE_KEY_PREFIX = 'zarel-local-sync-state:';
 export const LEGACY_SYNC_STATE_KEY_PREFIX = 'kesti-local-sync-state:';

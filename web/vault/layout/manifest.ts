@@ -1,7 +1,7 @@
 // The manifest (plaintext of "manifest.enc"): document index, document tree
 // and expanded folders, with its normalisation and version rules.
 import type { RevisionClock } from '../../sync/revisionClock';
-import type { SyncStamp } from '../../sync/syncDecision';
+import type { SyncStamp } from '../../sync/revisionAncestry';
 import { getDeviceId } from './deviceId';
 
 export const MANIFEST_VERSION = 1;

@@ -13,7 +13,7 @@ import {
   type LocalDocument,
   type RemoteDocument,
   type SyncStamp,
-} from './syncDecision';
+} from './revisionAncestry';
 
 // Histories are built the way devices build them: every publication goes
 // through publicationStamp over the publisher's agreed base.

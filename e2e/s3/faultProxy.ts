@@ -44,6 +44,8 @@ export interface FaultProxy {
   fault: Fault;
   /** Every request that reached the proxy, oldest first. */
   seen: SeenRequest[];
+  /** Connections opened to the proxy so far. */
+  connections: number;
   /** Faults for the next requests, one each, before `fault` applies again. */
   script(faults: Fault[]): void;
   /** The next requests that `matches` meet these faults, one each. */
@@ -68,6 +70,7 @@ export async function startFaultProxy(upstreamPort: number): Promise<FaultProxy>
     endpoint: '',
     fault: { kind: 'pass' },
     seen: [],
+    connections: 0,
     script: (faults) => {
       scripted = [...faults];
     },
@@ -170,6 +173,7 @@ export async function startFaultProxy(upstreamPort: number): Promise<FaultProxy>
     }
   });
   server.on('connection', (socket) => {
+    proxy.connections += 1;
     sockets.add(socket);
     socket.once('close', () => sockets.delete(socket));
   });

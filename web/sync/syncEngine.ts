@@ -66,6 +66,8 @@ const FLUSH_WAIT_STEP_MS = 25;
 /** Files per host batch in a whole-vault transfer: progress is reported between batches. */
 const TRANSFER_SLICE = 32;
 const PRUNE_INTERVAL_MS = 24 * 60 * 60 * 1000;
+/** Syncs the user asked for, or that run once typing stopped: never held back by the typing deadline. */
+const UNDEFERRED_REASONS: ReadonlySet<string> = new Set(['manual', 'current-file', 'editor-idle']);
 /** Rounds of one flush: a lost race or a merge costs a round. */
 const MAX_FLUSH_ROUNDS = 4;
 export const PULLED_WORKSPACE_FILES = [WORKSPACE_META_FILE, WORKSPACE_DATA_FILE] as const;
@@ -1142,13 +1144,14 @@ export function createSyncEngine(options: SyncEngineOptions) {
     }
   }
 
-  async function flushOutbox(): Promise<void> {
+  /** `undeferred`: a sync the user asked for, which typing does not hold back. */
+  async function flushOutbox(undeferred = false): Promise<void> {
     if (flushing) {
       while (flushing) await sleep(FLUSH_WAIT_STEP_MS);
       return;
     }
     if (!options.isActive()) return;
-    if (options.shouldDeferFlush()) {
+    if (!undeferred && options.shouldDeferFlush()) {
       scheduleRetry('deferred');
       return;
     }
@@ -1239,7 +1242,7 @@ export function createSyncEngine(options: SyncEngineOptions) {
 
   async function syncNow(reason = 'manual'): Promise<void> {
     await pullRemoteChanges(reason);
-    await flushOutbox();
+    await flushOutbox(UNDEFERRED_REASONS.has(reason));
     await pullRemoteChanges(reason);
   }
 

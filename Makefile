@@ -52,6 +52,7 @@ bench: build
 	npx tsx bench/kdf.ts
 	npx tsx bench/repository.ts
 	npx tsx bench/s3.ts
+	npx tsx bench/sync.ts
 	npx tsx bench/editor.ts
 	npx tsx bench/merge.ts
 

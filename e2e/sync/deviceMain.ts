@@ -207,6 +207,30 @@ const handlers: { [C in DeviceCommand]: Handler<C> } = {
   async downloadAll() {
     return outcomeOf(current().sync.engine.downloadAllFromS3);
   },
+  async seed({ count, bytes }) {
+    const opened = current();
+    const manifest = manifestOf(opened);
+    const now = new Date().toISOString();
+    const nodes = [...manifest.nodes];
+    if (!nodes.some((node) => node.id === NOTES)) {
+      nodes.push({ id: NOTES, name: 'Notes', type: 'folder', path: 'Notes', createdAt: now, updatedAt: now });
+    }
+    const line = 'All work and no play makes a vault a dull vault.\n';
+    const body = line.repeat(Math.max(1, Math.round(bytes / line.length)));
+    const ids = Array.from({ length: count }, (_, i) => `doc-${i}`);
+    // Writes of different documents run side by side and share their manifest saves.
+    for (let start = 0; start < ids.length; start += 100) {
+      await Promise.all(ids.slice(start, start + 100).map((id) => opened.repository.writeDocumentContent(id, id, `${id}\n${body}`)));
+    }
+    for (const id of ids) {
+      nodes.push({ id, name: id, type: 'file', parentId: NOTES, path: `Notes/${id}`, createdAt: now, updatedAt: now });
+    }
+    await opened.repository.updateIndex(nodes);
+    return null;
+  },
+  async bridgeTraffic() {
+    return current().bridge.traffic();
+  },
   async history({ id }) {
     return current().sync.engine.listDocumentRevisions(id);
   },

@@ -38,6 +38,10 @@ export interface DeviceCommands {
   readRevision: { args: { id: string; revision: string }; result: string };
   restoreRevision: { args: { id: string; revision: string }; result: null };
   prune: { args: RevisionRetention; result: PruneReport };
+  /** Writes `count` documents of about `bytes` bytes each (ids "doc-0"…), with their nodes. */
+  seed: { args: { count: number; bytes: number }; result: null };
+  /** Bytes that crossed between this device's page code and its host so far. */
+  bridgeTraffic: { args: Record<string, never>; result: { toHost: number; fromHost: number } };
   /** Keys of the bucket under this vault's prefix followed by `under`. */
   listKeys: { args: { under: string }; result: string[] };
   /** The document's entry in the remote manifest as it is now; null when it has none. */

@@ -98,6 +98,10 @@ describe('one vault file', () => {
   it('refuses paths outside the vault and empty keys before any request', async () => {
     putVaultFile('docs/ok.enc', Buffer.from('ok'));
     const outside = ['../outside.enc', '/etc/passwd', 'docs/../../outside.enc', 'C:\\outside.enc', '\\\\server\\share\\outside.enc'];
+    expect(await bridge.call('s3_download_vault_file', { key: 'vaults/v1/docs/d_1.enc', relativePath: '.', config: viaProxy() })).toMatchObject({
+      success: false,
+      message: 'Failed to write vault file: Invalid path',
+    });
     for (const relativePath of outside) {
       expect(await bridge.call('s3_upload_vault_file', { relativePath, key: 'vaults/v1/x.enc', config: viaProxy() }), relativePath).toMatchObject({
         success: false,

@@ -28,44 +28,53 @@ export interface LineHunk {
   newLines: string[];
 }
 
-/** Each list of lines as numbers, equal lines getting equal numbers, so that comparing is cheap. */
-function numberLines(...lists: string[][]): number[][] {
-  const numbers = new Map<string, number>();
-  return lists.map((lines) =>
-    lines.map((line) => {
-      let number = numbers.get(line);
+/** Lines as numbers, equal lines getting equal numbers, so that comparing is cheap. */
+class LineNumbers {
+  private readonly numbers = new Map<string, number>();
+
+  get count(): number {
+    return this.numbers.size;
+  }
+
+  of(lines: string[]): Int32Array {
+    const result = new Int32Array(lines.length);
+    for (let position = 0; position < lines.length; position++) {
+      const line = lines[position]!;
+      let number = this.numbers.get(line);
       if (number === undefined) {
-        number = numbers.size;
-        numbers.set(line, number);
+        number = this.numbers.size;
+        this.numbers.set(line, number);
       }
-      return number;
-    }),
-  );
+      result[position] = number;
+    }
+    return result;
+  }
 }
 
-/** Positions in `lines` of the lines that `other` has too. */
-function sharedPositions(lines: number[], other: number[]): number[] {
-  const present = new Set(other);
+/** Positions in `lines` of the lines that `other` has too; `count` bounds the line numbers. */
+function sharedPositions(lines: Int32Array, other: Int32Array, count: number): number[] {
+  const present = new Uint8Array(count);
+  for (const line of other) present[line] = 1;
   const positions: number[] = [];
-  lines.forEach((line, position) => {
-    if (present.has(line)) positions.push(position);
-  });
+  for (let position = 0; position < lines.length; position++) {
+    if (present[lines[position]!]) positions.push(position);
+  }
   return positions;
 }
 
 /** The changes that turn `base` into `side`, in base order, from a minimal line diff. */
 export function lineHunks(base: string[], side: string[]): LineHunk[] {
-  const [baseNumbers, sideNumbers] = numberLines(base, side);
-  return numberedHunks(baseNumbers!, sideNumbers!, side);
+  const numbers = new LineNumbers();
+  return numberedHunks(numbers.of(base), numbers.of(side), side, numbers.count);
 }
 
 // A line found on one side only can never be matched, so it is left out of
 // the diff: the longest common run of lines stays the same, and the diff
 // costs as much as the lines that moved or repeat, not as much as the lines
 // that changed.
-function numberedHunks(base: number[], side: number[], sideLines: string[]): LineHunk[] {
-  const baseShared = sharedPositions(base, side);
-  const sideShared = sharedPositions(side, base);
+function numberedHunks(base: Int32Array, side: Int32Array, sideLines: string[], count: number): LineHunk[] {
+  const baseShared = sharedPositions(base, side, count);
+  const sideShared = sharedPositions(side, base, count);
   const parts = diffArrays(
     baseShared.map((position) => base[position]!),
     sideShared.map((position) => side[position]!),
@@ -111,6 +120,12 @@ function newLinesOf(hunks: LineHunk[]): string[] {
   return hunks.flatMap((hunk) => hunk.newLines);
 }
 
+/**
+ * Merges the changes `local` and `remote` made to `base`. Changes to
+ * different lines are all kept; where both sides changed overlapping lines,
+ * they must have made the same change, otherwise the result is a conflict
+ * carrying the local text, and the caller keeps both texts for the user.
+ */
 export function threeWayMerge(base: string, local: string, remote: string): LineMergeResult {
   if (local === remote || base === remote) return { merged: local, conflict: false };
   if (base === local) return { merged: remote, conflict: false };
@@ -118,9 +133,12 @@ export function threeWayMerge(base: string, local: string, remote: string): Line
   const baseLines = splitLines(base);
   const localLines = splitLines(local);
   const remoteLines = splitLines(remote);
-  const [baseNumbers, localNumbers, remoteNumbers] = numberLines(baseLines, localLines, remoteLines);
-  const localHunks = numberedHunks(baseNumbers!, localNumbers!, localLines);
-  const remoteHunks = numberedHunks(baseNumbers!, remoteNumbers!, remoteLines);
+  const numbers = new LineNumbers();
+  const baseNumbers = numbers.of(baseLines);
+  const localNumbers = numbers.of(localLines);
+  const remoteNumbers = numbers.of(remoteLines);
+  const localHunks = numberedHunks(baseNumbers, localNumbers, localLines, numbers.count);
+  const remoteHunks = numberedHunks(baseNumbers, remoteNumbers, remoteLines, numbers.count);
   const output: string[] = [];
   let cursor = 0;
   let l = 0;

@@ -21,7 +21,7 @@ import {
   WORKSPACE_META_FILE,
 } from '../vault/layout/paths';
 import { base64ToBytes, bytesToBase64, utf8Bytes, utf8Text } from '../vault/repository/codec';
-import { DOCUMENT_CHANGED } from '../vault/repository/documentRepository';
+import { DOCUMENT_CHANGED, type SyncManifestChanges } from '../vault/repository/documentRepository';
 import type { FlushMode, OutboxUpload } from '../vault/repository/syncOutbox';
 import {
   agreedBase,
@@ -119,8 +119,8 @@ export interface SyncVault {
   markLocalWrite(path: string): void;
   /** Writes whatever the repository holds back of the manifest, before it is read whole. */
   flushManifest(): Promise<void>;
-  /** Saves the manifest without queueing it. */
-  saveManifest(): Promise<void>;
+  /** Makes durable what sync changed in the manifest in memory (entries replaced, stamped or removed, the tree). */
+  recordSyncChanges(changes: SyncManifestChanges): Promise<void>;
   readDocumentContent(id: string): Promise<string>;
   writeDocumentContent(
     id: string,
@@ -261,8 +261,8 @@ export function createSyncEngine(options: SyncEngineOptions) {
   let remoteUnchanged = false;
   /** Cleared when the service turns conditional writes down as unknown. */
   let conditionalWrites = true;
-  /** Counts the sync changes made to local entries, so that a pull that changed nothing saves nothing. */
-  let entryChanges = 0;
+  /** What sync changed in the local manifest and has not recorded yet: recorded at the end of each step. */
+  const noted = { documents: new Set<string>(), removed: new Map<string, string>(), tree: false };
 
   // --- small helpers ---------------------------------------------------------------------
 
@@ -301,6 +301,33 @@ export function createSyncEngine(options: SyncEngineOptions) {
     stagingCounter += 1;
     // ".tmp." keeps the watcher from reporting the staged file.
     return `${target}.tmp.${Date.now()}${stagingCounter}`;
+  }
+
+  function noteDocument(docId: string): void {
+    noted.removed.delete(docId);
+    noted.documents.add(docId);
+  }
+
+  function noteRemoved(docId: string, file: string): void {
+    noted.documents.delete(docId);
+    noted.removed.set(docId, file);
+  }
+
+  /** Records what sync changed in the local manifest; kept for the next try when recording fails. */
+  async function recordNoted(): Promise<void> {
+    if (noted.documents.size === 0 && noted.removed.size === 0 && !noted.tree) return;
+    const changes = { documents: new Set(noted.documents), removed: new Map(noted.removed), tree: noted.tree };
+    noted.documents.clear();
+    noted.removed.clear();
+    noted.tree = false;
+    try {
+      await vault.recordSyncChanges(changes);
+    } catch (error) {
+      for (const id of changes.documents) if (!noted.removed.has(id)) noted.documents.add(id);
+      for (const [id, file] of changes.removed) if (!noted.documents.has(id)) noted.removed.set(id, file);
+      noted.tree ||= changes.tree;
+      throw error;
+    }
   }
 
   async function withMasterKey<T>(use: (key: Uint8Array) => Promise<T>): Promise<T> {
@@ -592,7 +619,7 @@ export function createSyncEngine(options: SyncEngineOptions) {
       }
       manifest.docs[docId] = takenEntry(entry);
       vault.dropDocumentKey(docId);
-      entryChanges += 1;
+      noteDocument(docId);
       return true;
     });
     if (!applied) {
@@ -618,7 +645,7 @@ export function createSyncEngine(options: SyncEngineOptions) {
       vault.dropDocumentKey(docId);
       remoteSyncStatus.delete(current.file);
       removedByPull.add(docId);
-      entryChanges += 1;
+      noteRemoved(docId, current.file);
       return true;
     });
   }
@@ -669,7 +696,7 @@ export function createSyncEngine(options: SyncEngineOptions) {
     }
     const written = requireManifest().docs[docId];
     if (written) written.syncBase = mergedBase(remoteStamp(remoteEntry), localBase);
-    entryChanges += 1;
+    noteDocument(docId);
     return true;
   }
 
@@ -699,7 +726,7 @@ export function createSyncEngine(options: SyncEngineOptions) {
     if (!local || local.revisionId !== remoteEntry.revisionId) return;
     local.syncBase = remoteStamp(remoteEntry);
     local.lastSyncedRevision = local.revision;
-    entryChanges += 1;
+    noteDocument(docId);
     republish.delete(docId);
     markSynced(local.file, local.revision);
   }
@@ -1097,7 +1124,7 @@ export function createSyncEngine(options: SyncEngineOptions) {
     }
     state.outbox = state.outbox.filter((entry) => entry.kind !== 'delete' || !done.has(entry));
     await saveState();
-    await vault.saveManifest();
+    await recordNoted();
     if (failure) throw failure;
     return true;
   }
@@ -1112,6 +1139,7 @@ export function createSyncEngine(options: SyncEngineOptions) {
     if (!local) return;
     local.syncBase = remoteStamp(publication.entry);
     local.lastSyncedRevision = publication.entry.revision;
+    noteDocument(publication.docId);
     if (local.revisionId === publication.entry.revisionId) markSynced(local.file, local.revision);
   }
 
@@ -1191,7 +1219,6 @@ export function createSyncEngine(options: SyncEngineOptions) {
     const state = await stateStore.load();
     const remoteManifest = await readRemoteManifest();
     const unchanged = remoteUnchanged;
-    const changesBefore = entryChanges;
     let failure: unknown = null;
     if (remoteManifest) {
       const local = requireManifest();
@@ -1221,10 +1248,10 @@ export function createSyncEngine(options: SyncEngineOptions) {
         agreedTree = remoteManifest.nodes;
         // Without tree changes waiting here, the local tree is now the agreed one.
         if (!state.outbox.some((entry) => entry.kind === 'sync-manifest')) state.treeAgreedAt = agreedAt;
-        if (before !== JSON.stringify([manifest.nodes, manifest.assets])) entryChanges += 1;
+        if (before !== JSON.stringify([manifest.nodes, manifest.assets])) noted.tree = true;
       }
       state.lastPulledAt = Date.now();
-      if (entryChanges !== changesBefore) await vault.saveManifest();
+      await recordNoted();
     } else {
       // Nothing remote yet (or the remote vault was removed): everything here goes up with the next flush.
       for (const [docId, entry] of Object.entries(requireManifest().docs)) {
@@ -1276,6 +1303,8 @@ export function createSyncEngine(options: SyncEngineOptions) {
         const current = requireManifest().docs[docId];
         if (current) delete current.syncBase;
       });
+      noteDocument(docId);
+      await recordNoted();
       setStatus(local.file, { state: 'pending' });
       return;
     }
@@ -1294,8 +1323,9 @@ export function createSyncEngine(options: SyncEngineOptions) {
     } else if (local) {
       if (!(await removeLocal(docId, local.revisionId))) throw new Error(DOCUMENT_CHANGED);
       requireManifest().nodes = requireManifest().nodes.filter((node) => node.id !== docId);
+      noted.tree = true;
     }
-    await vault.saveManifest();
+    await recordNoted();
   }
 
   async function resolveFileConflict(conflict: SyncConflict, choice: string): Promise<void> {
@@ -1434,7 +1464,7 @@ export function createSyncEngine(options: SyncEngineOptions) {
       state.treeAgreedAt = publishedAt;
       state.outbox = state.outbox.filter((entry) => entry.kind !== 'sync-manifest');
       await saveState();
-      await vault.saveManifest();
+      await recordNoted();
       onProgress({ phase: 'finalizing', current: total, total, path: MANIFEST_FILE });
       return reportOf(total, [...copyOutcomes, ...itemOutcomes], 'Uploaded');
     });
@@ -1531,6 +1561,7 @@ export function createSyncEngine(options: SyncEngineOptions) {
           }
           requireManifest().docs[docId] = takenEntry(entry);
           vault.dropDocumentKey(docId);
+          noteDocument(docId);
         });
       }
       for (const [docId, entry] of Object.entries(manifest.docs)) {
@@ -1554,6 +1585,7 @@ export function createSyncEngine(options: SyncEngineOptions) {
         (node) => node.type !== 'file' || manifest.docs[node.id] !== undefined,
       );
       manifest.assets = structuredClone(remoteManifest.assets);
+      noted.tree = true;
       removedByPull.clear();
       agreedTree = remoteManifest.nodes;
       republish.clear();
@@ -1562,7 +1594,7 @@ export function createSyncEngine(options: SyncEngineOptions) {
       state.treeAgreedAt = now;
       state.outbox = [];
       await saveState();
-      await vault.saveManifest();
+      await recordNoted();
       await vault.refreshVaultConfig();
       return reportOf(total, outcomes, 'Downloaded');
     });
@@ -1585,7 +1617,7 @@ export function createSyncEngine(options: SyncEngineOptions) {
       const remoteManifest = await readRemoteManifest();
       if (!remoteManifest?.docs[docId]) throw new Error(`Remote document not found: ${docId}`);
       await reconcileDocuments([docId], remoteManifest, new Set());
-      await vault.saveManifest();
+      await recordNoted();
     });
   }
 
@@ -1771,6 +1803,9 @@ export function createSyncEngine(options: SyncEngineOptions) {
     agreedTree = null;
     republish.clear();
     removedByPull.clear();
+    noted.documents.clear();
+    noted.removed.clear();
+    noted.tree = false;
     plainFilesChecked = false;
     remoteSyncStatus.clear();
     remoteSyncConflicts.clear();

@@ -4,7 +4,7 @@ import { readLanguage, type Language } from '../shell/i18n/language';
 import { isEmptyValue, isRecord, readField } from '../workspace/model/fieldValues';
 import type { WorkspaceItem } from '../workspace/model/types';
 import { OTP_FIELD_KEY } from '../workspace/otp/totp';
-import { findProvider, getTemplate } from '../workspace/templates/templateCatalogue';
+import { catalogueVersion, findProvider, getTemplate } from '../workspace/templates/templateCatalogue';
 import type { TemplateRecord } from '../workspace/templates/templateTypes';
 import { workspaceText } from '../workspace/workspaceMessages';
 import { normalizeFilterQuery } from './treeFilter';
@@ -48,8 +48,36 @@ function providerOf(entry: WorkspaceItem, template: TemplateRecord | undefined, 
   return findProvider(platformTypeOf(entry, template), String(readField(entry, 'provider') ?? ''), language);
 }
 
+interface Cached<T> {
+  version: number;
+  language: Language;
+  value: T;
+}
+
+/**
+ * Results per item object: items are replaced, never changed in place, so a
+ * result stays valid while the item, the language and the templates are the same.
+ */
+function memoized<T>(compute: (entry: WorkspaceItem, language: Language) => T) {
+  const cache = new WeakMap<WorkspaceItem, Cached<T>>();
+  return (entry: WorkspaceItem, language: Language): T => {
+    const cached = cache.get(entry);
+    const version = catalogueVersion();
+    if (cached && cached.version === version && cached.language === language) return cached.value;
+    const value = compute(entry, language);
+    cache.set(entry, { version, language, value });
+    return value;
+  };
+}
+
 /** Whether an entry holds a secret value (the "secrets" mode and the secret badges). */
 export function holdsSecret(entry: WorkspaceItem, language: Language = readLanguage()): boolean {
+  return cachedHoldsSecret(entry, language);
+}
+
+const cachedHoldsSecret = memoized((entry, language) => computeHoldsSecret(entry, language));
+
+function computeHoldsSecret(entry: WorkspaceItem, language: Language): boolean {
   const template = getTemplate(entry.templateId, language);
   const fields = isRecord(entry.fields) ? entry.fields : {};
   if (template?.fields.some((field) => field.secret && !isEmptyValue(readField(entry, field.key)))) return true;
@@ -79,7 +107,8 @@ function typeLabel(type: string, language: Language): string {
   return label === key ? type : label;
 }
 
-function buildSearchText(entry: WorkspaceItem, docTitles: ReadonlyMap<string, string> | undefined, language: Language): string {
+/** The entry's own searched text, without its linked documents. */
+function buildSearchText(entry: WorkspaceItem, language: Language): string {
   const template = getTemplate(entry.templateId, language);
   const fields = isRecord(entry.fields) ? entry.fields : {};
   const pieces: (string | null)[] = [entry.name, ...templatePieces(template), typeLabel(entry.type, language), entry.environment, ...entry.tags];
@@ -104,30 +133,22 @@ function buildSearchText(entry: WorkspaceItem, docTitles: ReadonlyMap<string, st
     pieces.push(platformTypeOf(entry, template));
     pieces.push(providerOf(entry, template, language)?.label ?? searchable(readField(entry, 'provider')));
   }
-  for (const id of entry.relatedDocIds ?? []) pieces.push(id, docTitles?.get(id) ?? null);
   return pieces
     .filter((piece): piece is string => typeof piece === 'string' && piece !== '')
     .join(' ')
     .toLocaleLowerCase();
 }
 
-interface CachedText {
-  language: Language;
-  docTitles: ReadonlyMap<string, string> | undefined;
-  text: string;
-}
-
-// Items are replaced, never changed in place, so an item's text stays valid
-// for as long as the item object, the language and the title map are the same.
-const searchTexts = new WeakMap<WorkspaceItem, CachedText>();
+const ownSearchText = memoized(buildSearchText);
 
 /** The lower-cased descriptive text of an entry that the query is matched against. */
 export function entrySearchText(entry: WorkspaceItem, docTitles?: ReadonlyMap<string, string>, language: Language = readLanguage()): string {
-  const cached = searchTexts.get(entry);
-  if (cached && cached.language === language && cached.docTitles === docTitles) return cached.text;
-  const text = buildSearchText(entry, docTitles, language);
-  searchTexts.set(entry, { language, docTitles, text });
-  return text;
+  const own = ownSearchText(entry, language);
+  const linked = entry.relatedDocIds ?? [];
+  if (linked.length === 0) return own;
+  // Linked documents are added at match time: their titles change without the item changing.
+  const documents = linked.flatMap((id) => [id, docTitles?.get(id) ?? '']).filter(Boolean);
+  return [own, ...documents.map((piece) => piece.toLocaleLowerCase())].join(' ');
 }
 
 export interface WorkspaceFilterOptions {

@@ -49,12 +49,20 @@ void VaultFiles::writeText(std::string_view relativePath, std::string_view conte
 }
 
 std::string VaultFiles::readBinaryBase64(std::string_view relativePath) const {
-  return encodeBase64(readFileBytes(resolve(relativePath)));
+  return encodeBase64(readBytes(relativePath));
 }
 
 void VaultFiles::writeBinaryBase64(std::string_view relativePath, std::string_view base64) const {
   const fs::path path = resolve(relativePath);
   writeAtomic(path, decodeBase64Strict(base64));
+}
+
+std::string VaultFiles::readBytes(std::string_view relativePath) const {
+  return readFileBytes(resolve(relativePath));
+}
+
+void VaultFiles::writeBytes(std::string_view relativePath, std::string_view bytes) const {
+  writeAtomic(resolve(relativePath), bytes);
 }
 
 void VaultFiles::rename(std::string_view fromRelativePath, std::string_view toRelativePath) const {

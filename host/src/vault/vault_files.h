@@ -24,6 +24,9 @@ class VaultFiles {
   void writeText(std::string_view relativePath, std::string_view content) const;
   std::string readBinaryBase64(std::string_view relativePath) const;
   void writeBinaryBase64(std::string_view relativePath, std::string_view base64) const;
+  // The same without base64, for bytes that stay in the host.
+  std::string readBytes(std::string_view relativePath) const;
+  void writeBytes(std::string_view relativePath, std::string_view bytes) const;
   void rename(std::string_view fromRelativePath, std::string_view toRelativePath) const;
   // Removes a file or folder tree, then the parent folders it left empty,
   // never the root. The root itself cannot be deleted through this call.

@@ -33,10 +33,22 @@ function report(label: string, value: string): void {
   console.log(`${label.padEnd(72)} ${value}`);
 }
 
-async function timed<T>(run: () => Promise<T> | T): Promise<[number, T]> {
+/** Wall time and this process's CPU time (user + system) of one run, in milliseconds. */
+async function measured(run: () => Promise<unknown> | unknown): Promise<{ wall: number; cpu: number }> {
+  const cpuStart = process.cpuUsage();
   const start = performance.now();
-  const result = await run();
-  return [performance.now() - start, result];
+  await run();
+  const wall = performance.now() - start;
+  const cpu = process.cpuUsage(cpuStart);
+  return { wall, cpu: (cpu.user + cpu.system) / 1000 };
+}
+
+/** Medians of wall and CPU time; on a busy machine the CPU time is the steadier figure. */
+function reportMedians(label: string, runs: { wall: number; cpu: number }[], target = ''): void {
+  const wall = median(runs.map((run) => run.wall));
+  const cpu = median(runs.map((run) => run.cpu));
+  const digits = wall < 20 ? 2 : 1;
+  report(label, `${wall.toFixed(digits)} ms (CPU in this process ${cpu.toFixed(digits)} ms)${target ? ` (target ${target})` : ''}`);
 }
 
 /** Items of every module, shaped like what users keep: addresses, accounts, secrets, tags and links. */
@@ -100,59 +112,56 @@ async function benchOpen(dataHome: string, data: WorkspaceData): Promise<void> {
     readText: (path) => runtimeBridge.vault.readText(path),
     writeVaultText: (path, text) => runtimeBridge.vault.writeText(path, text),
   };
-  const [, sealed] = await timed(() => sealWorkspaceData(data, masterKey));
+  const sealed = await sealWorkspaceData(data, masterKey);
   await runtimeBridge.vault.writeText(WORKSPACE_DATA_FILE, sealed);
   report(`  sealed file size`, `${(sealed.length / 1024 / 1024).toFixed(2)} MiB`);
 
-  const opens: number[] = [];
-  const reads: number[] = [];
-  const normalizes: number[] = [];
+  const opens: { wall: number; cpu: number }[] = [];
+  const reads: { wall: number; cpu: number }[] = [];
+  const normalizes: { wall: number; cpu: number }[] = [];
   for (let run = 0; run < OPEN_RUNS; run++) {
-    const start = performance.now();
-    const raw = await readWorkspaceData(files, masterKey);
-    const read = performance.now();
-    const opened = normalizeWorkspaceData(upgradeWorkspaceData(raw).data, Date.now());
-    const end = performance.now();
-    if (Object.values(opened.projectItems).flat().length !== ITEMS) throw new Error('items were lost while opening');
-    opens.push(end - start);
-    reads.push(read - start);
-    normalizes.push(end - read);
+    let raw: unknown;
+    let opened: WorkspaceData | undefined;
+    const read = await measured(async () => (raw = await readWorkspaceData(files, masterKey)));
+    const normalize = await measured(() => (opened = normalizeWorkspaceData(upgradeWorkspaceData(raw).data, Date.now())));
+    if (Object.values(opened!.projectItems).flat().length !== ITEMS) throw new Error('items were lost while opening');
+    opens.push({ wall: read.wall + normalize.wall, cpu: read.cpu + normalize.cpu });
+    reads.push(read);
+    normalizes.push(normalize);
   }
-  report(`  open ${ITEMS} items (read + decrypt + parse + upgrade + normalise), median`, `${median(opens).toFixed(1)} ms (target 200 ms)`);
-  report('    of which: read + decrypt + parse, median', `${median(reads).toFixed(1)} ms`);
-  report('    of which: upgrade + normalise, median', `${median(normalizes).toFixed(1)} ms`);
+  reportMedians(`  open ${ITEMS} items (read + decrypt + parse + upgrade + normalise), median`, opens, '200 ms');
+  reportMedians('    of which: read + decrypt + parse, median', reads);
+  reportMedians('    of which: upgrade + normalise, median', normalizes);
 
-  const writes: number[] = [];
+  const writes: { wall: number; cpu: number }[] = [];
   for (let run = 0; run < OPEN_RUNS; run++) {
-    const [ms] = await timed(async () => files.writeVaultText(WORKSPACE_DATA_FILE, await sealWorkspaceData(data, masterKey)));
-    writes.push(ms);
+    writes.push(await measured(async () => files.writeVaultText(WORKSPACE_DATA_FILE, await sealWorkspaceData(data, masterKey))));
   }
-  report(`  write ${ITEMS} items after a change (seal + write), median`, `${median(writes).toFixed(1)} ms`);
+  reportMedians(`  write ${ITEMS} items after a change (seal + write), median`, writes);
   masterKey.fill(0);
 }
 
-function benchFilter(data: WorkspaceData): void {
+async function benchFilter(data: WorkspaceData): Promise<void> {
   const items = Object.values(data.projectItems).flat();
   const docTitles = new Map(Array.from({ length: 200 }, (_, index) => [`doc-${index}`, `Specs/Document ${index}`]));
   const liveDocIds = new Set(docTitles.keys());
   const typed = (query: string) => Array.from({ length: query.length }, (_, end) => query.slice(0, end + 1));
   const queries = [...typed('postgres'), ...typed('生产 config'), ...typed('team-3')];
-  const measure = (mode: WorkspaceFilterMode, fresh: () => WorkspaceItem[]) => {
-    const firsts: number[] = [];
-    const keystrokes: number[] = [];
+  const measure = async (mode: WorkspaceFilterMode, fresh: () => WorkspaceItem[]) => {
+    const firsts: { wall: number; cpu: number }[] = [];
+    const keystrokes: { wall: number; cpu: number }[] = [];
     for (let run = 0; run < FILTER_RUNS; run++) {
       // New item objects each run: the first keystroke builds every search text again.
       const entries = fresh();
-      queries.forEach((query, index) => {
-        const start = performance.now();
-        filterWorkspaceEntries(entries, query, mode, { docTitles, liveDocIds, language: 'zh-CN' });
-        (index === 0 ? firsts : keystrokes).push(performance.now() - start);
-      });
+      for (const [index, query] of queries.entries()) {
+        const result = await measured(() => filterWorkspaceEntries(entries, query, mode, { docTitles, liveDocIds, language: 'zh-CN' }));
+        (index === 0 ? firsts : keystrokes).push(result);
+      }
     }
-    report(`  filter ${items.length} items, mode "${mode}", per keystroke, median`, `${median(keystrokes).toFixed(2)} ms (target 16 ms)`);
-    report(`    first keystroke after the items changed, median`, `${median(firsts).toFixed(2)} ms`);
+    reportMedians(`  filter ${items.length} items, mode "${mode}", per keystroke, median`, keystrokes, '16 ms');
+    reportMedians('    first keystroke after the items changed, median', firsts);
   };
-  for (const mode of ['all', 'secrets', 'recent', 'docs'] as const) measure(mode, () => items.map((item) => ({ ...item })));
+  for (const mode of ['all', 'secrets', 'recent', 'docs'] as const) await measure(mode, () => items.map((item) => ({ ...item })));
 }
 
 const host = await startBridge();
@@ -161,7 +170,7 @@ try {
   console.log(`Dev workspace, ${ITEMS} items in ${PROJECTS} projects`);
   const data = buildWorkspace();
   await benchOpen(host.dataHome, data);
-  benchFilter(data);
+  await benchFilter(data);
 } finally {
   await host.stop();
 }

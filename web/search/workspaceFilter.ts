@@ -96,26 +96,46 @@ export function lastUsedTime(entry: WorkspaceItem, explicit?: number): number {
   return explicit ?? entry.lastAccessedAt ?? entry.updatedAt ?? entry.createdAt ?? 0;
 }
 
-function templatePieces(template: TemplateRecord | undefined): string[] {
-  return template ? [template.name, template.description, ...template.keywords, ...template.tags] : [];
+/** What every entry of a template shares in its text: the template's words and its field labels, lower-cased once. */
+function templateText(template: TemplateRecord): string {
+  let cached = templateTexts.get(template);
+  if (cached === undefined) {
+    const labels = template.fields.flatMap((field) => [field.label, ...(field.aliases ?? [])]);
+    cached = [template.name, template.description, ...template.keywords, ...template.tags, ...labels]
+      .filter(Boolean)
+      .join(' ')
+      .toLocaleLowerCase();
+    templateTexts.set(template, cached);
+  }
+  return cached;
 }
+
+// Template records are built once per language and replaced when custom templates change.
+const templateTexts = new WeakMap<TemplateRecord, string>();
+
+const typeLabels = new Map<string, string>();
 
 function typeLabel(type: string, language: Language): string {
   if (!type) return '-';
-  const key = `devWorkspace.configTypes.${type}`;
-  const label = workspaceText(key, {}, language);
-  return label === key ? type : label;
+  const cacheKey = `${language}:${type}`;
+  let label = typeLabels.get(cacheKey);
+  if (label === undefined) {
+    const key = `devWorkspace.configTypes.${type}`;
+    const text = workspaceText(key, {}, language);
+    label = text === key ? type : text;
+    typeLabels.set(cacheKey, label);
+  }
+  return label;
 }
 
 /** The entry's own searched text, without its linked documents. */
 function buildSearchText(entry: WorkspaceItem, language: Language): string {
   const template = getTemplate(entry.templateId, language);
   const fields = isRecord(entry.fields) ? entry.fields : {};
-  const pieces: (string | null)[] = [entry.name, ...templatePieces(template), typeLabel(entry.type, language), entry.environment, ...entry.tags];
+  const pieces: (string | null)[] = [entry.name, typeLabel(entry.type, language), entry.environment, ...entry.tags];
   const defined = new Set<string>();
   for (const field of template?.fields ?? []) {
     defined.add(field.key);
-    pieces.push(field.label, ...(field.aliases ?? []));
     if (!field.secret && !isSensitiveKey(field.key)) pieces.push(searchable(readField(entry, field.key)));
   }
   for (const [key, value] of Object.entries(fields)) {
@@ -133,10 +153,11 @@ function buildSearchText(entry: WorkspaceItem, language: Language): string {
     pieces.push(platformTypeOf(entry, template));
     pieces.push(providerOf(entry, template, language)?.label ?? searchable(readField(entry, 'provider')));
   }
-  return pieces
+  const own = pieces
     .filter((piece): piece is string => typeof piece === 'string' && piece !== '')
     .join(' ')
     .toLocaleLowerCase();
+  return template ? `${own} ${templateText(template)}` : own;
 }
 
 const ownSearchText = memoized(buildSearchText);
@@ -173,8 +194,8 @@ export function filterWorkspaceEntries(
   let result = needle ? entries.filter((entry) => entrySearchText(entry, options.docTitles, language).includes(needle)) : [...entries];
   switch (mode) {
     case 'recent': {
-      const times = new Map(result.map((entry) => [entry, lastUsedTime(entry, options.lastUsedAt?.(entry))]));
-      result = result.sort((a, b) => times.get(b)! - times.get(a)!);
+      const timed = result.map((entry) => ({ entry, time: lastUsedTime(entry, options.lastUsedAt?.(entry)) }));
+      result = timed.sort((a, b) => b.time - a.time).map(({ entry }) => entry);
       break;
     }
     case 'docs': {

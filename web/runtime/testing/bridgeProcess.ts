@@ -46,6 +46,8 @@ export interface BridgeProcess {
    * their turn to ask again: nothing the bridge was asked to write is still being written.
    */
   settled(): Promise<void>;
+  /** Bytes of requests sent to the host and of replies and events read from it so far. */
+  traffic(): { toHost: number; fromHost: number };
   /** Publishes the channel the way the desktop host does, as `__ZAREL_NATIVE__`. */
   install(platform?: string): void;
   uninstall(): void;
@@ -73,11 +75,13 @@ export async function startBridge(): Promise<BridgeProcess> {
     stderrText += chunk;
   });
 
+  const traffic = { toHost: 0, fromHost: 0 };
   const replied = createSignal<[string, boolean, string]>();
   const inFlight = new Set<string>();
   replied.signal.connect((id) => inFlight.delete(id));
   const hostEvent = createSignal<[string, string]>();
   createInterface({ input: child.stdout }).on('line', (line) => {
+    traffic.fromHost += Buffer.byteLength(line) + 1;
     if (!line.trim()) return;
     const message = JSON.parse(line) as BridgeLine;
     if ('event' in message) {
@@ -92,7 +96,9 @@ export async function startBridge(): Promise<BridgeProcess> {
   const channel: HostChannel = {
     invoke(requestId, command, argsJson) {
       inFlight.add(requestId);
-      child.stdin.write(`${JSON.stringify({ id: requestId, cmd: command, args: JSON.parse(argsJson) })}\n`);
+      const line = `${JSON.stringify({ id: requestId, cmd: command, args: JSON.parse(argsJson) })}\n`;
+      traffic.toHost += Buffer.byteLength(line);
+      child.stdin.write(line);
     },
     replied: replied.signal,
     hostEvent: hostEvent.signal,
@@ -112,6 +118,7 @@ export async function startBridge(): Promise<BridgeProcess> {
         quietTurns = inFlight.size === 0 ? quietTurns + 1 : 0;
       }
     },
+    traffic: () => ({ ...traffic }),
     install(platform = 'linux') {
       const native: NativeHostObject = Object.freeze({
         platform,

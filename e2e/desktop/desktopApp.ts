@@ -190,13 +190,13 @@ window.__e2eInvoke = async (command, args) => {
     const onReply = (requestId, ok, payload) => {
       if (requestId !== id) return;
       host.replied.disconnect(onReply);
-      ok ? resolve(JSON.parse(payload)) : reject(new Error(payload));
+      ok ? resolve(payload) : reject(new Error(payload));
     };
     host.replied.connect(onReply);
-    host.invoke(id, command, JSON.stringify(args ?? {}));
+    host.invoke(id, command, args ?? {});
   });
 };
 window.__e2eEvents = [];
 window.__ZAREL_NATIVE__.ready.then((host) =>
-  host.hostEvent.connect((name, payload) => window.__e2eEvents.push({ name, payload: JSON.parse(payload) })));
+  host.hostEvent.connect((name, payload) => window.__e2eEvents.push({ name, payload })));
 true`;

@@ -1,4 +1,5 @@
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { createHash, randomBytes } from 'node:crypto';
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, symlinkSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -84,6 +85,82 @@ describe('desktop host', () => {
       `__e2eInvoke('vault_read_text', {}).then(() => 'read', (e) => e.message)`,
     );
     expect(missingKey).toMatch(/^invalid args `relativePath` for command `vault_read_text`/);
+  });
+
+  // Reads through the host's byte path as the runtime bridge does: { sha256, size } or { error }.
+  // `contextId` runs it in another frame's context instead of the app page.
+  async function readVaultBytes(relativePath: string, method = 'GET', contextId?: number) {
+    const expression = `new Promise((done) => {
+      const request = new XMLHttpRequest();
+      request.open(${JSON.stringify(method)}, ${JSON.stringify('zarel-vault://vault/read?path=')} + encodeURIComponent(${JSON.stringify(relativePath)}));
+      request.responseType = 'arraybuffer';
+      request.onerror = () => done({ refused: true });
+      request.onload = async () => {
+        const body = request.response;
+        if (request.getResponseHeader('content-type') === 'application/x-zarel-error') {
+          done({ error: new TextDecoder().decode(body) });
+          return;
+        }
+        const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', body));
+        done({ sha256: Array.from(digest, (b) => b.toString(16).padStart(2, '0')).join(''), size: body.byteLength });
+      };
+      request.send();
+    })`;
+    const { result, exceptionDetails } = await app.client.Runtime.evaluate({
+      expression,
+      awaitPromise: true,
+      returnByValue: true,
+      ...(contextId === undefined ? {} : { contextId }),
+    });
+    if (exceptionDetails) throw new Error(exceptionDetails.text);
+    return result.value as { sha256?: string; size?: number; error?: string; refused?: true };
+  }
+
+  it('serves vault files as bytes to the app page, inside the vault only', async () => {
+    const work = mkdtempSync(join(tmpdir(), 'zarel-e2e-bytes-'));
+    const vault = join(work, 'vault');
+    const outside = join(work, 'outside');
+    mkdirSync(join(vault, 'docs'), { recursive: true });
+    mkdirSync(outside);
+    const bytes = Buffer.concat([Buffer.from(Array.from({ length: 256 }, (_, i) => i)), randomBytes(3 * 1024 * 1024)]);
+    writeFileSync(join(vault, 'docs', 'big file #1.bin'), bytes);
+    writeFileSync(join(outside, 'secret.txt'), 'outside the vault');
+    symlinkSync(outside, join(vault, 'linked'));
+    symlinkSync(join(outside, 'secret.txt'), join(vault, 'docs', 'leak.txt'));
+    await app.evaluate(`__e2eInvoke('vault_set_root', { vaultPath: ${JSON.stringify(vault)} })`);
+
+    expect(await readVaultBytes('docs/big file #1.bin')).toEqual({
+      sha256: createHash('sha256').update(bytes).digest('hex'),
+      size: bytes.length,
+    });
+    expect(await app.evaluate('window.__ZAREL_NATIVE__.vaultFilesUrl')).toBe('zarel-vault://vault/read');
+
+    // Refused with the same texts as vault_read_binary_base64, and nothing from outside comes back.
+    for (const path of ['../outside/secret.txt', '/etc/hostname', 'docs/../../outside/secret.txt', 'linked/secret.txt', 'docs/leak.txt', 'docs/missing.bin', 'docs']) {
+      const served = await readVaultBytes(path);
+      const expected = await app.evaluate<string>(
+        `__e2eInvoke('vault_read_binary_base64', { relativePath: ${JSON.stringify(path)} }).then(() => 'read', (e) => e.message)`,
+      );
+      expect(served, path).toEqual({ error: expected });
+      expect(expected, path).not.toBe('read');
+    }
+
+    // Nothing but a GET from the app's own origin is answered: not another method, not a frame of another origin.
+    expect(await readVaultBytes('docs/big file #1.bin', 'POST')).toEqual({ refused: true });
+    await app.evaluate(`(() => {
+      const frame = document.createElement('iframe');
+      frame.sandbox = 'allow-scripts';
+      frame.srcdoc = '<p>elsewhere</p>';
+      frame.dataset.testid = 'foreign-frame';
+      document.body.append(frame);
+      return new Promise((done) => frame.addEventListener('load', () => done(true)));
+    })()`);
+    const { frameTree } = await app.client.Page.getFrameTree();
+    const foreign = frameTree.childFrames?.find((child) => child.frame.securityOrigin !== 'zarel://app');
+    expect(foreign).toBeDefined();
+    const { executionContextId } = await app.client.Page.createIsolatedWorld({ frameId: foreign!.frame.id });
+    expect(await readVaultBytes('docs/big file #1.bin', 'GET', executionContextId)).toEqual({ refused: true });
+    await app.evaluate(`document.querySelector('[data-testid=foreign-frame]').remove(), true`);
   });
 
   it('keeps the page on the app origin and hands only web addresses to the system opener', async () => {

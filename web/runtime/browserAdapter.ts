@@ -58,6 +58,7 @@ export const browserAdapter: RuntimeAdapter = {
     mkdir: unavailable('vault.mkdir'),
     readText: unavailable('vault.readText'),
     readBinaryBase64: unavailable('vault.readBinaryBase64'),
+    readBinary: unavailable('vault.readBinary'),
     delete: unavailable('vault.delete'),
     writeText: unavailable('vault.writeText'),
     writeBinaryBase64: unavailable('vault.writeBinaryBase64'),

@@ -5,10 +5,24 @@ import type {
   WindowSize,
 } from './hostTypes';
 import { type HostMarkdownEntry, normalizeMarkdownEntry } from './markdownImport';
-import { invokeHost as invoke, listenHostEvent } from './nativeHost';
+import { getNativeHost, invokeHost as invoke, listenHostEvent, readVaultFileBytes } from './nativeHost';
 import type { EventCallback, RuntimeAdapter } from './runtimeAdapter';
 
 const registry = createEventRegistry(listenHostEvent);
+
+function bytesFromBase64(text: string): Uint8Array {
+  const binary = atob(text);
+  const bytes = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+  return bytes;
+}
+
+/** Bytes straight from the host where it serves them, through base64 otherwise. */
+async function readVaultBinary(relativePath: string): Promise<Uint8Array> {
+  const url = getNativeHost()?.vaultFilesUrl;
+  if (url) return readVaultFileBytes(url, relativePath);
+  return bytesFromBase64(await invoke<string>('vault_read_binary_base64', { relativePath }));
+}
 
 function withEvent<P>(name: string, callback: EventCallback<P>) {
   return (payload: unknown) => callback({ event: name, payload: payload as P }, payload as P);
@@ -64,6 +78,7 @@ export const nativeAdapter: RuntimeAdapter = {
     mkdir: (relativePath) => invoke('vault_mkdir', { relativePath }),
     readText: (relativePath) => invoke('vault_read_text', { relativePath }),
     readBinaryBase64: (relativePath) => invoke('vault_read_binary_base64', { relativePath }),
+    readBinary: readVaultBinary,
     delete: (relativePath) => invoke('vault_delete', { relativePath }),
     writeText: (relativePath, content) => invoke('vault_write_text', { relativePath, content }),
     writeBinaryBase64: (relativePath, base64) => invoke('vault_write_binary_base64', { relativePath, base64 }),

@@ -66,6 +66,8 @@ export interface RuntimeAdapter {
     mkdir(relativePath: string): Promise<void>;
     readText(relativePath: string): Promise<string>;
     readBinaryBase64(relativePath: string): Promise<string>;
+    /** The file's bytes, without base64 on the way where the host can serve them so. */
+    readBinary(relativePath: string): Promise<Uint8Array>;
     delete(relativePath: string): Promise<void>;
     writeText(relativePath: string, content: string): Promise<void>;
     writeBinaryBase64(relativePath: string, base64: string): Promise<void>;

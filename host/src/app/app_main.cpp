@@ -23,6 +23,7 @@
 #include "app/system_url_opener.h"
 #include "app/tray.h"
 #include "app/unix_signals.h"
+#include "app/vault_scheme_handler.h"
 #include "app/web_page.h"
 #include "app/window_style.h"
 #include "main/app_identity.h"
@@ -45,11 +46,16 @@ void restrictDevToolsToLoopback() {
   }
 }
 
-void registerAppScheme() {
-  QWebEngineUrlScheme scheme(zarel::kAppScheme);
-  scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
-  scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
-  QWebEngineUrlScheme::registerScheme(scheme);
+void registerSchemes() {
+  QWebEngineUrlScheme app(zarel::kAppScheme);
+  app.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+  app.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
+  QWebEngineUrlScheme::registerScheme(app);
+  // Vault bytes for the app page; its handler refuses every other origin.
+  QWebEngineUrlScheme vault(zarel::kVaultScheme);
+  vault.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+  vault.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
+  QWebEngineUrlScheme::registerScheme(vault);
 }
 
 const char* platformName() {
@@ -77,12 +83,12 @@ QWebEngineScript bridgeBootstrapScript() {
     });
   });
   Object.defineProperty(window, '__ZAREL_NATIVE__', {
-    value: Object.freeze({ platform: '%3', hostMajorVersion: '2', ready: ready }),
+    value: Object.freeze({ platform: '%3', hostMajorVersion: '2', ready: ready, vaultFilesUrl: '%4' }),
     writable: false, configurable: false, enumerable: false
   });
 })();
 )JS")
-                .arg(zarel::kAppScheme, zarel::kAppHost, platformName());
+                .arg(zarel::kAppScheme, zarel::kAppHost, platformName(), zarel::kVaultFilesUrl);
   QWebEngineScript script;
   script.setName("zarel-bridge-bootstrap");
   script.setSourceCode(source);
@@ -96,7 +102,7 @@ QWebEngineScript bridgeBootstrapScript() {
 
 int main(int argc, char** argv) {
   restrictDevToolsToLoopback();
-  registerAppScheme();
+  registerSchemes();
   QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   QApplication::setApplicationName(zarel::kProductName);
@@ -111,10 +117,6 @@ int main(int argc, char** argv) {
   zarel::DocumentFiles documents(zarel::resolveAppDataDir);
   zarel::CriticalOperationState critical;
   zarel::QtEventSink events;
-  zarel::WorkerPool workers(4);
-  zarel::CommandDispatcher dispatcher(workers, [&app](std::function<void()> task) {
-    QMetaObject::invokeMethod(&app, std::move(task), Qt::QueuedConnection);
-  });
   zarel::MainWindow window(critical, events);
   std::unique_ptr<zarel::DialogService> dialogs = std::make_unique<zarel::QtDialogs>(window);
   if (auto answers = zarel::AnsweredDialogs::answersFileFromEnvironment()) {
@@ -123,6 +125,10 @@ int main(int argc, char** argv) {
   zarel::SystemUrlOpener opener;
   zarel::HostServices services{store,  vault,    documents, critical,
                                events, *dialogs, opener,    std::cerr};
+  // Declared after everything its handlers use, so its workers stop first.
+  zarel::CommandDispatcher dispatcher(4, [&app](std::function<void()> task) {
+    QMetaObject::invokeMethod(&app, std::move(task), Qt::QueuedConnection);
+  });
   zarel::registerHostCommands(dispatcher, services);
 
   const QString dataDir = QString::fromStdString(zarel::resolveAppDataDir().string());
@@ -131,6 +137,7 @@ int main(int argc, char** argv) {
   profile->setCachePath(dataDir + "/webview-cache");
   profile->installUrlSchemeHandler(zarel::kAppScheme,
                                    new zarel::AssetSchemeHandler(zarel::webAssets(), profile));
+  profile->installUrlSchemeHandler(zarel::kVaultScheme, new zarel::VaultSchemeHandler(vault, profile));
 
   auto* page = new zarel::WebPage(profile, &window);
   auto* host = new zarel::HostChannel(dispatcher, window, &window);

@@ -9,9 +9,11 @@ bool isExternallyOpenable(const QUrl& url) {
   return url.isValid() && (scheme == "http" || scheme == "https" || scheme == "mailto");
 }
 
-namespace {
+bool isAppOrigin(const QUrl& url) {
+  return url.scheme() == kAppScheme && url.host() == kAppHost && url.port() == -1;
+}
 
-bool isAppOrigin(const QUrl& url) { return url.scheme() == kAppScheme && url.host() == kAppHost; }
+namespace {
 
 // Stands in for a window the page asked to open: its first navigation goes
 // to the system's opener (when allowed), then it goes away.

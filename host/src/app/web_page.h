@@ -7,6 +7,9 @@ namespace zarel {
 inline constexpr const char* kAppScheme = "zarel";
 inline constexpr const char* kAppHost = "app";
 
+// True for the app's own origin, zarel://app.
+bool isAppOrigin(const QUrl& url);
+
 // True for http, https and mailto: the only addresses handed to the
 // system's opener.
 bool isExternallyOpenable(const QUrl& url);

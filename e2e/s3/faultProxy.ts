@@ -1,18 +1,35 @@
 // Stands between the bridge and the S3 server and misbehaves on demand:
-// error statuses, dropped connections, answers cut short, silence.
-import { createServer, request, type IncomingMessage, type ServerResponse } from 'node:http';
+// error statuses, dropped or reset connections, answers cut short, silence
+// and trickles. Faults queued with `script` serve the next requests in
+// turn; after them `fault` serves every request.
+import { createServer, request, type IncomingHttpHeaders, type IncomingMessage, type ServerResponse } from 'node:http';
 import type { AddressInfo, Socket } from 'node:net';
 
 export type Fault =
   | { kind: 'pass' }
-  | { kind: 'status'; status: number; code?: string; message?: string }
+  | { kind: 'status'; status: number; code?: string; message?: string; body?: string; headers?: Record<string, string> }
   | { kind: 'drop' }
+  | { kind: 'reset' }
   | { kind: 'truncate' }
-  | { kind: 'stall' };
+  | { kind: 'stall' }
+  /** A 200 answer whose body never ends, `bytes` every `everyMs`. */
+  | { kind: 'trickle'; bytes: number; everyMs: number };
+
+export interface SeenRequest {
+  method: string;
+  url: string;
+  headers: IncomingHttpHeaders;
+}
 
 export interface FaultProxy {
   endpoint: string;
   fault: Fault;
+  /** Every request that reached the proxy, oldest first. */
+  seen: SeenRequest[];
+  /** Connections opened to the proxy so far. */
+  connections: number;
+  /** Faults for the next requests, one each, before `fault` applies again. */
+  script(faults: Fault[]): void;
   stop(): Promise<void>;
 }
 
@@ -22,7 +39,18 @@ function errorDocument(code: string, message: string): string {
 
 export async function startFaultProxy(upstreamPort: number): Promise<FaultProxy> {
   const sockets = new Set<Socket>();
-  const proxy: FaultProxy = { endpoint: '', fault: { kind: 'pass' }, stop: async () => {} };
+  const timers = new Set<NodeJS.Timeout>();
+  let scripted: Fault[] = [];
+  const proxy: FaultProxy = {
+    endpoint: '',
+    fault: { kind: 'pass' },
+    seen: [],
+    connections: 0,
+    script: (faults) => {
+      scripted = [...faults];
+    },
+    stop: async () => {},
+  };
 
   const forward = (incoming: IncomingMessage, answer: ServerResponse, truncate: boolean) => {
     const outgoing = request(
@@ -48,8 +76,22 @@ export async function startFaultProxy(upstreamPort: number): Promise<FaultProxy>
     incoming.pipe(outgoing);
   };
 
+  const trickle = (answer: ServerResponse, bytes: number, everyMs: number) => {
+    answer.writeHead(200, { 'content-type': 'application/octet-stream' });
+    const timer = setInterval(() => {
+      if (answer.destroyed) {
+        clearInterval(timer);
+        timers.delete(timer);
+        return;
+      }
+      answer.write(Buffer.alloc(bytes, 0x2a));
+    }, everyMs);
+    timers.add(timer);
+  };
+
   const server = createServer((incoming, answer) => {
-    const fault = proxy.fault;
+    proxy.seen.push({ method: incoming.method ?? '', url: incoming.url ?? '', headers: incoming.headers });
+    const fault = scripted.shift() ?? proxy.fault;
     switch (fault.kind) {
       case 'pass':
       case 'truncate':
@@ -57,20 +99,32 @@ export async function startFaultProxy(upstreamPort: number): Promise<FaultProxy>
         return;
       case 'status': {
         incoming.resume();
-        const body = fault.code ? errorDocument(fault.code, fault.message ?? '') : '';
-        answer.writeHead(fault.status, { 'content-type': 'application/xml', 'content-length': Buffer.byteLength(body) });
+        const body = fault.body ?? (fault.code ? errorDocument(fault.code, fault.message ?? '') : '');
+        answer.writeHead(fault.status, {
+          'content-type': 'application/xml',
+          'content-length': Buffer.byteLength(body),
+          ...fault.headers,
+        });
         answer.end(incoming.method === 'HEAD' ? undefined : body);
         return;
       }
       case 'drop':
         incoming.socket.destroy();
         return;
+      case 'reset':
+        incoming.socket.resetAndDestroy();
+        return;
       case 'stall':
         incoming.resume();
+        return;
+      case 'trickle':
+        incoming.resume();
+        trickle(answer, fault.bytes, fault.everyMs);
         return;
     }
   });
   server.on('connection', (socket) => {
+    proxy.connections += 1;
     sockets.add(socket);
     socket.once('close', () => sockets.delete(socket));
   });
@@ -78,6 +132,7 @@ export async function startFaultProxy(upstreamPort: number): Promise<FaultProxy>
   proxy.endpoint = `http://127.0.0.1:${(server.address() as AddressInfo).port}`;
   proxy.stop = () =>
     new Promise<void>((resolve) => {
+      for (const timer of timers) clearInterval(timer);
       for (const socket of sockets) socket.destroy();
       server.close(() => resolve());
     });

@@ -4,18 +4,33 @@ import { createServer } from 'node:net';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { BridgeClient } from './bridgeClient';
 import { type FaultProxy, startFaultProxy } from './faultProxy';
+import { IndependentS3 } from './independentS3';
 import { ACCESS_KEY_ID, SECRET_ACCESS_KEY, type S3Server, startS3Server } from './s3Server';
 
 type Envelope = Record<string, unknown>;
 
-const RULE4_HINT = '如果你刚复制过密钥，建议删除输入框内容后重新粘贴一次，避免带入空格或换行。';
+const RULE1 = {
+  detail: '存储桶不存在，或 Bucket Name 填错了。',
+  hint: '请确认 Bucket Name 是否和 OSS 控制台中的名称完全一致。',
+  suspectFields: ['bucket'],
+};
+const RULE3 = {
+  detail: 'Access Key ID 不正确，或该账号不存在。',
+  hint: '请重新从阿里云控制台复制 Access Key ID。',
+  suspectFields: ['accessKeyId'],
+  errorCode: 'InvalidAccessKeyId',
+};
+const RULE4 = {
+  detail: '通常是 Access Key ID 和 Secret Access Key 不是同一对，或 Secret Access Key 填错了。',
+  hint: '如果你刚复制过密钥，建议删除输入框内容后重新粘贴一次，避免带入空格或换行。',
+  suspectFields: ['accessKeyId', 'secretAccessKey', 'region', 'endpoint'],
+  errorCode: 'SignatureDoesNotMatch',
+};
 const RULE6A = {
   message: '读取远程 Vault 目录失败：当前账号没有列出文件的权限。',
   detail: '鉴权通过后仍无法列举对象。更像是当前 AK/SK 缺少这个 Bucket 的 ListBucket / ListObjects 权限。',
   hint: '这通常不是网络问题，而是当前账号权限不够。',
 };
-const RULE6B_DETAIL =
-  '访问被拒绝。重点检查 Access Key ID、Secret Access Key，以及该账号是否有此 Bucket 的访问权限。';
 const RULE7 = {
   detail: '更像是 Endpoint 无法连通，或域名/网络/TLS 证书有问题。',
   hint: '请确认 Endpoint 能正常访问，且没有填错域名。',
@@ -26,6 +41,7 @@ let s3: S3Server;
 let proxy: FaultProxy;
 let bridge: BridgeClient;
 let closedPortEndpoint: string;
+let independent: IndependentS3;
 
 function config(overrides: Record<string, unknown> = {}): Record<string, unknown> {
   return {
@@ -63,8 +79,10 @@ function expectEnvelope(actual: unknown, expected: Envelope): void {
 beforeAll(async () => {
   s3 = await startS3Server(['zarel', 'archive']);
   proxy = await startFaultProxy(s3.port);
+  independent = new IndependentS3(s3.endpoint, 'zarel', ACCESS_KEY_ID, SECRET_ACCESS_KEY);
   closedPortEndpoint = `http://127.0.0.1:${await freePortNobodyListensOn()}`;
-  bridge = new BridgeClient({ TZ: 'UTC', ZAREL_S3_STALL_TIMEOUT_SECONDS: '1', ZAREL_S3_CONNECT_TIMEOUT_MS: '2000' });
+  // Limits short enough for the stalled cases, long enough for a busy s3rver's listings.
+  bridge = new BridgeClient({ TZ: 'UTC', ZAREL_S3_STALL_TIMEOUT_SECONDS: '3', ZAREL_S3_CONNECT_TIMEOUT_MS: '2000', ZAREL_S3_DEADLINE_MS: '8000' });
 });
 
 afterAll(async () => {
@@ -86,13 +104,15 @@ describe('object round trip', () => {
     expect(listed.files).toEqual([{ key, size: 256, lastModified: expect.stringMatching(/^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d{3})?Z$/) }]);
 
     const downloaded = await bridge.call<Envelope>('s3_download_file', { key, config: config() });
-    expectEnvelope(downloaded, { success: true, base64: Buffer.from(bytes).toString('base64') });
+    expectEnvelope(downloaded, { success: true, base64: Buffer.from(bytes).toString('base64'), etag: (await independent.head(key)).etag });
 
     expectEnvelope(await bridge.call('s3_delete_file', { key, config: config() }), { success: true, message: '删除成功' });
     expectEnvelope(await bridge.call('s3_download_file', { key, config: config() }), {
       success: false,
       base64: '',
       message: 'Failed to download object',
+      status: 404,
+      errorCode: 'NoSuchKey',
     });
     expect((await bridge.call<Envelope>('s3_list_files', { prefix: 'vaults/v1/', config: config() })).files).toEqual([]);
   });
@@ -143,6 +163,36 @@ describe('upload', () => {
     expect(Buffer.from(downloaded.base64 as string, 'base64').toString()).toBe('k');
   });
 
+  it('takes the bytes as base64 or as an array of integers', async () => {
+    const bytes = Buffer.from([0, 1, 2, 250, 255]);
+    for (const buffer of [bytes.toString('base64'), [...bytes]]) {
+      await bridge.call('s3_upload', { file: { name: 'b.bin', type: 'application/octet-stream', key: 'forms/b.bin', buffer }, config: config() });
+      const downloaded = await bridge.call<Envelope>('s3_download_file', { key: 'forms/b.bin', config: config() });
+      expect(Buffer.from(downloaded.base64 as string, 'base64').equals(bytes)).toBe(true);
+    }
+  });
+
+  it('stores a blank content type as application/octet-stream', async () => {
+    await bridge.call('s3_upload', { file: { name: 'blank', type: ' ', key: 'forms/blank', buffer: 'AQI=' }, config: config() });
+    const stored = await independent.head('forms/blank');
+    expect(stored.status).toBe(200);
+    expect(stored.contentType).toBe('application/octet-stream');
+  });
+
+  it('gives every image without a key a name of its own and never replaces a stored object', async () => {
+    // Names taken from the clock came back after 36 uploads.
+    const urls = await Promise.all(
+      Array.from({ length: 40 }, (_, i) =>
+        bridge.call<string>('s3_upload', { file: { name: `shot${i}.png`, type: 'image/png', buffer: Buffer.from(String(i)).toString('base64') }, config: config({ uploadPath: 'shots' }) }),
+      ),
+    );
+    expect(new Set(urls).size).toBe(40);
+    for (const [i, url] of urls.entries()) {
+      expect(url).toMatch(/\/shots\/\d{4}\/\d\d\/\d\d\/[a-z0-9]{8}\.png$/);
+      expect((await independent.get(url.slice(`${s3.endpoint}/zarel/`.length))).body.toString()).toBe(String(i));
+    }
+  });
+
   it('refuses to read a local path, and fails on missing content, bucket or bad bytes without storing anything', async () => {
     const file = { name: 'passwd', type: 'text/plain', key: 'refused/x' };
     const cases: [Record<string, unknown>, Record<string, unknown>, string][] = [
@@ -151,7 +201,8 @@ describe('upload', () => {
       [{ ...file, path: null }, config(), 'No file content provided'],
       [{ ...file, buffer: [1] }, config({ bucket: '  ' }), 'Bucket is required'],
       [{ ...file, buffer: [1, 256] }, config(), 'invalid args `file` for command `s3_upload`: field `buffer`: invalid value: expected integers 0-255'],
-      [{ ...file, buffer: 'AA==' }, config(), 'invalid args `file` for command `s3_upload`: field `buffer`'],
+      [{ ...file, buffer: 'AA=' }, config(), 'invalid args `file` for command `s3_upload`: field `buffer`: invalid base64'],
+      [{ ...file, buffer: 7 }, config(), 'invalid args `file` for command `s3_upload`: field `buffer`: invalid type'],
       [{ type: 'text/plain', buffer: [1] }, config(), 'invalid args `file` for command `s3_upload`: field `name`: missing required key name'],
     ];
     for (const [payload, profile, error] of cases) {
@@ -213,11 +264,8 @@ describe('connection test', () => {
     });
     expectEnvelope(await bridge.call('s3_test_connection', { config: config({ bucket: '', secretAccessKey: 'not-the-secret' }) }), {
       success: false,
-      message: '连接测试失败：当前账号没有访问这个 Bucket 的权限。',
-      detail: RULE6B_DETAIL,
-      hint: RULE4_HINT,
-      suspectFields: ['accessKeyId', 'secretAccessKey', 'region', 'endpoint', 'bucket'],
-      errorCode: 'SignatureDoesNotMatch',
+      message: '连接测试失败：密钥校验没有通过。',
+      ...RULE4,
     });
     expectEnvelope(await bridge.call('s3_test_connection', { config: config({ bucket: '', endpoint: closedPortEndpoint }) }), {
       success: false,
@@ -226,14 +274,17 @@ describe('connection test', () => {
     });
   });
 
-  it('reports a refused HEAD of a bucket as a permission problem', async () => {
-    // A HEAD answer has no error document: only its 403 status speaks.
+  it('learns why a HEAD of the bucket was refused, and says when the bucket does not exist', async () => {
+    // A HEAD answer has no error document; a second request brings the service's code.
     expectEnvelope(await bridge.call('s3_test_connection', { config: config({ secretAccessKey: 'not-the-secret' }) }), {
       success: false,
-      message: '连接测试失败：当前账号没有访问这个 Bucket 的权限。',
-      detail: RULE6B_DETAIL,
-      hint: '服务器拒绝了这次请求。',
-      suspectFields: ['accessKeyId', 'secretAccessKey', 'bucket'],
+      message: '连接测试失败：密钥校验没有通过。',
+      ...RULE4,
+    });
+    expectEnvelope(await bridge.call('s3_test_connection', { config: config({ bucket: 'no-such-bucket' }) }), {
+      success: false,
+      message: '连接测试失败：找不到这个 Bucket。',
+      ...RULE1,
     });
   });
 });
@@ -269,11 +320,8 @@ describe('bucket discovery', () => {
     expectEnvelope(await bridge.call('s3_discover_buckets', { config: config({ accessKeyId: 'NOSUCHKEY' }), provider: 'custom' }), {
       success: false,
       buckets: [],
-      message: '发现 Bucket失败：当前账号没有访问这个 Bucket 的权限。',
-      detail: RULE6B_DETAIL,
-      hint: '请重新从阿里云控制台复制 Access Key ID。',
-      suspectFields: ['accessKeyId', 'secretAccessKey', 'bucket'],
-      errorCode: 'InvalidAccessKeyId',
+      message: '发现 Bucket失败：Access Key ID 不正确。',
+      ...RULE3,
     });
   });
 });
@@ -285,27 +333,40 @@ describe('failure diagnosis', () => {
       name: 'wrong secret while listing',
       cmd: 's3_list_files',
       args: () => ({ prefix: '', config: config({ secretAccessKey: 'not-the-secret' }) }),
-      expected: { success: false, files: [], ...RULE6A, suspectFields: ['accessKeyId', 'secretAccessKey', 'region', 'endpoint', 'bucket'], errorCode: 'SignatureDoesNotMatch' },
+      expected: { success: false, files: [], message: '列出远程 Vault失败：密钥校验没有通过。', ...RULE4 },
     },
     {
       name: 'wrong key id while listing',
       cmd: 's3_list_files',
       args: () => ({ prefix: '', config: config({ accessKeyId: 'NOSUCHKEY' }) }),
-      expected: { success: false, files: [], ...RULE6A, suspectFields: ['accessKeyId', 'secretAccessKey', 'bucket'], errorCode: 'InvalidAccessKeyId' },
+      expected: { success: false, files: [], message: '列出远程 Vault失败：Access Key ID 不正确。', ...RULE3 },
+    },
+    {
+      name: 'refused listing',
+      fault: { kind: 'status', status: 403, code: 'AccessDenied', message: 'Access Denied' },
+      cmd: 's3_list_files',
+      args: () => ({ prefix: '', config: config({ endpoint: proxy.endpoint }) }),
+      expected: { success: false, files: [], ...RULE6A, suspectFields: ['accessKeyId', 'secretAccessKey', 'bucket'], errorCode: 'AccessDenied' },
     },
     {
       name: 'missing bucket while listing',
       cmd: 's3_list_files',
       args: () => ({ prefix: '', config: config({ bucket: 'no-such-bucket' }) }),
-      expected: {
-        success: false,
-        files: [],
-        message: '列出远程 Vault失败：找不到这个 Bucket。',
-        detail: '存储桶不存在，或 Bucket Name 填错了。',
-        hint: '请确认 Bucket Name 是否和 OSS 控制台中的名称完全一致。',
-        suspectFields: ['bucket'],
-        errorCode: 'NoSuchBucket',
-      },
+      expected: { success: false, files: [], message: '列出远程 Vault失败：找不到这个 Bucket。', ...RULE1, errorCode: 'NoSuchBucket' },
+    },
+    {
+      name: 'a well-formed answer that is no listing',
+      fault: { kind: 'status', status: 200, body: '<?xml version="1.0"?><Other><Contents><Key>k</Key></Contents></Other>' },
+      cmd: 's3_list_files',
+      args: () => ({ prefix: '', config: config({ endpoint: proxy.endpoint }) }),
+      expected: { success: false, files: [], message: '列出远程 Vault失败：response error' },
+    },
+    {
+      name: 'a transport word inside a header value',
+      fault: { kind: 'status', status: 400, code: 'OperationAborted', message: 'Try again later.', headers: { 'x-backend': 'bottlsrv-timeout' } },
+      cmd: 's3_delete_file',
+      args: () => ({ key: 'k', config: config({ endpoint: proxy.endpoint }) }),
+      expected: { success: false, message: '删除文件失败：Try again later.', hint: '服务器返回错误代码：OperationAborted', errorCode: 'OperationAborted' },
     },
     {
       name: 'closed port while deleting',
@@ -348,23 +409,38 @@ describe('failure diagnosis', () => {
     expectEnvelope(await bridge.call(cmd, args()), expected);
   });
 
-  it('download and upload failures carry their fixed texts', async () => {
+  it('download and upload failures carry their fixed texts, and the status and code when an answer came', async () => {
     await bridge.call('s3_upload', { file: { name: 'b.bin', type: 'application/octet-stream', key: 'cut/b.bin', buffer: Array(4096).fill(7) }, config: config() });
     const viaProxy = config({ endpoint: '' });
-    const cases: [FaultProxy['fault'], string, string][] = [
-      [{ kind: 'truncate' }, 'Failed to read downloaded object body', 'response error'],
-      [{ kind: 'status', status: 503, code: 'SlowDown', message: 'Please reduce your request rate.' }, 'Failed to download object', 'service error'],
-      [{ kind: 'drop' }, 'Failed to download object', 'dispatch failure'],
-      [{ kind: 'stall' }, 'Failed to download object', 'request has timed out'],
+    const cases: [FaultProxy['fault'], Envelope, string][] = [
+      [{ kind: 'truncate' }, { message: 'Failed to read downloaded object body' }, 'response error'],
+      [
+        { kind: 'status', status: 503, code: 'SlowDown', message: 'Please reduce your request rate.' },
+        { message: 'Failed to download object', status: 503, errorCode: 'SlowDown' },
+        'service error (HTTP 503 SlowDown)',
+      ],
+      [{ kind: 'status', status: 500 }, { message: 'Failed to download object', status: 500 }, 'service error (HTTP 500)'],
+      [{ kind: 'drop' }, { message: 'Failed to download object' }, 'dispatch failure'],
+      [{ kind: 'stall' }, { message: 'Failed to download object' }, 'request has timed out'],
     ];
-    for (const [fault, downloadMessage, uploadError] of cases) {
+    for (const [fault, download, uploadError] of cases) {
       proxy.fault = fault;
       viaProxy.endpoint = proxy.endpoint;
-      expectEnvelope(await bridge.call('s3_download_file', { key: 'cut/b.bin', config: viaProxy }), { success: false, base64: '', message: downloadMessage });
+      expectEnvelope(await bridge.call('s3_download_file', { key: 'cut/b.bin', config: viaProxy }), { success: false, base64: '', ...download });
       const upload = await bridge.send('s3_upload', { file: { name: 'u.bin', type: 'application/octet-stream', key: 'cut/u.bin', buffer: [1] }, config: viaProxy });
       expect(upload, fault.kind).toEqual({ ok: false, error: uploadError });
     }
     proxy.fault = { kind: 'pass' };
+  }, 60_000);
+});
+
+describe('empty keys', () => {
+  it('are refused: deleting one never reaches the bucket, downloading one never lists it', async () => {
+    await bridge.call('s3_upload', { file: { name: 'k.txt', type: 'text/plain', key: 'kept/k.txt', buffer: 'aw==' }, config: config() });
+    expectEnvelope(await bridge.call('s3_delete_file', { key: '', config: config() }), { success: false, message: 'Object key is required' });
+    expectEnvelope(await bridge.call('s3_download_file', { key: '', config: config() }), { success: false, base64: '', message: 'Object key is required' });
+    expectEnvelope(await bridge.call('s3_head_object', { key: '', config: config() }), { success: false, message: 'Object key is required' });
+    expect((await independent.get('kept/k.txt')).body.toString()).toBe('k');
   });
 });
 

@@ -2,34 +2,15 @@
 // requests: keys with blanks and non-ASCII text, unsorted and empty query
 // parameters, header values with runs of blanks, non-default ports.
 import { spawnSync } from 'node:child_process';
-import { createHash, createHmac, type Hash, type Hmac } from 'node:crypto';
+import { createHash } from 'node:crypto';
 import { existsSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { SignatureV4 } from '@smithy/signature-v4';
 import { describe, expect, it } from 'vitest';
+import { encodePath, NodeSha256 } from './independentS3';
 
 const SIGNER_TOOL =
   process.env.ZAREL_SIGV4_TOOL || fileURLToPath(new URL('../../build/host/tests/zarel-sigv4-sign', import.meta.url));
-
-// What smithy hands a hash: text or binary data of any view.
-type SourceData = string | ArrayBuffer | ArrayBufferView;
-
-function bytes(data: SourceData): Uint8Array | string {
-  return typeof data === 'string' ? data : ArrayBuffer.isView(data) ? new Uint8Array(data.buffer, data.byteOffset, data.byteLength) : new Uint8Array(data);
-}
-
-class NodeSha256 {
-  private readonly hash: Hash | Hmac;
-  constructor(secret?: SourceData) {
-    this.hash = secret === undefined ? createHash('sha256') : createHmac('sha256', bytes(secret));
-  }
-  update(data: SourceData): void {
-    this.hash.update(bytes(data));
-  }
-  async digest(): Promise<Uint8Array> {
-    return this.hash.digest();
-  }
-}
 
 interface GeneratedRequest {
   accessKeyId: string;
@@ -41,16 +22,6 @@ interface GeneratedRequest {
   query: [string, string][];
   headers: [string, string][];
   payloadHash: string;
-}
-
-// RFC 3986 unreserved characters stay, everything else is %XX (slashes kept).
-function encodePath(path: string): string {
-  return [...Buffer.from(path, 'utf8')]
-    .map((byte) => {
-      const c = String.fromCharCode(byte);
-      return /[A-Za-z0-9\-._~/]/.test(c) ? c : `%${byte.toString(16).toUpperCase().padStart(2, '0')}`;
-    })
-    .join('');
 }
 
 // A fixed-seed generator keeps failures reproducible.

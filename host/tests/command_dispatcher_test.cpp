@@ -31,7 +31,7 @@ class CatalogueTest : public ::testing::Test {
         vault_(store_),
         documents_([this] { return appData_.path(); }),
         dispatcher_(1, [this](std::function<void()> task) { posted_.push_back(std::move(task)); }),
-        services_{store_, vault_, documents_, critical_, events_, dialogs_, opener_, log_} {
+        services_{store_, vault_, documents_, critical_, events_, dialogs_, opener_, log_, watcher_} {
     registerHostCommands(dispatcher_, services_);
   }
 
@@ -54,6 +54,7 @@ class CatalogueTest : public ::testing::Test {
   DocumentFiles documents_;
   CriticalOperationState critical_;
   testing::RecordingEvents events_;
+  VaultWatcher watcher_{events_};
   AnsweredDialogs dialogs_{(answersDir_.path() / "answers.json").string()};
   NoUrlOpener opener_;
   std::ostringstream log_;

@@ -1,6 +1,7 @@
 // The files store's catalogue texts in both languages. The store names root
 // categories and shows its refusals outside any component, so it reads the
 // current language itself; the shell's catalogue carries the same keys.
+import { catalogueText, lookupCatalogue } from '../shell/i18n/catalogueText';
 import { readLanguage, type Language } from '../shell/i18n/language';
 
 export const filesMessages = {
@@ -80,21 +81,13 @@ export const filesMessages = {
   },
 } as const satisfies Record<Language, unknown>;
 
-function lookup(key: string): unknown {
-  let value: unknown = filesMessages[readLanguage()];
-  for (const part of key.split('.')) value = (value as Record<string, unknown> | undefined)?.[part];
-  return value;
-}
-
 /** The text under a dotted key in the current language, with `{name}` placeholders filled in. */
 export function filesText(key: string, params: Record<string, string | number> = {}): string {
-  const value = lookup(key);
-  if (typeof value !== 'string') return key;
-  return value.replace(/\{(\w+)\}/g, (match, name: string) => (name in params ? String(params[name]) : match));
+  return catalogueText(filesMessages[readLanguage()], key, params);
 }
 
 /** A list of texts under a dotted key in the current language. */
 export function filesTextList(key: string): string[] {
-  const value = lookup(key);
+  const value = lookupCatalogue(filesMessages[readLanguage()], key);
   return Array.isArray(value) ? value.filter((item): item is string => typeof item === 'string') : [];
 }

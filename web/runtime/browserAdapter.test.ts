@@ -34,6 +34,11 @@ describe('browser mode: operations that need the host fail with their dotted nam
     ['s3.deleteFile', () => bridge.s3.deleteFile('k', config)],
     ['s3.downloadFile', () => bridge.s3.downloadFile('k', config)],
     ['s3.listFiles', () => bridge.s3.listFiles('vaults/', config)],
+    ['s3.headObject', () => bridge.s3.headObject('k', config)],
+    ['s3.uploadVaultFile', () => bridge.s3.uploadVaultFile({ relativePath: 'a', key: 'k' }, config)],
+    ['s3.downloadVaultFile', () => bridge.s3.downloadVaultFile({ key: 'k', relativePath: 'a' }, config)],
+    ['s3.uploadVaultFiles', () => bridge.s3.uploadVaultFiles([], config)],
+    ['s3.downloadVaultFiles', () => bridge.s3.downloadVaultFiles([], config)],
   ])('%s', async (operation, call) => {
     await expect(call()).rejects.toThrow(new Error(`${operation} is unavailable in browser mode`));
   });

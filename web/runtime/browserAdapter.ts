@@ -71,6 +71,11 @@ export const browserAdapter: RuntimeAdapter = {
     deleteFile: unavailable('s3.deleteFile'),
     downloadFile: unavailable('s3.downloadFile'),
     listFiles: unavailable('s3.listFiles'),
+    headObject: unavailable('s3.headObject'),
+    uploadVaultFile: unavailable('s3.uploadVaultFile'),
+    downloadVaultFile: unavailable('s3.downloadVaultFile'),
+    uploadVaultFiles: unavailable('s3.uploadVaultFiles'),
+    downloadVaultFiles: unavailable('s3.downloadVaultFiles'),
   },
   events: {
     onLockVault: nothing,

@@ -34,7 +34,8 @@ export interface S3UploadPayload {
   type: string;
   path?: string | null;
   key?: string | null;
-  buffer?: number[] | null;
+  /** The bytes in standard base64 (the host still reads the older array of integers). */
+  buffer?: string | null;
 }
 
 export interface S3Diagnosis {
@@ -71,10 +72,62 @@ export interface S3DiscoverResult extends Partial<S3Diagnosis> {
   buckets: S3BucketEntry[];
 }
 
-export interface S3DownloadResult {
+/** Why an object request failed, when the service answered: 404 with "NoSuchKey" means the object is not there. */
+export interface S3RequestFailure {
+  message?: string;
+  status?: number;
+  errorCode?: string;
+  /** The transport's words when no answer came (refused, timed out…). */
+  detail?: string;
+}
+
+export interface S3DownloadResult extends S3RequestFailure {
   success: boolean;
   base64: string;
-  message?: string;
+  etag?: string;
+  /** Asked with `ifNoneMatch` and unchanged: no bytes came. */
+  notModified?: boolean;
+}
+
+export interface S3HeadResult extends S3RequestFailure {
+  success: boolean;
+  exists?: boolean;
+  size?: number;
+  etag?: string;
+}
+
+/** One sealed vault file to send to `key`. */
+export interface S3VaultUpload {
+  relativePath: string;
+  key: string;
+  contentType?: string;
+  /** Preconditions passed to the service as they are, where it honours them. */
+  ifMatch?: string;
+  ifNoneMatch?: string;
+}
+
+/** One object to write (atomically) at a vault path. */
+export interface S3VaultDownload {
+  key: string;
+  relativePath: string;
+  ifNoneMatch?: string;
+}
+
+export interface S3TransferResult extends S3RequestFailure {
+  success: boolean;
+  key: string;
+  relativePath: string;
+  size?: number;
+  etag?: string;
+  notModified?: boolean;
+}
+
+/** `results` answer the items in the order given. */
+export interface S3BatchResult {
+  success: boolean;
+  succeeded: number;
+  failed: number;
+  results: S3TransferResult[];
 }
 
 export interface VaultFileChangedPayload {

@@ -86,6 +86,31 @@ describe.skipIf(bridgeMissing)('runtime bridge with the real host commands', () 
     await expect(bridge.vault.exists('a.txt')).rejects.toThrow(new Error('Vault root not set'));
   });
 
+  it('hands vault file transfers to the host with their arguments in place', async () => {
+    host.install();
+    await bridge.vault.setRoot(vaultRoot);
+    // Paths outside the vault and empty keys are refused before any request, so no service is needed.
+    const config = { endpoint: 'http://127.0.0.1:9', accessKeyId: 'id', secretAccessKey: 'secret', bucket: 'b' };
+    await expect(bridge.s3.uploadVaultFile({ relativePath: '../x.enc', key: 'k' }, config)).resolves.toEqual({
+      success: false,
+      relativePath: '../x.enc',
+      key: 'k',
+      message: 'Failed to read vault file: Invalid path',
+    });
+    const batch = await bridge.s3.downloadVaultFiles(
+      [
+        { key: 'k', relativePath: '/etc/x.enc' },
+        { key: '', relativePath: 'docs/x.enc' },
+      ],
+      config,
+    );
+    expect(batch.results.map((result) => result.message)).toEqual([
+      'Failed to write vault file: Invalid path',
+      'Object key is required',
+    ]);
+    await expect(bridge.s3.headObject('', config)).resolves.toEqual({ success: false, message: 'Object key is required' });
+  });
+
   it('rejects an unknown command with the host message', async () => {
     host.install();
     const failure = await invokeHost('no_such_command').catch((error: unknown) => error);

@@ -4,11 +4,16 @@ import type {
   MarkdownFile,
   OpenDialogResult,
   S3BasicResult,
+  S3BatchResult,
   S3Config,
   S3DiscoverResult,
   S3DownloadResult,
+  S3HeadResult,
   S3ListResult,
+  S3TransferResult,
   S3UploadPayload,
+  S3VaultDownload,
+  S3VaultUpload,
   SaveDialogResult,
   VaultFileChangedPayload,
   WindowSize,
@@ -78,8 +83,14 @@ export interface RuntimeAdapter {
     discoverBuckets(config: S3Config, provider?: string | null): Promise<S3DiscoverResult>;
     upload(file: S3UploadPayload, config: S3Config): Promise<string>;
     deleteFile(key: string, config: S3Config): Promise<S3BasicResult>;
-    downloadFile(key: string, config: S3Config): Promise<S3DownloadResult>;
+    downloadFile(key: string, config: S3Config, options?: { ifNoneMatch?: string }): Promise<S3DownloadResult>;
     listFiles(prefix: string, config: S3Config): Promise<S3ListResult>;
+    headObject(key: string, config: S3Config): Promise<S3HeadResult>;
+    /** Sealed files move between the vault folder and the bucket inside the host. */
+    uploadVaultFile(transfer: S3VaultUpload, config: S3Config): Promise<S3TransferResult>;
+    downloadVaultFile(transfer: S3VaultDownload, config: S3Config): Promise<S3TransferResult>;
+    uploadVaultFiles(items: S3VaultUpload[], config: S3Config): Promise<S3BatchResult>;
+    downloadVaultFiles(items: S3VaultDownload[], config: S3Config): Promise<S3BatchResult>;
   };
   events: {
     onLockVault(callback: () => void): Promise<void>;

@@ -5,6 +5,7 @@ import { useVaultStore } from '../vault/vaultStore';
 
 const logger = createLogger('Router');
 const editorPage = () => import('../editor/page/EditorPage.vue');
+const workspacePage = () => import('../workspace/views/WorkspacePage.vue');
 
 // Hash history: the host serves one page and any path answers it.
 export function createAppRouter(): Router {
@@ -23,6 +24,8 @@ export function createAppRouter(): Router {
         meta: { requiresAuth: true },
         children: [
           { path: 'dashboard', name: 'Dashboard', component: () => import('./views/DashboardView.vue') },
+          { path: 'dev-workspace', name: 'DevWorkspace', component: workspacePage },
+          { path: 'dev-workspace/module/:module', name: 'DevWorkspaceModule', component: workspacePage },
           { path: 'docs/:category', name: 'KnowledgeDocs', component: editorPage },
           { path: 'recent', name: 'RecentDocs', component: editorPage },
           { path: 'favorites', name: 'FavoriteDocs', component: editorPage },

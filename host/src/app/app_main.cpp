@@ -29,6 +29,7 @@
 #include "main/app_identity.h"
 #include "main/command_catalogue.h"
 #include "main/devtools_address.h"
+#include "s3/s3_commands.h"
 
 namespace {
 
@@ -123,8 +124,10 @@ int main(int argc, char** argv) {
     dialogs = std::make_unique<zarel::AnsweredDialogs>(*answers);
   }
   zarel::SystemUrlOpener opener;
-  zarel::HostServices services{store,  vault,    documents, critical,
-                               events, *dialogs, opener,    std::cerr};
+  // Stopped before the window goes: its thread sends through the window's channel.
+  zarel::VaultWatcher watcher(events);
+  zarel::HostServices services{store,  vault,    documents, critical, events,
+                               *dialogs, opener, std::cerr, watcher};
   // Declared after everything its handlers use, so its workers stop first.
   zarel::CommandDispatcher dispatcher(4, [&app](std::function<void()> task) {
     QMetaObject::invokeMethod(&app, std::move(task), Qt::QueuedConnection);
@@ -142,6 +145,7 @@ int main(int argc, char** argv) {
   auto* page = new zarel::WebPage(profile, &window);
   auto* host = new zarel::HostChannel(dispatcher, window, &window);
   events.attach(host);
+  zarel::watchStoredVaultRoot(store, watcher);
   auto* channel = new QWebChannel(page);
   channel->registerObject("zarelHost", host);
   page->setWebChannel(channel);
@@ -161,5 +165,8 @@ int main(int argc, char** argv) {
 
   page->load(QUrl(QStringLiteral("%1://%2/").arg(zarel::kAppScheme, zarel::kAppHost)));
   window.show();
-  return QApplication::exec();
+  const int exitCode = QApplication::exec();
+  // A transfer still running would hold the worker pool's join below.
+  zarel::cancelS3Transfers();
+  return exitCode;
 }

@@ -28,13 +28,15 @@ int main() {
   }
   // No desktop session here: open_url says so instead of opening anything.
   zarel::NoUrlOpener opener;
-  zarel::HostServices services{store,  vault,    documents, critical,
-                               bridge, *dialogs, opener,    std::cerr};
+  zarel::VaultWatcher watcher(bridge);
+  zarel::HostServices services{store,  vault,    documents, critical, bridge,
+                               *dialogs, opener, std::cerr, watcher};
   // Declared after everything its handlers use, so its workers stop first.
   zarel::CommandDispatcher dispatcher(2, [&bridge](std::function<void()> task) {
     bridge.post(std::move(task));
   });
   zarel::registerHostCommands(dispatcher, services);
+  zarel::watchStoredVaultRoot(store, watcher);
 
   return bridge.run(std::cin, dispatcher);
 }

@@ -34,10 +34,16 @@ void registerVaultCommands(CommandDispatcher& d, HostServices& s) {
     const auto root = s.store.vaultRoot();
     return root ? json(*root) : json(nullptr);
   });
+  // The root is stored first: a watcher failure fails the command but keeps it.
   d.addSync("vault_set_root", [&s](const CommandArgs& a) {
     const std::optional<std::string> root = a.optionalText("vaultPath");
     if (root) VaultFiles::checkRootPath(*root);
     s.store.setVaultRoot(root);
+    if (root) {
+      s.watcher.start(*root);
+    } else {
+      s.watcher.stop();
+    }
     return json(nullptr);
   });
   d.addSync("vault_exists", [&s](const CommandArgs& a) {
@@ -73,6 +79,17 @@ void registerVaultCommands(CommandDispatcher& d, HostServices& s) {
   });
   d.addSync("vault_delete", [&s](const CommandArgs& a) {
     s.vault.remove(a.text("relativePath"));
+    return json(nullptr);
+  });
+}
+
+void registerWatcherCommands(CommandDispatcher& d, HostServices& s) {
+  d.addSync("start_vault_watcher", [&s](const CommandArgs& a) {
+    s.watcher.start(a.text("path"));
+    return json(nullptr);
+  });
+  d.addSync("stop_vault_watcher", [&s](const CommandArgs&) {
+    s.watcher.stop();
     return json(nullptr);
   });
 }
@@ -195,11 +212,45 @@ void registerAppCommands(CommandDispatcher& d, HostServices& s) {
 void registerHostCommands(CommandDispatcher& dispatcher, HostServices& services) {
   registerStoreCommands(dispatcher, services);
   registerVaultCommands(dispatcher, services);
+  registerWatcherCommands(dispatcher, services);
   registerDocumentCommands(dispatcher, services);
   registerDialogCommands(dispatcher, services);
   registerImportExportCommands(dispatcher, services);
   registerAppCommands(dispatcher, services);
-  registerS3Commands(dispatcher, s3SettingsFromEnvironment());
+  // S3 commands (host/src/s3), each with `config`, the connection profile.
+  // Profile commands: s3_test_connection, s3_discover_buckets,
+  // s3_list_files {prefix} (every page), s3_delete_file {key},
+  // s3_download_file {key, ifNoneMatch?} -> {success, base64, etag?,
+  // notModified?} and s3_upload {file: {name, type, key?, buffer: base64}}
+  // -> the object's public URL.
+  //
+  // Transfers for sync and restore, which never carry bytes through the page:
+  //   s3_upload_vault_file   {relativePath, key, contentType?, ifMatch?, ifNoneMatch?}
+  //   s3_download_vault_file {key, relativePath, ifNoneMatch?}
+  //     -> {success, relativePath, key, size?, etag?, notModified?,
+  //         message?, status?, errorCode?, detail?}
+  //   s3_upload_vault_files   {items: [upload fields...]}
+  //   s3_download_vault_files {items: [download fields...]}
+  //     -> {success: every item succeeded, succeeded, failed,
+  //         results: one transfer result per item, in the items' order}
+  //   s3_head_object {key} -> {success, exists, size?, etag?} (a 404 is
+  //     success with exists false)
+  // Vault paths follow the vault file rules and are checked before any
+  // request; a download replaces its file atomically, only on success, and
+  // "not modified" leaves it untouched. An empty key is refused everywhere.
+  // Batch items run 8 at a time on worker threads that keep their
+  // connections; a list of any length is one command, and a caller that
+  // wants progress sends it in slices.
+  // Every request is retried on 429, 5xx (not 501), refused, reset or cut
+  // connections and stalls (under 1 KiB/s for ZAREL_S3_STALL_TIMEOUT_SECONDS),
+  // up to 4 attempts with jittered back-off, within a deadline per request
+  // (ZAREL_S3_DEADLINE_MS, 120 s by default, plus a second per 64 KiB of
+  // body). A failure that got an answer carries its `status` and the
+  // service's `errorCode` (404 "NoSuchKey": the object is not there); one
+  // without an answer carries `detail` ("request has timed out: ...",
+  // "dispatch failure: ..."). Both come after the retries: the caller
+  // decides whether to try again later.
+  registerS3Commands(dispatcher, s3SettingsFromEnvironment(), services.vault);
 }
 
 }  // namespace zarel

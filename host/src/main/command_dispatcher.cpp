@@ -2,6 +2,7 @@
 
 #include "main/bounded_json.h"
 #include "main/command_error.h"
+#include "vault/base64.h"
 
 namespace zarel {
 
@@ -57,7 +58,14 @@ std::optional<std::string> CommandArgs::optionalText(const char* key) const {
 std::optional<std::string> CommandArgs::optionalBytes(const char* key) const {
   const json* value = find(key);
   if (!value || value->is_null()) return std::nullopt;
-  if (!value->is_array()) fail(key, "invalid type: expected an array of bytes or null");
+  if (value->is_string()) {
+    try {
+      return decodeBase64Strict(value->get_ref<const std::string&>());
+    } catch (const CommandError& e) {
+      fail(key, std::string("invalid base64: ") + e.what());
+    }
+  }
+  if (!value->is_array()) fail(key, "invalid type: expected base64 text, an array of bytes or null");
   std::string bytes;
   bytes.reserve(value->size());
   for (const json& item : *value) {

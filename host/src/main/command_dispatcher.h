@@ -33,8 +33,8 @@ class CommandArgs {
   const nlohmann::json& any(const char* key) const;
   // A string, null, or an absent key.
   std::optional<std::string> optionalText(const char* key) const;
-  // An array of integers 0-255 (how the page sends bytes) as a byte string,
-  // null, or an absent key.
+  // Bytes as standard base64 text or as an array of integers 0-255 (how
+  // older pages sent them), null, or an absent key.
   std::optional<std::string> optionalBytes(const char* key) const;
   // A nested record, read the same way; its errors name the outer key and
   // the field.

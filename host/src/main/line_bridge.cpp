@@ -13,7 +13,9 @@ void LineBridge::send(const std::string& name, const json& payload) {
 }
 
 void LineBridge::writeLine(const nlohmann::ordered_json& message) {
-  out_ << message.dump(-1, ' ', false, json::error_handler_t::replace) << '\n' << std::flush;
+  const std::string line = message.dump(-1, ' ', false, json::error_handler_t::replace);
+  std::lock_guard lock(writeMutex_);
+  out_ << line << '\n' << std::flush;
 }
 
 void LineBridge::post(std::function<void()> task) {

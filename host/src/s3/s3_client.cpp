@@ -5,17 +5,15 @@
 #include <ctime>
 #include <pugixml.hpp>
 
+#include "main/utf8.h"
 #include "s3/s3_endpoint.h"
+#include "vault/base64.h"
 
 namespace zarel {
 
 namespace {
 
 const std::string kEmptyPayloadHash = sha256Hex("");
-
-// Connection-management headers say nothing about the answer, and words in
-// them ("timeout=5") must not read as a transport failure.
-bool isHopByHop(const std::string& name) { return name == "connection" || name == "keep-alive"; }
 
 std::string childText(const pugi::xml_node& node, const char* name) {
   return node.child(name).text().as_string();
@@ -26,6 +24,13 @@ std::optional<std::string> nonEmpty(std::string text) {
   return text;
 }
 
+std::optional<std::string> headerValue(const HeaderList& headers, std::string_view name) {
+  for (const auto& [header, value] : headers) {
+    if (header == name) return value;
+  }
+  return std::nullopt;
+}
+
 // The authority the request is signed for: default ports are not sent.
 std::string signedAuthority(const std::string& scheme, std::string host) {
   const std::string defaultPort = scheme == "https" ? ":443" : ":80";
@@ -33,6 +38,82 @@ std::string signedAuthority(const std::string& scheme, std::string host) {
     host.resize(host.size() - defaultPort.size());
   }
   return host;
+}
+
+std::optional<std::string> between(const std::string& text, const std::string& open, const std::string& close) {
+  const size_t start = text.find(open);
+  if (start == std::string::npos) return std::nullopt;
+  const size_t end = text.find(close, start + open.size());
+  if (end == std::string::npos) return std::nullopt;
+  return trim(std::string_view(text).substr(start + open.size(), end - start - open.size()));
+}
+
+struct ServiceWords {
+  std::optional<std::string> code;
+  std::optional<std::string> message;
+};
+
+// OSS carries a base64 XML error document in "x-oss-err" (HEAD answers
+// have no body).
+ServiceWords readOssErrorHeader(const HeaderList& headers) {
+  const std::optional<std::string> value = headerValue(headers, "x-oss-err");
+  if (!value) return {};
+  try {
+    const std::string xml = decodeBase64Strict(*value);
+    if (!isValidUtf8(xml)) return {};
+    return {between(xml, "<Code>", "</Code>"), between(xml, "<Message>", "</Message>")};
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+ServiceWords readErrorDocument(const std::string& body) {
+  pugi::xml_document document;
+  if (body.empty() || !document.load_buffer(body.data(), body.size())) return {};
+  const pugi::xml_node error = document.child("Error");
+  return {nonEmpty(childText(error, "Code")), nonEmpty(childText(error, "Message"))};
+}
+
+// Percent escapes, and "+" for a blank, as S3 writes keys for encoding-type=url.
+std::string urlDecode(std::string_view text) {
+  const auto hexValue = [](char c) {
+    return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+  };
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '+') {
+      out.push_back(' ');
+    } else if (text[i] != '%') {
+      out.push_back(text[i]);
+    } else if (i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+               std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+      out.push_back(static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2])));
+      i += 2;
+    } else {
+      throw S3Error(S3FailureKind::Response, "badly encoded key in an object listing");
+    }
+  }
+  return out;
+}
+
+void throwUnlessSuccess(HttpResponse& response) {
+  if (response.status >= 200 && response.status < 300) return;
+  ServiceWords words = readErrorDocument(response.body);
+  throw S3Error(response.status, std::move(response.headers), std::move(words.code), std::move(words.message));
+}
+
+void refuseEmptyKey(const std::string& key) {
+  if (key.empty()) throw S3Error(S3FailureKind::Construction, "an empty object key names the bucket itself");
+}
+
+// The answer's root element, which must be `name`: a well-formed document of
+// any other kind is no answer to the request.
+pugi::xml_node answerRoot(pugi::xml_document& document, std::string_view body, std::string_view name) {
+  if (!document.load_buffer(body.data(), body.size()) || std::string_view(document.document_element().name()) != name) {
+    throw S3Error(S3FailureKind::Response, "unexpected answer: no " + std::string(name) + " document");
+  }
+  return document.document_element();
 }
 
 }  // namespace
@@ -63,27 +144,25 @@ S3Error::S3Error(long status, HeaderList headers, std::optional<std::string> cod
       status_(status),
       headers_(std::move(headers)),
       code_(std::move(code)),
-      message_(std::move(message)) {}
+      message_(std::move(message)) {
+  const ServiceWords oss = readOssErrorHeader(headers_);
+  if (!code_) code_ = oss.code;
+  if (!message_) message_ = oss.message;
+}
 
-std::string S3Error::debugText() const {
+std::string S3Error::summary() const {
   std::string text = kindText(kind_);
-  if (kind_ != S3FailureKind::Service) return text + ": " + cause_;
-  const std::string status = std::to_string(status_);
-  text += ": status: StatusCode(" + status + "), status code: " + status + ", headers: {";
-  bool first = true;
-  for (const auto& [name, value] : headers_) {
-    if (isHopByHop(name)) continue;
-    text += (first ? "" : ", ") + name + ": " + value;
-    first = false;
-  }
-  return text + "}";
+  if (kind_ != S3FailureKind::Service) return text;
+  text += " (HTTP " + std::to_string(status_);
+  if (code_) text += " " + *code_;
+  return text + ")";
 }
 
 S3Client::S3Client(S3ClientOptions options)
     : options_(std::move(options)), signer_(options_.credentials, options_.region, options_.clock) {}
 
-HttpResponse S3Client::send(const std::string& method, const std::string& bucket, const std::string& key,
-                            const HeaderList& query, HeaderList headers, const std::string& body) const {
+HttpResponse S3Client::exchange(const std::string& method, const std::string& bucket, const std::string& key,
+                                const HeaderList& query, const HeaderList& headers, std::string_view body) const {
   const size_t separator = options_.endpoint.find("://");
   if (separator == std::string::npos) {
     throw S3Error(S3FailureKind::Construction, "endpoint without scheme");
@@ -104,32 +183,29 @@ HttpResponse S3Client::send(const std::string& method, const std::string& bucket
   for (size_t i = 0; i < query.size(); ++i) {
     url += (i == 0 ? "?" : "&") + uriEncode(query[i].first, false) + "=" + uriEncode(query[i].second, false);
   }
-
-  headers.emplace_back("host", host);
-  SigningRequest signing{method, path, query, std::move(headers),
-                         body.empty() ? kEmptyPayloadHash : sha256Hex(body)};
-  const std::string authorization = signer_.sign(signing);
-  signing.headers.emplace_back("authorization", authorization);
-
-  HttpResponse response;
+  // Hashed once; each attempt signs afresh with the time it is sent at.
+  const std::string payloadHash = body.empty() ? kEmptyPayloadHash : sha256Hex(body);
+  const auto build = [&]() {
+    SigningRequest signing{method, path, query, headers, payloadHash};
+    signing.headers.emplace_back("host", host);
+    const std::string authorization = signer_.sign(signing);
+    signing.headers.emplace_back("authorization", authorization);
+    return HttpRequest{method, url, std::move(signing.headers), body};
+  };
   try {
-    response = performHttp({method, url, std::move(signing.headers), body}, options_.transport);
+    return performHttp(build, options_.transport);
   } catch (const TransportError& e) {
     static const S3FailureKind kinds[] = {S3FailureKind::Construction, S3FailureKind::Timeout,
                                           S3FailureKind::Dispatch, S3FailureKind::Response};
     throw S3Error(kinds[static_cast<int>(e.kind())], e.what());
   }
-  if (response.status >= 200 && response.status < 300) return response;
+}
 
-  std::optional<std::string> code;
-  std::optional<std::string> message;
-  pugi::xml_document document;
-  if (!response.body.empty() && document.load_buffer(response.body.data(), response.body.size())) {
-    const pugi::xml_node error = document.child("Error");
-    code = nonEmpty(childText(error, "Code"));
-    message = nonEmpty(childText(error, "Message"));
-  }
-  throw S3Error(response.status, std::move(response.headers), std::move(code), std::move(message));
+HttpResponse S3Client::send(const std::string& method, const std::string& bucket, const std::string& key,
+                            const HeaderList& query, const HeaderList& headers, std::string_view body) const {
+  HttpResponse response = exchange(method, bucket, key, query, headers, body);
+  throwUnlessSuccess(response);
+  return response;
 }
 
 void S3Client::headBucket(const std::string& bucket) const { send("HEAD", bucket, "", {}, {}, ""); }
@@ -137,12 +213,9 @@ void S3Client::headBucket(const std::string& bucket) const { send("HEAD", bucket
 std::vector<BucketInfo> S3Client::listBuckets() const {
   const HttpResponse response = send("GET", "", "", {}, {}, "");
   pugi::xml_document document;
-  if (!document.load_buffer(response.body.data(), response.body.size())) {
-    throw S3Error(S3FailureKind::Response, "unreadable bucket listing");
-  }
+  const pugi::xml_node root = answerRoot(document, response.body, "ListAllMyBucketsResult");
   std::vector<BucketInfo> buckets;
-  for (const pugi::xml_node bucket :
-       document.child("ListAllMyBucketsResult").child("Buckets").children("Bucket")) {
+  for (const pugi::xml_node bucket : root.child("Buckets").children("Bucket")) {
     buckets.push_back({childText(bucket, "Name"), nonEmpty(childText(bucket, "BucketRegion"))});
   }
   return buckets;
@@ -151,49 +224,72 @@ std::vector<BucketInfo> S3Client::listBuckets() const {
 std::optional<std::string> S3Client::bucketLocation(const std::string& bucket) const {
   const HttpResponse response = send("GET", bucket, "", {{"location", ""}}, {}, "");
   pugi::xml_document document;
-  if (!document.load_buffer(response.body.data(), response.body.size())) {
-    throw S3Error(S3FailureKind::Response, "unreadable bucket location");
-  }
-  return nonEmpty(trim(document.child("LocationConstraint").text().as_string()));
+  return nonEmpty(trim(answerRoot(document, response.body, "LocationConstraint").text().as_string()));
 }
 
 ObjectPage S3Client::listObjectsPage(const std::string& bucket, const std::string& prefix,
                                      const std::optional<std::string>& continuationToken) const {
-  HeaderList query = {{"list-type", "2"}, {"prefix", prefix}};
+  // Keys may hold characters XML cannot carry; asked for encoded, they arrive intact.
+  HeaderList query = {{"list-type", "2"}, {"prefix", prefix}, {"encoding-type", "url"}};
   if (continuationToken) query.emplace_back("continuation-token", *continuationToken);
-  const HttpResponse response = send("GET", bucket, "", query, {}, "");
+  return parseObjectListing(send("GET", bucket, "", query, {}, "").body);
+}
+
+ObjectHead S3Client::headObject(const std::string& bucket, const std::string& key) const {
+  refuseEmptyKey(key);
+  const HttpResponse response = send("HEAD", bucket, key, {}, {}, "");
+  const std::optional<std::string> length = headerValue(response.headers, "content-length");
+  return {length ? std::atoll(length->c_str()) : 0, headerValue(response.headers, "etag")};
+}
+
+FetchedObject S3Client::getObject(const std::string& bucket, const std::string& key,
+                                  const std::optional<std::string>& ifNoneMatch) const {
+  refuseEmptyKey(key);
+  HeaderList headers;
+  if (ifNoneMatch) headers.emplace_back("if-none-match", *ifNoneMatch);
+  HttpResponse response = exchange("GET", bucket, key, {}, headers, "");
+  std::optional<std::string> etag = headerValue(response.headers, "etag");
+  if (ifNoneMatch && response.status == 304) return {"", etag ? etag : ifNoneMatch, true};
+  throwUnlessSuccess(response);
+  return {std::move(response.body), std::move(etag), false};
+}
+
+std::optional<std::string> S3Client::putObject(const std::string& bucket, const std::string& key,
+                                               std::string_view body, const std::string& contentType,
+                                               const PutConditions& conditions) const {
+  refuseEmptyKey(key);
+  // A blank content type would be signed, then dropped on the way.
+  HeaderList headers = {{"content-type", trim(contentType).empty() ? "application/octet-stream" : contentType}};
+  if (conditions.ifMatch) headers.emplace_back("if-match", *conditions.ifMatch);
+  if (conditions.ifNoneMatch) headers.emplace_back("if-none-match", *conditions.ifNoneMatch);
+  return headerValue(send("PUT", bucket, key, {}, headers, body).headers, "etag");
+}
+
+void S3Client::deleteObject(const std::string& bucket, const std::string& key) const {
+  refuseEmptyKey(key);
+  send("DELETE", bucket, key, {}, {}, "");
+}
+
+ObjectPage parseObjectListing(std::string_view xml) {
   pugi::xml_document document;
-  if (!document.load_buffer(response.body.data(), response.body.size())) {
-    throw S3Error(S3FailureKind::Response, "unreadable object listing");
-  }
-  const pugi::xml_node result = document.child("ListBucketResult");
+  const pugi::xml_node result = answerRoot(document, xml, "ListBucketResult");
+  const bool encoded = asciiLower(childText(result, "EncodingType")) == "url";
   ObjectPage page;
   for (const pugi::xml_node object : result.children("Contents")) {
     ObjectInfo info;
-    if (const pugi::xml_node key = object.child("Key")) info.key = key.text().as_string();
+    if (const pugi::xml_node key = object.child("Key")) {
+      const std::string text = key.text().as_string();
+      info.key = encoded ? urlDecode(text) : text;
+    }
     if (const pugi::xml_node size = object.child("Size")) info.size = size.text().as_llong();
     info.lastModified = rfc3339Utc(childText(object, "LastModified"));
     page.objects.push_back(std::move(info));
   }
   if (result.child("IsTruncated").text().as_bool()) {
     page.nextToken = nonEmpty(childText(result, "NextContinuationToken"));
-    if (!page.nextToken)
-      throw S3Error(S3FailureKind::Response, "truncated listing without a continuation token");
+    if (!page.nextToken) throw S3Error(S3FailureKind::Response, "truncated listing without a continuation token");
   }
   return page;
-}
-
-std::string S3Client::getObject(const std::string& bucket, const std::string& key) const {
-  return send("GET", bucket, key, {}, {}, "").body;
-}
-
-void S3Client::putObject(const std::string& bucket, const std::string& key, const std::string& body,
-                         const std::string& contentType) const {
-  send("PUT", bucket, key, {}, {{"content-type", contentType}}, body);
-}
-
-void S3Client::deleteObject(const std::string& bucket, const std::string& key) const {
-  send("DELETE", bucket, key, {}, {}, "");
 }
 
 std::optional<std::string> rfc3339Utc(const std::string& timestamp) {

@@ -3,6 +3,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "s3/http_transport.h"
@@ -15,7 +16,8 @@ enum class S3FailureKind { Construction, Timeout, Dispatch, Response, Service };
 const char* kindText(S3FailureKind kind);
 
 // A failed S3 request. For service errors: the status, the response headers
-// and the error document's code and message when it had them.
+// and the service's error code and message, read from the error document or,
+// for answers without a body, from the OSS error header.
 class S3Error : public std::runtime_error {
  public:
   S3Error(S3FailureKind kind, std::string cause);
@@ -23,13 +25,17 @@ class S3Error : public std::runtime_error {
           std::optional<std::string> message);
 
   S3FailureKind kind() const { return kind_; }
+  // 0 when no answer came.
   long status() const { return status_; }
   const HeaderList& headers() const { return headers_; }
   const std::optional<std::string>& code() const { return code_; }
   const std::optional<std::string>& message() const { return message_; }
-  // Full rendering for diagnosis: kind, cause or status and response
-  // headers. Never holds anything the request carried.
-  std::string debugText() const;
+  // The transport's own words for failures without an answer; never holds
+  // anything the request carried.
+  const std::string& cause() const { return cause_; }
+  // The kind text, then the status and the service's code when an answer
+  // came: "service error (HTTP 503 SlowDown)".
+  std::string summary() const;
 
  private:
   S3FailureKind kind_;
@@ -65,7 +71,28 @@ struct ObjectPage {
   std::optional<std::string> nextToken;  // set while the listing goes on
 };
 
-// S3 REST operations, each one signed request. Throws S3Error.
+struct ObjectHead {
+  long long size = 0;
+  std::optional<std::string> etag;
+};
+
+struct FetchedObject {
+  std::string body;
+  std::optional<std::string> etag;
+  // The object still has the ETag the request named: no body came.
+  bool notModified = false;
+};
+
+// Preconditions of a PUT, sent as they are; services that do not know them
+// ignore them.
+struct PutConditions {
+  std::optional<std::string> ifMatch;
+  std::optional<std::string> ifNoneMatch;
+};
+
+// S3 REST operations, each one signed request (retried as the transport
+// does). Throws S3Error; object operations refuse an empty key, which would
+// name the bucket itself.
 class S3Client {
  public:
   explicit S3Client(S3ClientOptions options);
@@ -75,20 +102,29 @@ class S3Client {
   std::optional<std::string> bucketLocation(const std::string& bucket) const;
   ObjectPage listObjectsPage(const std::string& bucket, const std::string& prefix,
                              const std::optional<std::string>& continuationToken) const;
-  std::string getObject(const std::string& bucket, const std::string& key) const;
-  void putObject(const std::string& bucket, const std::string& key, const std::string& body,
-                 const std::string& contentType) const;
+  ObjectHead headObject(const std::string& bucket, const std::string& key) const;
+  FetchedObject getObject(const std::string& bucket, const std::string& key,
+                          const std::optional<std::string>& ifNoneMatch = std::nullopt) const;
+  // The stored object's ETag when the service names it.
+  std::optional<std::string> putObject(const std::string& bucket, const std::string& key, std::string_view body,
+                                       const std::string& contentType, const PutConditions& conditions = {}) const;
   void deleteObject(const std::string& bucket, const std::string& key) const;
 
   const S3ClientOptions& options() const { return options_; }
 
  private:
+  HttpResponse exchange(const std::string& method, const std::string& bucket, const std::string& key,
+                        const HeaderList& query, const HeaderList& headers, std::string_view body) const;
   HttpResponse send(const std::string& method, const std::string& bucket, const std::string& key,
-                    const HeaderList& query, HeaderList headers, const std::string& body) const;
+                    const HeaderList& query, const HeaderList& headers, std::string_view body) const;
 
   S3ClientOptions options_;
   SigV4Signer signer_;
 };
+
+// A ListObjectsV2 answer. Keys are percent-decoded when the answer says it
+// encoded them. Throws S3Error (response error) for any other document.
+ObjectPage parseObjectListing(std::string_view xml);
 
 // S3's "2024-03-07T10:00:00.000Z" as RFC 3339 UTC ending in "Z", with
 // fractional seconds only when they are not zero; nullopt when unreadable.

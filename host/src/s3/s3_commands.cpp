@@ -7,6 +7,7 @@
 #include "s3/s3_diagnosis.h"
 #include "s3/s3_endpoint.h"
 #include "s3/upload_naming.h"
+#include "s3/vault_transfers.h"
 #include "vault/base64.h"
 
 namespace zarel {
@@ -15,50 +16,8 @@ using nlohmann::ordered_json;
 
 namespace {
 
-struct S3Config {
-  std::string endpoint;
-  std::string accessKeyId;
-  std::string secretAccessKey;
-  std::optional<std::string> region;
-  std::optional<std::string> bucket;
-  std::optional<std::string> publicUrl;
-  std::optional<std::string> uploadPath;
-
-  std::string trimmedBucket() const { return trim(bucket.value_or("")); }
-};
-
-S3Config readConfig(const CommandArgs& args) {
-  const CommandArgs config = args.record("config");
-  S3Config c;
-  c.endpoint = config.text("endpoint");
-  c.accessKeyId = config.text("accessKeyId");
-  c.secretAccessKey = config.text("secretAccessKey");
-  c.region = config.optionalText("region");
-  c.bucket = config.optionalText("bucket");
-  c.publicUrl = config.optionalText("publicUrl");
-  c.uploadPath = config.optionalText("uploadPath");
-  return c;
-}
-
-S3Client makeClient(const S3Settings& settings, const S3Config& config, std::optional<std::string> endpoint,
-                    std::string region) {
-  const std::string target = endpoint ? *endpoint : defaultAwsEndpoint(region);
-  // Without an endpoint override buckets are addressed as AWS does.
-  const bool virtualHosted = !endpoint || isOssHost(endpointHost(target));
-  return S3Client({target,
-                   std::move(region),
-                   virtualHosted,
-                   {config.accessKeyId, config.secretAccessKey},
-                   settings.transport,
-                   settings.clock});
-}
-
-// The client every command but discovery uses.
-S3Client profileClient(const S3Settings& settings, const S3Config& config) {
-  return makeClient(settings, config,
-                    clientEndpoint(normaliseEndpoint(config.endpoint), config.trimmedBucket()),
-                    clientRegion(config.region));
-}
+// Transfers of one batch in flight at once.
+constexpr unsigned kBatchParallelism = 8;
 
 ordered_json diagnosed(ordered_json result, const std::string& label, const S3Error& error,
                        const S3Config& config) {
@@ -71,18 +30,34 @@ ordered_json diagnosed(ordered_json result, const std::string& label, const S3Er
   return result;
 }
 
+// A refused HEAD has no error document to say why. The bucket's location
+// is asked once more, in a request whose refusal carries the service's code.
+S3Error withServiceCode(const S3Client& client, const std::string& bucket, const S3Error& error) {
+  if (error.kind() != S3FailureKind::Service || error.code() || error.status() == 404) return error;
+  try {
+    client.bucketLocation(bucket);
+  } catch (const S3Error& probe) {
+    if (probe.kind() == S3FailureKind::Service && probe.code()) return probe;
+  }
+  return error;
+}
+
 ordered_json testConnection(const S3Settings& settings, const S3Config& config) {
   const S3Client client = profileClient(settings, config);
   const std::string label = "连接测试";
-  try {
-    if (config.trimmedBucket().empty()) {
-      // Without a bucket the credentials are still checked with the service.
-      const size_t count = client.listBuckets().size();
-      return {{"success", true},
-              {"message", "连接成功，配置有效。已用当前密钥列出 " + std::to_string(count) + " 个 Bucket。"}};
+  if (!config.trimmedBucket().empty()) {
+    try {
+      client.headBucket(*config.bucket);
+      return {{"success", true}, {"message", "连接成功，已确认可访问存储桶 \"" + *config.bucket + "\"。"}};
+    } catch (const S3Error& error) {
+      return diagnosed({{"success", false}}, label, withServiceCode(client, *config.bucket, error), config);
     }
-    client.headBucket(*config.bucket);
-    return {{"success", true}, {"message", "连接成功，已确认可访问存储桶 \"" + *config.bucket + "\"。"}};
+  }
+  try {
+    // Without a bucket the credentials are still checked with the service.
+    const size_t count = client.listBuckets().size();
+    return {{"success", true},
+            {"message", "连接成功，配置有效。已用当前密钥列出 " + std::to_string(count) + " 个 Bucket。"}};
   } catch (const S3Error& error) {
     return diagnosed({{"success", false}}, label, error, config);
   }
@@ -136,13 +111,13 @@ ordered_json discoverBuckets(const S3Settings& settings, const S3Config& config,
 
   std::vector<BucketInfo> listed;
   try {
-    listed = makeClient(settings, config, endpoint, region).listBuckets();
+    listed = makeS3Client(settings, config, endpoint, region).listBuckets();
   } catch (const S3Error& error) {
     return diagnosed(std::move(result), "发现 Bucket", error, config);
   }
 
   const std::string locationRequestRegion = provider == "aws" ? "us-east-1" : region;
-  const S3Client locationClient = makeClient(settings, config, endpoint, locationRequestRegion);
+  const S3Client locationClient = makeS3Client(settings, config, endpoint, locationRequestRegion);
   for (const BucketInfo& bucket : listed) {
     if (bucket.name.empty()) continue;
     std::optional<std::string> bucketRegion = bucket.region ? locationRegion(*bucket.region) : std::nullopt;
@@ -209,19 +184,35 @@ ordered_json listFiles(const S3Settings& settings, const std::string& prefix, co
   return result;
 }
 
-ordered_json downloadFile(const S3Settings& settings, const std::string& key, const S3Config& config) {
+// What a failed object request adds to its envelope: the status and the
+// service's code, so that a missing object (404, NoSuchKey) reads apart from
+// a failure worth another try.
+void addFailureCause(ordered_json& result, const S3Error& error) {
+  if (error.status() != 0) result["status"] = error.status();
+  if (error.code()) result["errorCode"] = *error.code();
+}
+
+ordered_json downloadFile(const S3Settings& settings, const std::string& key,
+                          const std::optional<std::string>& ifNoneMatch, const S3Config& config) {
   const std::string bucket = config.trimmedBucket();
   if (bucket.empty()) return {{"success", false}, {"base64", ""}, {"message", "Bucket is required"}};
-  std::string body;
+  if (key.empty()) return {{"success", false}, {"base64", ""}, {"message", "Object key is required"}};
+  FetchedObject object;
   try {
-    body = profileClient(settings, config).getObject(bucket, key);
+    object = profileClient(settings, config).getObject(bucket, key, ifNoneMatch);
   } catch (const S3Error& error) {
     const bool bodyLost = error.kind() == S3FailureKind::Response;
-    return {{"success", false},
-            {"base64", ""},
-            {"message", bodyLost ? "Failed to read downloaded object body" : "Failed to download object"}};
+    ordered_json result = {
+        {"success", false},
+        {"base64", ""},
+        {"message", bodyLost ? "Failed to read downloaded object body" : "Failed to download object"}};
+    addFailureCause(result, error);
+    return result;
   }
-  return {{"success", true}, {"base64", encodeBase64(body)}};
+  ordered_json result = {{"success", true}, {"base64", encodeBase64(object.body)}};
+  if (object.etag) result["etag"] = *object.etag;
+  if (object.notModified) result["notModified"] = true;
+  return result;
 }
 
 ordered_json deleteFile(const S3Settings& settings, const std::string& key, const S3Config& config) {
@@ -232,12 +223,31 @@ ordered_json deleteFile(const S3Settings& settings, const std::string& key, cons
             {"hint", "Bucket Name 不能为空。"},
             {"suspectFields", ordered_json::array({"bucket"})}};
   }
+  // An empty key names the bucket: DELETE would remove the bucket itself.
+  if (key.empty()) return {{"success", false}, {"message", "Object key is required"}};
   try {
     profileClient(settings, config).deleteObject(bucket, key);
   } catch (const S3Error& error) {
     return diagnosed({{"success", false}}, "删除文件", error, config);
   }
   return {{"success", true}, {"message", "删除成功"}};
+}
+
+ordered_json headObject(const S3Settings& settings, const std::string& key, const S3Config& config) {
+  const std::string bucket = config.trimmedBucket();
+  if (bucket.empty()) return {{"success", false}, {"message", "Bucket is required"}};
+  if (key.empty()) return {{"success", false}, {"message", "Object key is required"}};
+  try {
+    const ObjectHead head = profileClient(settings, config).headObject(bucket, key);
+    ordered_json result = {{"success", true}, {"exists", true}, {"size", head.size}};
+    if (head.etag) result["etag"] = *head.etag;
+    return result;
+  } catch (const S3Error& error) {
+    if (error.status() == 404) return {{"success", true}, {"exists", false}};
+    ordered_json result = {{"success", false}, {"message", "Failed to read object metadata"}};
+    addFailureCause(result, error);
+    return result;
+  }
 }
 
 struct UploadPayload {
@@ -260,20 +270,41 @@ UploadPayload readUploadPayload(const CommandArgs& args) {
   return payload;
 }
 
+// A generated key that names no stored object yet, so that an upload never
+// replaces an earlier one. A service that will not say (no read permission)
+// gets the random key: two alike are as likely as guessing 8 of 36 letters.
+std::string freshUploadKey(const S3Client& client, const std::string& bucket, const S3Settings& settings,
+                           const S3Config& config, const std::string& fileName) {
+  constexpr int kTries = 4;
+  for (int attempt = 0; attempt < kTries; ++attempt) {
+    std::string key = generateUploadKey(config.uploadPath, fileName, settings.clock(), randomUploadId());
+    try {
+      client.headObject(bucket, key);
+    } catch (const S3Error&) {
+      return key;
+    }
+  }
+  throw CommandError("Could not choose an unused upload key");
+}
+
 std::string upload(const S3Settings& settings, const UploadPayload& payload, const S3Config& config) {
   const std::string bucket = config.trimmedBucket();
   if (bucket.empty()) throw CommandError("Bucket is required");
-  const std::string key = payload.key && !trim(*payload.key).empty()
-                              ? *payload.key
-                              : generateUploadKey(config.uploadPath, payload.name, settings.clock());
   if (!payload.buffer) throw CommandError("No file content provided");
   const S3Client client = profileClient(settings, config);
+  const bool keyGiven = payload.key && !trim(*payload.key).empty();
   try {
+    const std::string key = keyGiven ? *payload.key : freshUploadKey(client, bucket, settings, config, payload.name);
     client.putObject(bucket, key, *payload.buffer, payload.type);
+    return publicObjectUrl(config.publicUrl, client.options().endpoint, bucket, key);
   } catch (const S3Error& error) {
-    throw CommandError(kindText(error.kind()));
+    throw CommandError(error.summary());
   }
-  return publicObjectUrl(config.publicUrl, client.options().endpoint, bucket, key);
+}
+
+const std::shared_ptr<TransferCancellation>& processCancellation() {
+  static const auto cancellation = std::make_shared<TransferCancellation>();
+  return cancellation;
 }
 
 long environmentNumber(const char* name, long fallback) {
@@ -292,33 +323,43 @@ S3Settings s3SettingsFromEnvironment() {
       environmentNumber("ZAREL_S3_CONNECT_TIMEOUT_MS", settings.transport.connectTimeoutMs);
   settings.transport.stallTimeoutSeconds =
       environmentNumber("ZAREL_S3_STALL_TIMEOUT_SECONDS", settings.transport.stallTimeoutSeconds);
+  settings.transport.deadlineMs = environmentNumber("ZAREL_S3_DEADLINE_MS", settings.transport.deadlineMs);
+  settings.transport.cancellation = processCancellation();
   settings.clock = [] { return std::chrono::system_clock::now(); };
   return settings;
 }
 
-void registerS3Commands(CommandDispatcher& d, const S3Settings& settings) {
+void cancelS3Transfers() { processCancellation()->cancel(); }
+
+void registerS3Commands(CommandDispatcher& d, const S3Settings& settings, const VaultFiles& vault) {
   d.addAsync("s3_test_connection",
-             [settings](const CommandArgs& a) { return testConnection(settings, readConfig(a)); });
+             [settings](const CommandArgs& a) { return testConnection(settings, readS3Config(a)); });
   d.addAsync("s3_discover_buckets", [settings](const CommandArgs& a) {
-    const S3Config config = readConfig(a);
+    const S3Config config = readS3Config(a);
     return discoverBuckets(settings, config, a.optionalText("provider"));
   });
   d.addAsync("s3_list_files", [settings](const CommandArgs& a) {
     const std::string prefix = a.text("prefix");
-    return listFiles(settings, prefix, readConfig(a));
+    return listFiles(settings, prefix, readS3Config(a));
   });
   d.addAsync("s3_download_file", [settings](const CommandArgs& a) {
     const std::string key = a.text("key");
-    return downloadFile(settings, key, readConfig(a));
+    const std::optional<std::string> ifNoneMatch = a.optionalText("ifNoneMatch");
+    return downloadFile(settings, key, ifNoneMatch, readS3Config(a));
+  });
+  d.addAsync("s3_head_object", [settings](const CommandArgs& a) {
+    const std::string key = a.text("key");
+    return headObject(settings, key, readS3Config(a));
   });
   d.addAsync("s3_delete_file", [settings](const CommandArgs& a) {
     const std::string key = a.text("key");
-    return deleteFile(settings, key, readConfig(a));
+    return deleteFile(settings, key, readS3Config(a));
   });
   d.addAsync("s3_upload", [settings](const CommandArgs& a) {
     const UploadPayload payload = readUploadPayload(a);
-    return ordered_json(upload(settings, payload, readConfig(a)));
+    return ordered_json(upload(settings, payload, readS3Config(a)));
   });
+  registerVaultTransferCommands(d, settings, vault, std::make_shared<TransferWorkers>(kBatchParallelism));
 }
 
 }  // namespace zarel

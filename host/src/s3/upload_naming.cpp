@@ -1,6 +1,7 @@
 #include "s3/upload_naming.h"
 
 #include <arpa/inet.h>
+#include <sodium.h>
 
 #include <ctime>
 
@@ -34,7 +35,7 @@ bool isIpLiteral(const std::string& hostAndPort) {
 }  // namespace
 
 std::string generateUploadKey(const std::optional<std::string>& uploadPath, const std::string& fileName,
-                              std::chrono::system_clock::time_point now) {
+                              std::chrono::system_clock::time_point now, const std::string& id) {
   std::string prefix = trim(uploadPath.value_or(""));
   if (prefix.empty()) prefix = "uploads";
   prefix = stripSlashes(prefix);
@@ -45,16 +46,14 @@ std::string generateUploadKey(const std::optional<std::string>& uploadPath, cons
   char date[16];
   std::strftime(date, sizeof date, "%Y/%m/%d", &local);
 
-  const auto sinceEpoch = now.time_since_epoch();
-  const long long nanos =
-      sinceEpoch.count() < 0
-          ? 0
-          : std::chrono::duration_cast<std::chrono::nanoseconds>(sinceEpoch).count() % 1'000'000'000;
+  return prefix + "/" + date + "/" + id + "." + extensionOf(fileName);
+}
+
+std::string randomUploadId() {
   static const char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   std::string id;
-  for (int i = 0; i < 8; ++i) id.push_back(alphabet[(nanos + i) % 36]);
-
-  return prefix + "/" + date + "/" + id + "." + extensionOf(fileName);
+  for (int i = 0; i < 8; ++i) id.push_back(alphabet[randombytes_uniform(36)]);
+  return id;
 }
 
 std::string publicObjectUrl(const std::optional<std::string>& publicUrl, const std::string& clientEndpoint,

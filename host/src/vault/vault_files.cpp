@@ -108,13 +108,17 @@ UniqueFd VaultFiles::openForReading(std::string_view relativePath) const {
 }
 
 std::string VaultFiles::readText(std::string_view relativePath) const {
-  std::string bytes = readAllBytes(openForReading(relativePath).get());
+  std::string bytes = readBytes(relativePath);
   if (!isValidUtf8(bytes)) throw CommandError("stream did not contain valid UTF-8");
   return bytes;
 }
 
+std::string VaultFiles::readBytes(std::string_view relativePath) const {
+  return readAllBytes(openForReading(relativePath).get());
+}
+
 std::string VaultFiles::readBinaryBase64(std::string_view relativePath) const {
-  return encodeBase64(readAllBytes(openForReading(relativePath).get()));
+  return encodeBase64(readBytes(relativePath));
 }
 
 void VaultFiles::writeBytes(std::string_view relativePath, std::string_view bytes) const {

@@ -29,6 +29,7 @@ class VaultFiles {
   // A regular file, opened for reading. Errors: path errors, "Not a regular
   // file", OS error text.
   UniqueFd openForReading(std::string_view relativePath) const;
+  std::string readBytes(std::string_view relativePath) const;
   std::string readText(std::string_view relativePath) const;
   std::string readBinaryBase64(std::string_view relativePath) const;
   // Atomic: readers see the old bytes or the new ones.

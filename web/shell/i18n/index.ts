@@ -2,6 +2,7 @@ import { createI18n } from 'vue-i18n';
 import { editorPageMessages } from '../../editor/page/editorPageMessages';
 import { presentMessages } from '../../editor/page/presentMessages';
 import { filesMessages } from '../../files/filesMessages';
+import { workspaceMessages } from '../../workspace/workspaceMessages';
 import enUS from './en-US';
 import { readLanguage, type Language } from './language';
 import zhCN, { type MessageSchema } from './zh-CN';
@@ -25,7 +26,13 @@ function merge<T extends Tree>(base: T, ...parts: Tree[]): T {
 }
 
 function catalogue(base: MessageSchema, language: Language): MessageSchema {
-  return merge(base, filesMessages[language], editorPageMessages[language], presentMessages[language]);
+  return merge(
+    base,
+    filesMessages[language],
+    editorPageMessages[language],
+    presentMessages[language],
+    workspaceMessages[language],
+  );
 }
 
 export function createAppI18n() {

@@ -1,0 +1,330 @@
+// Normalisation: whatever a workspace file or a caller holds becomes records
+// of the documented shape, with bad values replaced or dropped by fixed rules.
+import { defaultTemplateOf, getBuiltinTemplate, getTemplate, providerFields } from '../templates/templateCatalogue';
+import type { TemplateRecord } from '../templates/templateTypes';
+import { CUSTOM_FIELD_TYPES } from '../templates/templateTypes';
+import { isRecord, isSafeKey, normalizeFieldRecord, normalizeFieldValue, readField, type FieldSource } from './fieldValues';
+import {
+  ENVIRONMENTS,
+  isReservedItemField,
+  ITEM_STATUSES,
+  LIFECYCLE_EVENT_TYPES,
+  PERSONAL_WORKSPACE_ID,
+  PROJECT_TYPES,
+  projectWorkspaceId,
+  RELATION_TYPES,
+  WORKSPACE_SCHEMA_VERSION,
+  type CustomTemplate,
+  type FieldValues,
+  type LifecycleEvent,
+  type Project,
+  type ProjectDocumentLink,
+  type ProjectSummary,
+  type WorkspaceData,
+  type WorkspaceItem,
+} from './types';
+
+export const DAY_MS = 86_400_000;
+const CUSTOM_TEMPLATE_PREFIX = 'custom-';
+
+/** How templates are found by id: the catalogue, or the catalogue plus the custom templates of a file being read. */
+export type TemplateLookup = (id: string) => TemplateRecord | undefined;
+
+/** Built-in templates first, then the given custom ones. */
+export function templateLookup(customTemplates: readonly TemplateRecord[]): TemplateLookup {
+  const custom = new Map(customTemplates.map((template) => [template.id, template]));
+  return (id) => getBuiltinTemplate(id) ?? custom.get(id);
+}
+
+export interface ItemScope {
+  workspaceId: string;
+  projectId: string | null;
+}
+
+export const PERSONAL_SCOPE: ItemScope = { workspaceId: PERSONAL_WORKSPACE_ID, projectId: null };
+
+export function projectScope(projectId: string): ItemScope {
+  return { workspaceId: projectWorkspaceId(projectId), projectId };
+}
+
+function text(value: unknown): string {
+  return typeof value === 'string' ? value.trim() : '';
+}
+
+function oneOf<T extends string>(value: unknown, allowed: readonly T[], fallback: T): T {
+  return typeof value === 'string' && (allowed as readonly string[]).includes(value) ? (value as T) : fallback;
+}
+
+function positiveTime(value: unknown, fallback: number): number {
+  return typeof value === 'number' && Number.isFinite(value) && value > 0 ? value : fallback;
+}
+
+function optionalNumber(value: unknown): number | undefined {
+  return typeof value === 'number' && Number.isFinite(value) ? value : undefined;
+}
+
+/** Trimmed, non-empty, without repeats, in their first order. */
+export function uniqueTexts(value: unknown): string[] {
+  if (!Array.isArray(value)) return [];
+  return [...new Set(value.map(text).filter(Boolean))];
+}
+
+export function newId(): string {
+  return crypto.randomUUID();
+}
+
+export function normalizeProject(raw: unknown, now: number): Project | null {
+  if (!isRecord(raw)) return null;
+  const name = text(raw.name);
+  if (!name) return null;
+  const createdAt = positiveTime(raw.createdAt, now);
+  return {
+    id: text(raw.id) || newId(),
+    name,
+    affiliation: text(raw.affiliation),
+    projectType: oneOf(raw.projectType, PROJECT_TYPES, 'personal'),
+    tags: uniqueTexts(raw.tags),
+    description: text(raw.description),
+    archived: raw.archived === true,
+    createdAt,
+    updatedAt: positiveTime(raw.updatedAt, createdAt),
+  };
+}
+
+function normalizeLifecycleEvents(value: unknown, now: number): LifecycleEvent[] {
+  if (!Array.isArray(value)) return [];
+  const events: LifecycleEvent[] = [];
+  for (const raw of value) {
+    if (!isRecord(raw)) continue;
+    const id = text(raw.id);
+    if (!id || !(LIFECYCLE_EVENT_TYPES as readonly unknown[]).includes(raw.type)) continue;
+    const event: LifecycleEvent = {
+      id,
+      type: raw.type as LifecycleEvent['type'],
+      timestamp: typeof raw.timestamp === 'number' && Number.isFinite(raw.timestamp) ? raw.timestamp : now,
+    };
+    if (typeof raw.note === 'string') event.note = raw.note;
+    events.push(event);
+  }
+  return events;
+}
+
+/** Keys of an item's top level that are field values rather than item fields. */
+function looseTopLevelKeys(item: FieldSource): string[] {
+  return Object.keys(item).filter((key) => !isReservedItemField(key) && isSafeKey(key));
+}
+
+/**
+ * The platform provider's field values gathered into `metadata`: the stored
+ * record, plus any of the provider's keys found among the loose values
+ * (which then leave them).
+ */
+function gatherProviderMetadata(result: FieldValues, loose: FieldValues, item: FieldSource, template: TemplateRecord): void {
+  const metadata = isRecord(readField(item, 'metadata')) ? normalizeFieldRecord(readField(item, 'metadata') as Record<string, unknown>) : {};
+  const platformType = text(readField(item, 'platformType')) || text(template.defaultValues?.platformType);
+  const provider = text(result.provider ?? readField(item, 'provider'));
+  for (const field of providerFields(platformType, provider) ?? []) {
+    if (Object.hasOwn(metadata, field.key) || !Object.hasOwn(loose, field.key)) continue;
+    metadata[field.key] = loose[field.key] ?? null;
+    delete loose[field.key];
+  }
+  delete loose.metadata;
+  result.metadata = metadata;
+}
+
+/**
+ * The `fields` record of an item or draft. With a known template: one entry
+ * per template field except `name` (from `fields`, else the top level, else
+ * empty), the platform provider's values in `metadata`, and every other
+ * non-reserved value. Without one: every value of `fields` and every
+ * non-reserved top-level value. `fields` wins over the top level.
+ */
+export function computeFields(item: FieldSource, template: TemplateRecord | undefined): FieldValues {
+  const stored = isRecord(item.fields) ? item.fields : {};
+  const loose: FieldValues = {};
+  for (const key of looseTopLevelKeys(item)) {
+    const value = normalizeFieldValue(item[key]);
+    if (value !== undefined) loose[key] = value;
+  }
+  for (const [key, value] of Object.entries(normalizeFieldRecord(stored))) {
+    if (!isReservedItemField(key)) loose[key] = value;
+  }
+  if (!template) return loose;
+
+  const result: FieldValues = {};
+  for (const field of template.fields) {
+    if (field.key === 'name' || !isSafeKey(field.key)) continue;
+    result[field.key] = loose[field.key] ?? '';
+    delete loose[field.key];
+  }
+  if (template.formType === 'platform') gatherProviderMetadata(result, loose, item, template);
+  return Object.assign(result, loose);
+}
+
+/** Milliseconds of the next rotation: the last one plus the interval, when both are known and the interval is positive. */
+export function nextRotationTime(lastRotatedAt: number | undefined, intervalDays: number | undefined): number | undefined {
+  return lastRotatedAt !== undefined && intervalDays !== undefined && intervalDays > 0
+    ? lastRotatedAt + intervalDays * DAY_MS
+    : undefined;
+}
+
+/**
+ * An item as stored: the twenty item fields only, every field value inside
+ * `fields`. Gives null for an item without a type.
+ */
+export function normalizeItem(
+  raw: unknown,
+  position: number,
+  scope: ItemScope,
+  now: number,
+  templates: TemplateLookup = getTemplate,
+): WorkspaceItem | null {
+  if (!isRecord(raw)) return null;
+  const type = text(raw.type);
+  if (!type) return null;
+  const storedTemplateId = text(raw.templateId);
+  const template = templates(storedTemplateId) ?? defaultTemplateOf(type);
+  const createdAt = positiveTime(raw.createdAt, now);
+  const item: WorkspaceItem = {
+    id: text(raw.id) || (scope.projectId === null ? `personal-${position}` : `${scope.projectId}-${position}`),
+    name: text(raw.name),
+    type,
+    templateId: template?.id ?? storedTemplateId,
+    categoryId: template?.categoryId ?? text(raw.categoryId),
+    environment: oneOf(raw.environment, ENVIRONMENTS, 'production'),
+    status: oneOf(raw.status, ITEM_STATUSES, 'active'),
+    tags: uniqueTexts(raw.tags),
+    lifecycleEvents: normalizeLifecycleEvents(raw.lifecycleEvents, now),
+    fields: computeFields(raw, template),
+    workspaceId: scope.workspaceId,
+    projectId: scope.projectId,
+    createdAt,
+    updatedAt: positiveTime(raw.updatedAt, createdAt),
+  };
+  const expiresAt = optionalNumber(raw.expiresAt);
+  if (expiresAt !== undefined) item.expiresAt = expiresAt;
+  const rotationIntervalDays = optionalNumber(raw.rotationIntervalDays);
+  if (rotationIntervalDays !== undefined) item.rotationIntervalDays = rotationIntervalDays;
+  const lastRotatedAt = optionalNumber(raw.lastRotatedAt);
+  if (lastRotatedAt !== undefined) item.lastRotatedAt = lastRotatedAt;
+  const nextRotationAt = nextRotationTime(lastRotatedAt, rotationIntervalDays);
+  if (nextRotationAt !== undefined) item.nextRotationAt = nextRotationAt;
+  const lastAccessedAt = optionalNumber(raw.lastAccessedAt);
+  if (lastAccessedAt !== undefined) item.lastAccessedAt = lastAccessedAt;
+  const relatedDocIds = uniqueTexts(raw.relatedDocIds);
+  if (relatedDocIds.length > 0) item.relatedDocIds = relatedDocIds;
+  return item;
+}
+
+export function normalizeItems(raw: unknown, scope: ItemScope, now: number, templates: TemplateLookup = getTemplate): WorkspaceItem[] {
+  if (!Array.isArray(raw)) return [];
+  const items: WorkspaceItem[] = [];
+  raw.forEach((entry, position) => {
+    const item = normalizeItem(entry, position, scope, now, templates);
+    if (item) items.push(item);
+  });
+  return items;
+}
+
+function normalizeLink(raw: unknown, projectIds: Set<string>, now: number): ProjectDocumentLink | null {
+  if (!isRecord(raw)) return null;
+  const projectId = text(raw.projectId);
+  const documentId = text(raw.documentId);
+  if (!projectId || !documentId || !projectIds.has(projectId)) return null;
+  const createdAt = positiveTime(raw.createdAt, now);
+  return {
+    id: text(raw.id) || newId(),
+    projectId,
+    documentId,
+    relationType: oneOf(raw.relationType, RELATION_TYPES, 'note'),
+    createdAt,
+    updatedAt: positiveTime(raw.updatedAt, createdAt),
+  };
+}
+
+/** A stored custom template, or null unless it has a "custom-" id, a name and a field list. */
+export function normalizeCustomTemplate(raw: unknown, now: number): CustomTemplate | null {
+  if (!isRecord(raw)) return null;
+  if (typeof raw.id !== 'string' || !raw.id.startsWith(CUSTOM_TEMPLATE_PREFIX)) return null;
+  if (typeof raw.name !== 'string' || !Array.isArray(raw.fields)) return null;
+  const fields = raw.fields.filter(isRecord).flatMap((field) => {
+    const key = text(field.key);
+    if (!key || !isSafeKey(key)) return [];
+    return [
+      {
+        key,
+        label: text(field.label) || key,
+        type: oneOf(field.type, CUSTOM_FIELD_TYPES, 'text'),
+        required: field.required === true,
+        secret: field.secret === true,
+      },
+    ];
+  });
+  const createdAt = positiveTime(raw.createdAt, now);
+  return {
+    id: raw.id,
+    name: raw.name,
+    description: typeof raw.description === 'string' ? raw.description : '',
+    categoryId: text(raw.categoryId) || 'credentials',
+    formType: text(raw.formType) || 'apikey',
+    keywords: uniqueTexts(raw.keywords),
+    tags: uniqueTexts(raw.tags),
+    icon: text(raw.icon) || 'settings-2',
+    order: typeof raw.order === 'number' && Number.isFinite(raw.order) ? raw.order : 1000,
+    exportProfile: text(raw.exportProfile) || 'devaccess',
+    fields,
+    source: 'custom',
+    createdAt,
+    updatedAt: positiveTime(raw.updatedAt, createdAt),
+  };
+}
+
+export function normalizeProjects(raw: unknown, now: number): Project[] {
+  if (!Array.isArray(raw)) return [];
+  const projects: Project[] = [];
+  const seen = new Set<string>();
+  for (const entry of raw) {
+    const project = normalizeProject(entry, now);
+    if (!project || seen.has(project.id)) continue;
+    seen.add(project.id);
+    projects.push(project);
+  }
+  return projects;
+}
+
+/** The workspace data record by the rules of each of its parts; every project gets an item list. */
+export function normalizeWorkspaceData(raw: unknown, now: number): WorkspaceData {
+  const record = isRecord(raw) ? raw : {};
+  const customTemplates = Array.isArray(record.customTemplates)
+    ? record.customTemplates.flatMap((entry) => normalizeCustomTemplate(entry, now) ?? [])
+    : [];
+  const templates = templateLookup(customTemplates);
+  const projects = normalizeProjects(record.projects, now);
+  const storedItems = isRecord(record.projectItems) ? record.projectItems : {};
+  const projectItems: Record<string, WorkspaceItem[]> = {};
+  for (const project of projects) {
+    projectItems[project.id] = normalizeItems(
+      Object.hasOwn(storedItems, project.id) ? storedItems[project.id] : [],
+      projectScope(project.id),
+      now,
+      templates,
+    );
+  }
+  const projectIds = new Set(projects.map((project) => project.id));
+  const links = Array.isArray(record.projectDocumentLinks)
+    ? record.projectDocumentLinks.flatMap((entry) => normalizeLink(entry, projectIds, now) ?? [])
+    : [];
+  return {
+    schemaVersion: WORKSPACE_SCHEMA_VERSION,
+    projects,
+    personalItems: normalizeItems(record.personalItems, PERSONAL_SCOPE, now, templates),
+    projectItems,
+    projectDocumentLinks: links,
+    customTemplates,
+  };
+}
+
+export function normalizeProjectSummary(raw: unknown, now: number): ProjectSummary {
+  const record = isRecord(raw) ? raw : {};
+  return { projects: normalizeProjects(record.projects, now), recentProjectIds: uniqueTexts(record.recentProjectIds) };
+}

@@ -1,0 +1,331 @@
+// The workspace store over a real vault, through the host commands of zarel-bridge.
+import { mkdtemp, readFile, rm, stat, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { createPinia, setActivePinia } from 'pinia';
+import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
+import { watch } from 'vue';
+import { runtimeBridge } from '../runtime/runtimeBridge';
+import { bridgeMissing, startBridge, type BridgeProcess } from '../runtime/testing/bridgeProcess';
+import { accept, cancel, pendingConfirmation } from '../shell/confirmation';
+import { cryptoService } from '../vault/crypto/cryptoService';
+import { useVaultStore } from '../vault/vaultStore';
+import { anyFileContains } from '../files/testing/vaultFixture';
+import type { WorkspaceData } from './model/types';
+import {
+  DEV_WORKSPACE_DIR,
+  readWorkspaceData,
+  sealWorkspaceData,
+  WORKSPACE_DATA_FILE,
+  WORKSPACE_META_FILE,
+} from './storage/workspaceFiles';
+import { getTemplate } from './templates/templateCatalogue';
+import { useWorkspaceStore } from './workspaceStore';
+
+const PASSWORD = 'workspace store password';
+const SECRET = 'pw-Þ9$shh';
+
+// Key derivations on a busy machine can take seconds; the timeouts only keep a hung bridge from blocking the run.
+describe.skipIf(bridgeMissing)('workspace store in a vault', { timeout: 60_000 }, () => {
+  let host: BridgeProcess;
+  let answersDir: string;
+  let answersFile: string;
+  let folder: string;
+
+  beforeAll(async () => {
+    answersDir = await mkdtemp(join(tmpdir(), 'zarel-answers-'));
+    answersFile = join(answersDir, 'answers.json');
+    process.env.ZAREL_DIALOG_ANSWERS = answersFile;
+    host = await startBridge();
+    host.install();
+    vi.spyOn(console, 'log').mockImplementation(() => {});
+    setActivePinia(createPinia());
+    folder = await mkdtemp(join(host.dataHome, 'vault-'));
+    const vault = useVaultStore();
+    await vault.setVaultRoot(folder);
+    await vault.createVault(PASSWORD);
+  }, 120_000);
+
+  afterAll(async () => {
+    delete process.env.ZAREL_DIALOG_ANSWERS;
+    await host?.stop();
+    await rm(answersDir, { recursive: true, force: true });
+  });
+
+  afterEach(() => cancel());
+
+  /** The vault unlocked with an empty workspace loaded: each test starts from its own. */
+  async function openVault() {
+    vi.spyOn(console, 'log').mockImplementation(() => {});
+    const vault = useVaultStore();
+    if (!vault.isUnlocked) expect(await vault.unlockVault(PASSWORD)).toBe(true);
+    const workspace = useWorkspaceStore();
+    await workspace.settle();
+    await rm(join(folder, DEV_WORKSPACE_DIR), { recursive: true, force: true });
+    await workspace.init();
+    expect(workspace.projects).toEqual([]);
+    return { vault, workspace };
+  }
+
+  const onDisk = (path: string) => join(folder, path);
+
+  async function storedData(): Promise<WorkspaceData> {
+    const key = useVaultStore().masterKey!.slice();
+    const files = {
+      exists: (path: string) => runtimeBridge.vault.exists(path),
+      mkdir: (path: string) => runtimeBridge.vault.mkdir(path),
+      readText: (path: string) => runtimeBridge.vault.readText(path),
+      writeVaultText: () => Promise.reject(new Error('read only')),
+    };
+    return (await readWorkspaceData(files, key)) as WorkspaceData;
+  }
+
+  async function relock(vault: ReturnType<typeof useVaultStore>, workspace: ReturnType<typeof useWorkspaceStore>) {
+    await vault.lock();
+    expect(await vault.unlockVault(PASSWORD)).toBe(true);
+    await workspace.init();
+  }
+
+  it('starts empty without writing anything, and stores projects and items sealed', async () => {
+    const { vault, workspace } = await openVault();
+    expect(workspace.projects).toEqual([]);
+    expect(workspace.loadError).toBeNull();
+    await expect(stat(onDisk(WORKSPACE_DATA_FILE))).rejects.toThrow();
+    await expect(stat(onDisk(WORKSPACE_META_FILE))).rejects.toThrow();
+
+    const project = await workspace.addProject(undefined, 'Storefront', { affiliation: ' ACME ', tags: ['shop'] });
+    await workspace.setCurrentProject(project.id);
+    const draft = workspace.newItemDraft('database');
+    const item = await workspace.addItemToCurrentContext({ ...draft, name: 'Orders DB', fields: { ...draft.fields, host: 'db.internal', database: 'orders', username: 'app', password: SECRET } });
+    expect(item).toMatchObject({ workspaceId: `project:${project.id}`, projectId: project.id, lifecycleEvents: [{ type: 'created' }] });
+
+    const meta = JSON.parse(await readFile(onDisk(WORKSPACE_META_FILE), 'utf8'));
+    expect(meta).toEqual({ projects: [expect.objectContaining({ name: 'Storefront', affiliation: 'ACME' })], recentProjectIds: [project.id] });
+    expect(await anyFileContains(folder, SECRET)).toBe(false);
+    expect(await anyFileContains(folder, 'Orders DB')).toBe(false);
+
+    await relock(vault, workspace);
+    expect(workspace.currentProjectId).toBe(project.id);
+    expect(workspace.currentItems).toEqual([item]);
+  });
+
+  it('clears the workspace from memory when the vault locks, after writes already asked for have landed', async () => {
+    const { vault, workspace } = await openVault();
+    const project = await workspace.addProject(undefined, 'Infra');
+    const pending = workspace.addProjectItem(project.id, { type: 'server', name: 'Bastion', fields: { host: '10.0.0.2', password: SECRET } });
+    const seenWhileLocked: number[] = [];
+    watch(
+      () => vault.isUnlocked,
+      (unlocked) => {
+        if (!unlocked) seenWhileLocked.push(workspace.projects.length + workspace.projectSpace.length);
+      },
+      { flush: 'sync' },
+    );
+    await vault.lock();
+    await pending;
+
+    expect(seenWhileLocked).toEqual([0]);
+    expect(workspace.projects).toEqual([]);
+    expect(workspace.workspaceData.projectItems).toEqual({});
+    expect(workspace.currentProjectId).toBeNull();
+    expect(workspace.getItemById('anything')).toBeUndefined();
+    await expect(workspace.addProject(undefined, 'While locked')).rejects.toThrow('Vault is locked');
+    await expect(workspace.init()).rejects.toThrow('Vault is locked');
+
+    expect(await vault.unlockVault(PASSWORD)).toBe(true);
+    await workspace.init();
+    expect(workspace.projectSpace[0]!.items.map((entry) => entry.name)).toEqual(['Bastion']);
+  });
+
+  it('lands every one of several quick changes, in the order they were made', async () => {
+    const { workspace } = await openVault();
+    const project = await workspace.addProject(undefined, 'Burst');
+    const first = await workspace.addProjectItem(project.id, { type: 'website', name: 'Site 0', fields: { url: 'https://s0.example' } });
+    const hostWrites = vi.spyOn(runtimeBridge.vault, 'writeText');
+    // None of these waits for another: each changes memory at once and asks for a write.
+    const burst: Promise<unknown>[] = [
+      ...[1, 2, 3, 4].map((index) =>
+        workspace.addProjectItem(project.id, { type: 'website', name: `Site ${index}`, fields: { url: `https://s${index}.example` } }),
+      ),
+      workspace.updateProjectItem(project.id, first.id, { name: 'Renamed' }),
+      workspace.addProject(undefined, 'Second'),
+      workspace.addProjectItem(project.id, { type: 'website', name: 'Short-lived', fields: { url: 'https://gone.example' } }),
+    ];
+    const shortLived = workspace.workspaceData.projectItems[project.id]!.at(-1)!;
+    expect(shortLived.name).toBe('Short-lived');
+    burst.push(workspace.deleteProjectItem(project.id, shortLived.id));
+    await Promise.all(burst);
+    // A write waiting its turn takes in the changes made meanwhile.
+    expect(hostWrites.mock.calls.filter(([path]) => path === WORKSPACE_DATA_FILE).length).toBeLessThanOrEqual(2);
+
+    const stored = await storedData();
+    expect(stored.projects.map((entry) => entry.name)).toEqual(['Burst', 'Second']);
+    expect(stored.projectItems[project.id]!.map((entry) => entry.name)).toEqual(['Renamed', 'Site 1', 'Site 2', 'Site 3', 'Site 4']);
+    const meta = JSON.parse(await readFile(onDisk(WORKSPACE_META_FILE), 'utf8'));
+    expect(meta.projects.map((entry: { name: string }) => entry.name)).toEqual(['Burst', 'Second']);
+  });
+
+  it.each([
+    ['text that is not a sealed record', async () => 'not json at all', '工作区文件解析失败: dev-workspace/workspace.enc'],
+    [
+      'a record sealed under another key',
+      async () => sealWorkspaceData({ schemaVersion: 3 } as WorkspaceData, await cryptoService.generateKey()),
+      'ciphertext cannot be decrypted',
+    ],
+    [
+      'a sealed record whose plaintext is not JSON',
+      async () => {
+        const subKey = await cryptoService.deriveSubKey(useVaultStore().masterKey!, 'dev-workspace-v2');
+        return JSON.stringify(await cryptoService.encrypt('{"projects": [', subKey));
+      },
+      '工作区文件解密后内容损坏: dev-workspace/workspace.enc',
+    ],
+  ])('keeps and reports a workspace file holding %s, and writes nothing', async (_case, damaged, message) => {
+    const { vault, workspace } = await openVault();
+    const errors = vi.spyOn(console, 'error').mockImplementation(() => {});
+    await workspace.addProject(undefined, 'Before damage');
+    const bytes = await damaged();
+    await writeFile(onDisk(WORKSPACE_DATA_FILE), bytes);
+    const metaBefore = await readFile(onDisk(WORKSPACE_META_FILE), 'utf8');
+
+    await workspace.reloadFromDisk();
+    expect(workspace.loadError).toContain(message);
+    expect(errors).toHaveBeenCalled();
+    expect(workspace.projects).toEqual([]);
+    const readOnly = '开发工作台数据读取失败，当前不能保存更改。';
+    await expect(workspace.addProject(undefined, 'Over the damage')).rejects.toThrow(readOnly);
+    const emptyPackage = { kind: 'dev-workspace-package', meta: { projects: [], recentProjectIds: [] }, workspaceData: {} };
+    await expect(workspace.importPackage(emptyPackage)).rejects.toThrow(readOnly);
+    expect(() => workspace.getPackage()).toThrow(readOnly);
+
+    await relock(vault, workspace);
+    expect(workspace.loadError).toContain(message);
+    expect(await readFile(onDisk(WORKSPACE_DATA_FILE), 'utf8')).toBe(bytes);
+    expect(await readFile(onDisk(WORKSPACE_META_FILE), 'utf8')).toBe(metaBefore);
+  });
+
+  it('upgrades an older workspace on load and writes it back at once', async () => {
+    const { vault, workspace } = await openVault();
+    const old = {
+      schemaVersion: 2,
+      projects: [{ id: 'p1', name: 'Legacy' }],
+      projectItems: {
+        p1: [{ id: 'k1', type: 'devaccess', templateId: 'ssh-key', name: 'Deploy key', host: 'git.example', privateKey: SECRET }],
+      },
+      personalItems: [{ id: 'r1', type: 'server', name: 'Rotating', lastRotatedAt: 1000, rotationIntervalDays: 1, nextRotationAt: 5 }],
+    };
+    await writeFile(onDisk(WORKSPACE_DATA_FILE), await sealWorkspaceData(old as unknown as WorkspaceData, vault.masterKey!));
+
+    await workspace.reloadFromDisk();
+    await workspace.settle();
+    const stored = await storedData();
+    expect(stored.schemaVersion).toBe(3);
+    expect(stored.projectItems.p1![0]).toMatchObject({
+      id: 'k1',
+      type: 'server',
+      templateId: 'server',
+      categoryId: 'infrastructure',
+      fields: { serverType: 'ssh', authType: 'key', port: 22, host: 'git.example', privateKey: SECRET },
+    });
+    expect(stored.projectItems.p1![0]).not.toHaveProperty('host');
+    expect(stored.personalItems[0]!.nextRotationAt).toBe(1000 + 86_400_000);
+    expect(workspace.getItemById('k1')?.fields.serverType).toBe('ssh');
+  });
+
+  it('moves, rotates and links items, and drops the links of deleted documents', async () => {
+    const { workspace } = await openVault();
+    const from = await workspace.addProject(undefined, 'From');
+    const to = await workspace.addProject(undefined, 'To');
+    await workspace.setCurrentProject(from.id);
+    const item = await workspace.addItemToCurrentContext({
+      type: 'apikey',
+      name: 'Key',
+      expiresAt: 1,
+      rotationIntervalDays: 30,
+      fields: { provider: 'x', key: 'k' },
+    });
+    const rotated = await workspace.markItemRotated(item.id, 'scheduled');
+    expect(rotated).toMatchObject({ status: 'expired', lifecycleEvents: [{ type: 'created' }, { type: 'rotated', note: 'scheduled' }] });
+    expect(rotated!.nextRotationAt! - rotated!.lastRotatedAt!).toBe(30 * 86_400_000);
+
+    expect(await workspace.moveItemToProject(item.id, 'nowhere')).toBe(false);
+    expect(await workspace.moveItemToProject(item.id, to.id)).toBe(true);
+    expect(workspace.getItemById(item.id)).toMatchObject({ projectId: to.id, workspaceId: `project:${to.id}` });
+    expect(workspace.currentItems).toEqual([]);
+
+    const link = await workspace.addProjectDocumentLink({ projectId: from.id, documentId: 'doc-1', relationType: 'api' });
+    expect(await workspace.addProjectDocumentLink({ projectId: from.id, documentId: 'doc-1' })).toBe(link);
+    await workspace.addProjectDocumentLink({ projectId: to.id, documentId: 'doc-2' });
+    await workspace.deleteProjectDocumentLinksForDocument(['doc-1']);
+    expect(workspace.workspaceData.projectDocumentLinks.map((entry) => entry.documentId)).toEqual(['doc-2']);
+
+    workspace.touchItem(item.id);
+    expect(workspace.getItemLastUsedAt(item.id)).toBeGreaterThan(0);
+
+    await workspace.deleteProject(to.id);
+    expect(workspace.getItemById(item.id)).toBeUndefined();
+    expect(workspace.workspaceData.projectDocumentLinks).toEqual([]);
+    expect(workspace.recentProjectIds).toEqual([from.id]);
+    expect((await storedData()).projects.map((project) => project.name)).toEqual(['From']);
+  });
+
+  it('keeps custom templates with the workspace and refuses to delete one in use', async () => {
+    const { vault, workspace } = await openVault();
+    const template = await workspace.addCustomTemplate({
+      name: 'Feature flags',
+      formType: 'apikey',
+      fields: [{ key: 'sdkKey', label: 'SDK key', type: 'password', secret: true }],
+    });
+    expect(template.id).toMatch(/^custom-/);
+    workspace.setWorkspaceScope('personal');
+    const item = await workspace.addItemToCurrentContext({ type: 'apikey', templateId: template.id, name: 'Flags', sdkKey: SECRET });
+    expect(item.fields).toEqual({ sdkKey: SECRET });
+    await expect(workspace.deleteCustomTemplate(template.id)).rejects.toThrow('该模板仍被配置使用，无法删除');
+
+    await relock(vault, workspace);
+    expect(getTemplate(template.id)?.name).toBe('Feature flags');
+    workspace.setWorkspaceScope('personal');
+    expect(await workspace.deleteItemInCurrentContext(item.id)).toBe(true);
+    expect(await workspace.deleteCustomTemplate(template.id)).toBe(true);
+    expect(getTemplate(template.id)).toBeUndefined();
+  });
+
+  it('exports the package only after a confirmation that warns of plaintext secrets, and imports it into an emptied workspace', async () => {
+    const { workspace } = await openVault();
+    const project = await workspace.addProject(undefined, 'Exported', { tags: ['a'] });
+    await workspace.setCurrentProject(project.id);
+    await workspace.addItemToCurrentContext({ type: 'account', name: 'Admin', fields: { username: 'root', password: SECRET } });
+    await workspace.addProjectDocumentLink({ projectId: project.id, documentId: 'doc-9' });
+    const packagePath = join(host.dataHome, 'package.json');
+    await writeFile(answersFile, JSON.stringify({ export_json_file: packagePath, import_json_file: packagePath }));
+
+    const declined = workspace.exportPackageToFile();
+    await vi.waitFor(() => expect(pendingConfirmation.value).not.toBeNull());
+    const question = pendingConfirmation.value!.input as { message: string; tone: string };
+    expect(question.tone).toBe('danger');
+    expect(question.message).toContain('明文');
+    cancel();
+    expect(await declined).toBe('cancelled');
+    await expect(stat(packagePath)).rejects.toThrow();
+
+    const exported = workspace.exportPackageToFile();
+    await vi.waitFor(() => expect(pendingConfirmation.value).not.toBeNull());
+    accept();
+    expect(await exported).toBe('done');
+    const written = JSON.parse(await readFile(packagePath, 'utf8'));
+    expect(written).toMatchObject({ kind: 'dev-workspace-package', meta: { recentProjectIds: [project.id] } });
+    const before = structuredClone(workspace.workspaceData);
+
+    const { workspace: other } = await openVault();
+    await expect(other.importPackage({ ...written, kind: 'wrong' })).rejects.toThrow('Invalid dev workspace package kind: wrong');
+    expect(other.projects).toEqual([]);
+    const imported = other.importPackageFromFile();
+    await vi.waitFor(() => expect(pendingConfirmation.value).not.toBeNull());
+    expect((pendingConfirmation.value!.input as { message: string }).message).toContain('1 个项目、1 条配置');
+    accept();
+    expect(await imported).toBe('done');
+    expect(other.workspaceData).toEqual(before);
+    expect(other.currentProjectId).toBe(project.id);
+    expect(await storedData()).toEqual(before);
+  });
+});

@@ -1,0 +1,884 @@
+// The workspace store ("devWorkspace"): the whole workspace in memory while
+// the vault is unlocked, written back as the sealed data file and the plain
+// project summary after every change.
+//
+// Writes run one at a time, each sealing the workspace as it is when the write
+// starts, so quick changes never overwrite each other. A sealed file that
+// exists but cannot be read leaves the store read-only (`loadError`): nothing
+// is written over it. Locking the vault clears the workspace from memory.
+import { defineStore } from 'pinia';
+import { computed, ref, shallowRef, triggerRef, watch } from 'vue';
+import { browserStorage } from '../runtime/browserStorage';
+import { createLogger } from '../runtime/logger';
+import { runtimeBridge } from '../runtime/runtimeBridge';
+import { confirm } from '../shell/confirmation';
+import { onBeforeLock } from '../vault/beforeLock';
+import { dropKey } from '../vault/crypto/cryptoService';
+import { VAULT_LOCKED } from '../vault/repository/documentRepository';
+import { useVaultStore } from '../vault/vaultStore';
+import { newItemDraft } from './model/drafts';
+import { isRecord, isSafeKey } from './model/fieldValues';
+import {
+  LEGACY_LOCAL_USAGE_KEY_PREFIX,
+  localUsageKey,
+  normalizeLocalUsage,
+  recordUse,
+} from './model/localUsage';
+import {
+  DAY_MS,
+  newId,
+  normalizeCustomTemplate,
+  normalizeItem,
+  normalizeProject,
+  normalizeProjectSummary,
+  normalizeWorkspaceData,
+  PERSONAL_SCOPE,
+  projectScope,
+  uniqueTexts,
+  type ItemScope,
+} from './model/normalize';
+import {
+  emptyWorkspaceData,
+  isReservedItemField,
+  ITEM_TYPES,
+  RELATION_TYPES,
+  type CustomTemplate,
+  type FieldValues,
+  type ItemDraft,
+  type LocalUsage,
+  type ModuleFilter,
+  type Project,
+  type ProjectDocumentLink,
+  type ProjectSummary,
+  type RelationType,
+  type WorkspaceContext,
+  type WorkspaceData,
+  type WorkspaceItem,
+  type WorkspacePackage,
+  type WorkspaceScope,
+} from './model/types';
+import { upgradeWorkspaceData } from './model/upgrade';
+import { validateItem } from './model/validation';
+import { buildPackage, checkPackage, PACKAGE_FILE_NAME, serializePackage, summarizePackage } from './model/workspacePackage';
+import {
+  DEV_WORKSPACE_DIR,
+  readProjectSummary,
+  readWorkspaceData,
+  sealWorkspaceData,
+  serializeProjectSummary,
+  WORKSPACE_DATA_FILE,
+  WORKSPACE_META_FILE,
+  type WorkspaceVaultFiles,
+} from './storage/workspaceFiles';
+import { buildCustomTemplate, type CustomTemplateInput } from './templates/customTemplates';
+import { setCustomTemplates } from './templates/templateCatalogue';
+import { workspaceText } from './workspaceMessages';
+
+export const DOCUMENTS_DELETED_EVENT = 'zarel:documents-deleted';
+export const WORKSPACE_NOT_LOADED = 'Workspace not loaded';
+export const PROJECT_NOT_FOUND = 'Project not found';
+export const NO_CURRENT_PROJECT = 'No current project';
+
+const logger = createLogger('DevWorkspace');
+
+export interface ProjectOptions {
+  affiliation?: string;
+  projectType?: string;
+  tags?: string[];
+  description?: string;
+  archived?: boolean;
+}
+
+/** Which files a change rewrites: items, links and templates live only in the sealed file. */
+interface WriteTargets {
+  data: boolean;
+  summary: boolean;
+}
+
+interface PendingWrite {
+  targets: WriteTargets;
+  session: number;
+  promise: Promise<void>;
+}
+
+export type PackageFileOutcome = 'done' | 'cancelled';
+
+function isCanceled(error: unknown): boolean {
+  return error instanceof Error && error.message.includes('canceled');
+}
+
+export const useWorkspaceStore = defineStore('devWorkspace', () => {
+  const vault = useVaultStore();
+
+  const meta = shallowRef<ProjectSummary>({ projects: [], recentProjectIds: [] });
+  const workspaceData = shallowRef<WorkspaceData>(emptyWorkspaceData());
+  const isLoading = ref(false);
+  /** Why the sealed file could not be read; while set, nothing is written. */
+  const loadError = ref<string | null>(null);
+  const currentWorkspaceScope = ref<WorkspaceScope>('project');
+  const currentProjectId = ref<string | null>(null);
+  const currentProjectModule = ref<ModuleFilter>('all');
+  const localUsage = shallowRef<LocalUsage>({});
+
+  // One unlocked session's workspace: bumped when it is cleared, so work begun
+  // before a lock can neither publish what it read nor write after it.
+  let session = 0;
+  let loaded = false;
+  let initRun: Promise<void> | null = null;
+  let writeTail: Promise<void> = Promise.resolve();
+  let queuedWrite: PendingWrite | null = null;
+  let listeningForDeletions = false;
+
+  // --- derived state ------------------------------------------------------------
+
+  const projects = computed(() => workspaceData.value.projects);
+  const recentProjectIds = computed(() => meta.value.recentProjectIds);
+  const customTemplates = computed(() => workspaceData.value.customTemplates);
+  const projectSpace = computed(() =>
+    workspaceData.value.projects.map((project) => ({ ...project, items: workspaceData.value.projectItems[project.id] ?? [] })),
+  );
+  const currentWorkspaceId = computed(() => {
+    if (currentWorkspaceScope.value === 'personal') return PERSONAL_SCOPE.workspaceId;
+    return currentProjectId.value ? projectScope(currentProjectId.value).workspaceId : '';
+  });
+  const currentWorkspaceContext = computed<WorkspaceContext>(() => ({
+    scope: currentWorkspaceScope.value,
+    workspaceId: currentWorkspaceId.value,
+    projectId: currentWorkspaceScope.value === 'project' ? currentProjectId.value : null,
+  }));
+
+  function byModule(items: WorkspaceItem[]): WorkspaceItem[] {
+    const module = currentProjectModule.value;
+    return module === 'all' ? items : items.filter((item) => item.type === module);
+  }
+
+  const currentProjectItems = computed(() =>
+    byModule(currentProjectId.value ? (workspaceData.value.projectItems[currentProjectId.value] ?? []) : []),
+  );
+  const currentItems = computed(() =>
+    currentWorkspaceScope.value === 'personal' ? byModule(workspaceData.value.personalItems) : currentProjectItems.value,
+  );
+
+  // --- session ------------------------------------------------------------------
+
+  function files(): WorkspaceVaultFiles {
+    if (!runtimeBridge.runtime.hasNativeHost) throw new Error('native host unavailable');
+    const host = runtimeBridge.vault;
+    return {
+      exists: (path) => host.exists(path),
+      mkdir: (path) => host.mkdir(path),
+      readText: (path) => host.readText(path),
+      writeVaultText: (path, text, options) => vault.writeVaultText(path, text, options),
+    };
+  }
+
+  /** A copy of the master key for one read or write; the caller drops it. */
+  function masterKeyCopy(): Uint8Array {
+    const key = vault.masterKey;
+    if (!vault.isUnlocked || !key || key.every((byte) => byte === 0)) throw new Error(VAULT_LOCKED);
+    return key.slice();
+  }
+
+  function ensureSession(started: number): void {
+    if (started !== session || !vault.isUnlocked) throw new Error(VAULT_LOCKED);
+  }
+
+  /** Changes are refused before the workspace is loaded and while its file is unreadable. */
+  function ensureWritable(): void {
+    if (!vault.isUnlocked) throw new Error(VAULT_LOCKED);
+    if (loadError.value) throw new Error(workspaceText('devWorkspace.storage.readOnly'));
+    if (!loaded) throw new Error(WORKSPACE_NOT_LOADED);
+  }
+
+  function clearWorkspace(): void {
+    session += 1;
+    loaded = false;
+    initRun = null;
+    queuedWrite = null;
+    meta.value = { projects: [], recentProjectIds: [] };
+    workspaceData.value = emptyWorkspaceData();
+    loadError.value = null;
+    currentProjectId.value = null;
+    currentProjectModule.value = 'all';
+    currentWorkspaceScope.value = 'project';
+    localUsage.value = {};
+    setCustomTemplates([]);
+  }
+
+  // Synchronous, so that no component reads the workspace of a locked vault.
+  watch(
+    () => vault.isUnlocked,
+    (unlocked) => {
+      if (!unlocked) clearWorkspace();
+    },
+    { flush: 'sync' },
+  );
+  // Writes already asked for land while the key is still there.
+  onBeforeLock(() => settle());
+
+  // --- writing --------------------------------------------------------------------
+
+  function summaryOf(data: WorkspaceData, recent: string[]): ProjectSummary {
+    const known = new Set(data.projects.map((project) => project.id));
+    return { projects: data.projects, recentProjectIds: recent.filter((id) => known.has(id)) };
+  }
+
+  async function writeNow(write: PendingWrite): Promise<void> {
+    ensureSession(write.session);
+    const host = files();
+    if (write.targets.data) {
+      const key = masterKeyCopy();
+      let sealed: string;
+      try {
+        sealed = await sealWorkspaceData(workspaceData.value, key);
+      } finally {
+        dropKey(key);
+      }
+      ensureSession(write.session);
+      await host.writeVaultText(WORKSPACE_DATA_FILE, sealed);
+    }
+    if (write.targets.summary) {
+      ensureSession(write.session);
+      await host.writeVaultText(WORKSPACE_META_FILE, serializeProjectSummary(meta.value));
+    }
+  }
+
+  /**
+   * Asks for a write of the workspace as it will be when the write starts.
+   * A write that is waiting its turn takes in later requests, so a burst of
+   * changes costs at most two writes, and every one of them lands.
+   */
+  function requestWrite(targets: WriteTargets): Promise<void> {
+    if (queuedWrite && queuedWrite.session === session) {
+      queuedWrite.targets.data ||= targets.data;
+      queuedWrite.targets.summary ||= targets.summary;
+      return queuedWrite.promise;
+    }
+    const previous = writeTail;
+    const write: PendingWrite = { targets: { ...targets }, session, promise: Promise.resolve() };
+    write.promise = (async () => {
+      await previous;
+      if (queuedWrite === write) queuedWrite = null;
+      await writeNow(write);
+    })();
+    queuedWrite = write;
+    writeTail = write.promise.catch((error: unknown) => logger.error('Failed to write the dev workspace', error));
+    return write.promise;
+  }
+
+  /** Resolves once every write asked for so far has finished. */
+  async function settle(): Promise<void> {
+    let tail: Promise<void>;
+    do {
+      tail = writeTail;
+      await tail;
+    } while (tail !== writeTail);
+  }
+
+  /** Publishes changed data and writes it. */
+  function commit(data: WorkspaceData, targets: WriteTargets): Promise<void> {
+    workspaceData.value = data;
+    if (targets.summary) meta.value = summaryOf(data, meta.value.recentProjectIds);
+    triggerRef(workspaceData);
+    return requestWrite(targets);
+  }
+
+  const DATA_ONLY: WriteTargets = { data: true, summary: false };
+  const BOTH: WriteTargets = { data: true, summary: true };
+
+  function saveProjectSpace(): Promise<void> {
+    ensureWritable();
+    return requestWrite(DATA_ONLY);
+  }
+
+  // --- loading ----------------------------------------------------------------------
+
+  function publishLoaded(data: WorkspaceData, summary: ProjectSummary): void {
+    workspaceData.value = data;
+    meta.value = summaryOf(data, summary.recentProjectIds);
+    setCustomTemplates(data.customTemplates);
+  }
+
+  async function reloadFromDisk(): Promise<void> {
+    if (!vault.isUnlocked) return;
+    const started = session;
+    await settle();
+    ensureSession(started);
+    isLoading.value = true;
+    try {
+      const host = files();
+      const now = Date.now();
+      const summary = normalizeProjectSummary(await readProjectSummary(host), now);
+      const key = masterKeyCopy();
+      let raw: unknown;
+      try {
+        raw = await readWorkspaceData(host, key);
+      } catch (error) {
+        ensureSession(started);
+        const message = error instanceof Error ? error.message : String(error);
+        logger.error('Failed to read the dev workspace; the file is kept and nothing will be written', error);
+        loadError.value = workspaceText('devWorkspace.storage.loadFailed', { message });
+        loaded = false;
+        publishLoaded(emptyWorkspaceData(), summary);
+        return;
+      } finally {
+        dropKey(key);
+      }
+      ensureSession(started);
+      const { data: upgraded, migrated } = raw === null ? { data: {}, migrated: false } : upgradeWorkspaceData(raw);
+      loadError.value = null;
+      loaded = true;
+      publishLoaded(normalizeWorkspaceData(upgraded, now), summary);
+      if (migrated) {
+        logger.info('Dev workspace upgraded to the current schema');
+        await requestWrite(DATA_ONLY);
+      }
+    } finally {
+      if (started === session) isLoading.value = false;
+    }
+  }
+
+  function loadLocalUsage(): void {
+    const vaultId = vault.vaultConfig?.vaultId;
+    localUsage.value = normalizeLocalUsage(
+      browserStorage.getJsonWithFallback(localUsageKey(vaultId), localUsageKey(vaultId, LEGACY_LOCAL_USAGE_KEY_PREFIX)),
+    );
+  }
+
+  function listenForDeletedDocuments(): void {
+    if (listeningForDeletions || typeof window === 'undefined') return;
+    listeningForDeletions = true;
+    window.addEventListener(DOCUMENTS_DELETED_EVENT, (event) => {
+      const ids = (event as CustomEvent<{ ids?: unknown }>).detail?.ids;
+      if (!Array.isArray(ids) || ids.length === 0 || !loaded) return;
+      deleteProjectDocumentLinksForDocument(ids.filter((id): id is string => typeof id === 'string')).catch((error: unknown) =>
+        logger.error('Failed to remove the links of deleted documents', error),
+      );
+    });
+  }
+
+  async function runInit(): Promise<void> {
+    if (!vault.isUnlocked) throw new Error(VAULT_LOCKED);
+    const started = session;
+    await files().mkdir(DEV_WORKSPACE_DIR);
+    ensureSession(started);
+    loadLocalUsage();
+    await reloadFromDisk();
+    ensureSession(started);
+    selectDefaultProject();
+    listenForDeletedDocuments();
+  }
+
+  /** Loads the workspace of the unlocked vault; a call while one runs shares it. */
+  function init(): Promise<void> {
+    if (!initRun) {
+      const run = runInit().finally(() => {
+        if (initRun === run) initRun = null;
+      });
+      initRun = run;
+    }
+    return initRun;
+  }
+
+  // --- projects ------------------------------------------------------------------------
+
+  function findProject(id: string | null | undefined): Project | undefined {
+    return id ? workspaceData.value.projects.find((project) => project.id === id) : undefined;
+  }
+
+  async function addProject(id: string | undefined, name: string, options: ProjectOptions = {}): Promise<Project> {
+    ensureWritable();
+    const now = Date.now();
+    const project = normalizeProject({ ...options, id: id ?? newId(), name, createdAt: now, updatedAt: now }, now);
+    if (!project) throw new Error(workspaceText('devWorkspace.validation.configNameRequired'));
+    if (findProject(project.id)) throw new Error(`Project already exists: ${project.id}`);
+    const data = workspaceData.value;
+    await commit(
+      { ...data, projects: [...data.projects, project], projectItems: { ...data.projectItems, [project.id]: [] } },
+      BOTH,
+    );
+    return project;
+  }
+
+  async function updateProject(id: string, changes: Partial<Project>): Promise<Project> {
+    ensureWritable();
+    const current = findProject(id);
+    if (!current) throw new Error(PROJECT_NOT_FOUND);
+    const now = Date.now();
+    const merged = normalizeProject({ ...current, ...changes, id: current.id, createdAt: current.createdAt, updatedAt: now }, now);
+    if (!merged) throw new Error(workspaceText('devWorkspace.validation.configNameRequired'));
+    const data = workspaceData.value;
+    await commit({ ...data, projects: data.projects.map((project) => (project.id === id ? merged : project)) }, BOTH);
+    return merged;
+  }
+
+  async function deleteProject(id: string): Promise<void> {
+    ensureWritable();
+    if (!findProject(id)) return;
+    const data = workspaceData.value;
+    const projectItems = { ...data.projectItems };
+    delete projectItems[id];
+    meta.value = { ...meta.value, recentProjectIds: meta.value.recentProjectIds.filter((recent) => recent !== id) };
+    if (currentProjectId.value === id) currentProjectId.value = null;
+    const written = commit(
+      {
+        ...data,
+        projects: data.projects.filter((project) => project.id !== id),
+        projectItems,
+        projectDocumentLinks: data.projectDocumentLinks.filter((link) => link.projectId !== id),
+      },
+      BOTH,
+    );
+    selectDefaultProject();
+    await written;
+  }
+
+  // --- items ---------------------------------------------------------------------------
+
+  function scopeOfContext(): ItemScope {
+    if (currentWorkspaceScope.value === 'personal') return PERSONAL_SCOPE;
+    if (!currentProjectId.value) throw new Error(NO_CURRENT_PROJECT);
+    return projectScope(currentProjectId.value);
+  }
+
+  function scopeOfProject(projectId: string): ItemScope {
+    if (!findProject(projectId)) throw new Error(PROJECT_NOT_FOUND);
+    return projectScope(projectId);
+  }
+
+  function itemsOf(scope: ItemScope): WorkspaceItem[] {
+    return scope.projectId === null ? workspaceData.value.personalItems : (workspaceData.value.projectItems[scope.projectId] ?? []);
+  }
+
+  function withItems(data: WorkspaceData, scope: ItemScope, items: WorkspaceItem[]): WorkspaceData {
+    return scope.projectId === null
+      ? { ...data, personalItems: items }
+      : { ...data, projectItems: { ...data.projectItems, [scope.projectId]: items } };
+  }
+
+  function newItem(draft: ItemDraft, scope: ItemScope, now: number): WorkspaceItem {
+    const events = Array.isArray(draft.lifecycleEvents) ? draft.lifecycleEvents : [];
+    const item = normalizeItem(
+      {
+        ...draft,
+        id: newId(),
+        workspaceId: scope.workspaceId,
+        projectId: scope.projectId,
+        createdAt: now,
+        updatedAt: now,
+        lifecycleEvents: [...events, { id: newId(), type: 'created', timestamp: now }],
+      },
+      0,
+      scope,
+      now,
+    );
+    if (!item) throw new Error(workspaceText('devWorkspace.validation.configTypeRequired'));
+    return item;
+  }
+
+  async function addItems(scope: ItemScope, drafts: ItemDraft[]): Promise<WorkspaceItem[]> {
+    ensureWritable();
+    const now = Date.now();
+    // Consecutive times keep the given order when items are sorted by time.
+    const added = drafts.map((draft, index) => newItem(draft, scope, now + index));
+    await commit(withItems(workspaceData.value, scope, [...itemsOf(scope), ...added]), DATA_ONLY);
+    return added;
+  }
+
+  /**
+   * The item with the changes merged in. A `fields` record in the changes
+   * replaces the stored one; a field value given at the top level of the
+   * changes overrides the stored value unless `fields` in the changes holds it.
+   */
+  function mergeItem(item: WorkspaceItem, changes: ItemDraft, now: number): WorkspaceItem {
+    const fields: FieldValues = { ...(isRecord(changes.fields) ? (changes.fields as FieldValues) : item.fields) };
+    for (const [key, value] of Object.entries(changes)) {
+      if (isReservedItemField(key) || !isSafeKey(key)) continue;
+      if (!(isRecord(changes.fields) && Object.hasOwn(changes.fields, key))) {
+        fields[key] = value as FieldValues[string];
+      }
+    }
+    const scope: ItemScope = { workspaceId: item.workspaceId, projectId: item.projectId };
+    const merged = normalizeItem(
+      { ...item, ...changes, fields, id: item.id, createdAt: item.createdAt, updatedAt: now, ...scope },
+      0,
+      scope,
+      now,
+    );
+    return merged ?? item;
+  }
+
+  async function updateItems(scope: ItemScope, itemId: string, change: (item: WorkspaceItem) => WorkspaceItem): Promise<WorkspaceItem | undefined> {
+    ensureWritable();
+    const items = itemsOf(scope);
+    const index = items.findIndex((item) => item.id === itemId);
+    if (index < 0) return undefined;
+    const updated = change(items[index]!);
+    const next = [...items];
+    next[index] = updated;
+    await commit(withItems(workspaceData.value, scope, next), DATA_ONLY);
+    return updated;
+  }
+
+  async function removeItem(scope: ItemScope, itemId: string): Promise<boolean> {
+    ensureWritable();
+    const items = itemsOf(scope);
+    if (!items.some((item) => item.id === itemId)) return false;
+    await commit(
+      withItems(
+        workspaceData.value,
+        scope,
+        items.filter((item) => item.id !== itemId),
+      ),
+      DATA_ONLY,
+    );
+    return true;
+  }
+
+  const addProjectItem = async (projectId: string, item: ItemDraft) => (await addItems(scopeOfProject(projectId), [item]))[0]!;
+  const addProjectItems = (projectId: string, items: ItemDraft[]) => addItems(scopeOfProject(projectId), items);
+  const updateProjectItem = (projectId: string, itemId: string, changes: ItemDraft) =>
+    updateItems(scopeOfProject(projectId), itemId, (item) => mergeItem(item, changes, Date.now()));
+  const deleteProjectItem = (projectId: string, itemId: string) => removeItem(scopeOfProject(projectId), itemId);
+  const addItemToCurrentContext = async (item: ItemDraft) => (await addItems(scopeOfContext(), [item]))[0]!;
+  const updateItemInCurrentContext = (itemId: string, changes: ItemDraft) =>
+    updateItems(scopeOfContext(), itemId, (item) => mergeItem(item, changes, Date.now()));
+  const deleteItemInCurrentContext = (itemId: string) => removeItem(scopeOfContext(), itemId);
+
+  /** Where an item lives, searched in the personal space and every project. */
+  function locateItem(itemId: string): { item: WorkspaceItem; scope: ItemScope } | undefined {
+    const personal = workspaceData.value.personalItems.find((item) => item.id === itemId);
+    if (personal) return { item: personal, scope: PERSONAL_SCOPE };
+    for (const [projectId, items] of Object.entries(workspaceData.value.projectItems)) {
+      const item = items.find((candidate) => candidate.id === itemId);
+      if (item) return { item, scope: projectScope(projectId) };
+    }
+    return undefined;
+  }
+
+  function getItemById(itemId: string): WorkspaceItem | undefined {
+    return locateItem(itemId)?.item;
+  }
+
+  async function moveItemToProject(itemId: string, projectId: string): Promise<boolean> {
+    ensureWritable();
+    const found = locateItem(itemId);
+    if (!found || !findProject(projectId)) return false;
+    const target = projectScope(projectId);
+    const moved: WorkspaceItem = { ...found.item, ...target, updatedAt: Date.now() };
+    let data = withItems(
+      workspaceData.value,
+      found.scope,
+      itemsOf(found.scope).filter((item) => item.id !== itemId),
+    );
+    data = withItems(data, target, [...(data.projectItems[projectId] ?? []), moved]);
+    await commit(data, DATA_ONLY);
+    return true;
+  }
+
+  function markItemRotated(itemId: string, note?: string): Promise<WorkspaceItem | undefined> {
+    return updateItems(scopeOfContext(), itemId, (item) => {
+      const now = Date.now();
+      const interval = item.rotationIntervalDays ?? 0;
+      const rotated: WorkspaceItem = {
+        ...item,
+        lastRotatedAt: now,
+        status: item.expiresAt !== undefined && item.expiresAt <= now ? 'expired' : 'active',
+        lifecycleEvents: [...item.lifecycleEvents, { id: newId(), type: 'rotated', timestamp: now, ...(note ? { note } : {}) }],
+        updatedAt: now,
+      };
+      if (interval > 0) rotated.nextRotationAt = now + interval * DAY_MS;
+      else delete rotated.nextRotationAt;
+      return rotated;
+    });
+  }
+
+  function touchItem(itemId: string): WorkspaceItem | undefined {
+    const item = getItemById(itemId);
+    if (!item) return undefined;
+    localUsage.value = recordUse(localUsage.value, itemId, Date.now());
+    browserStorage.setJson(localUsageKey(vault.vaultConfig?.vaultId), localUsage.value);
+    return item;
+  }
+
+  function getItemLastUsedAt(itemId: string): number | undefined {
+    return localUsage.value[itemId]?.lastUsedAt;
+  }
+
+  const getCurrentItems = () => currentItems.value;
+  const getCurrentWorkspaceContext = () => currentWorkspaceContext.value;
+
+  // --- current space ------------------------------------------------------------------------
+
+  function selectDefaultProject(): void {
+    const { projects: list } = workspaceData.value;
+    if (list.length === 0) {
+      currentProjectId.value = null;
+      return;
+    }
+    if (findProject(currentProjectId.value)) return;
+    const recent = meta.value.recentProjectIds.find((id) => findProject(id));
+    currentProjectId.value = recent ?? list.find((project) => !project.archived)?.id ?? list[0]!.id;
+  }
+
+  function setWorkspaceScope(scope: WorkspaceScope): void {
+    currentWorkspaceScope.value = scope;
+    currentProjectModule.value = 'all';
+    if (scope === 'project' && !findProject(currentProjectId.value)) selectDefaultProject();
+  }
+
+  async function setCurrentProject(id: string): Promise<void> {
+    if (!findProject(id)) throw new Error(PROJECT_NOT_FOUND);
+    currentProjectId.value = id;
+    currentProjectModule.value = 'all';
+    currentWorkspaceScope.value = 'project';
+    const recent = [id, ...meta.value.recentProjectIds.filter((other) => other !== id && findProject(other))];
+    meta.value = { ...meta.value, recentProjectIds: recent };
+    if (loaded && !loadError.value) await requestWrite({ data: false, summary: true });
+  }
+
+  function setCurrentProjectModule(module: string): void {
+    currentProjectModule.value = (ITEM_TYPES as readonly string[]).includes(module) ? (module as ModuleFilter) : 'all';
+  }
+
+  // --- document links -----------------------------------------------------------------------
+
+  async function addProjectDocumentLink(input: { projectId: string; documentId: string; relationType?: string }): Promise<ProjectDocumentLink> {
+    ensureWritable();
+    const existing = workspaceData.value.projectDocumentLinks.find(
+      (link) => link.projectId === input.projectId && link.documentId === input.documentId,
+    );
+    if (existing) return existing;
+    if (!findProject(input.projectId)) throw new Error(PROJECT_NOT_FOUND);
+    const now = Date.now();
+    const link: ProjectDocumentLink = {
+      id: newId(),
+      projectId: input.projectId,
+      documentId: input.documentId,
+      relationType: (RELATION_TYPES as readonly string[]).includes(input.relationType ?? '') ? (input.relationType as RelationType) : 'note',
+      createdAt: now,
+      updatedAt: now,
+    };
+    const data = workspaceData.value;
+    await commit({ ...data, projectDocumentLinks: [...data.projectDocumentLinks, link] }, DATA_ONLY);
+    return link;
+  }
+
+  async function changeLinks(change: (links: ProjectDocumentLink[]) => ProjectDocumentLink[]): Promise<void> {
+    ensureWritable();
+    const data = workspaceData.value;
+    await commit({ ...data, projectDocumentLinks: change(data.projectDocumentLinks) }, DATA_ONLY);
+  }
+
+  const deleteProjectDocumentLink = (linkId: string) => changeLinks((links) => links.filter((link) => link.id !== linkId));
+
+  function deleteProjectDocumentLinksForDocument(documentIds: string | string[]): Promise<void> {
+    const ids = new Set(Array.isArray(documentIds) ? documentIds : [documentIds]);
+    return changeLinks((links) => links.filter((link) => !ids.has(link.documentId)));
+  }
+
+  function updateProjectDocumentLinkType(linkId: string, relationType: string): Promise<void> {
+    const type = (RELATION_TYPES as readonly string[]).includes(relationType) ? (relationType as RelationType) : 'note';
+    return changeLinks((links) =>
+      links.map((link) => (link.id === linkId ? { ...link, relationType: type, updatedAt: Date.now() } : link)),
+    );
+  }
+
+  const getProjectDocumentLinks = (projectId: string) =>
+    workspaceData.value.projectDocumentLinks.filter((link) => link.projectId === projectId);
+  const getDocumentProjectLinks = (documentId: string) =>
+    workspaceData.value.projectDocumentLinks.filter((link) => link.documentId === documentId);
+
+  // --- custom templates ---------------------------------------------------------------------
+
+  async function commitTemplates(templates: CustomTemplate[]): Promise<void> {
+    setCustomTemplates(templates);
+    await commit({ ...workspaceData.value, customTemplates: templates }, DATA_ONLY);
+  }
+
+  async function addCustomTemplate(input: CustomTemplateInput): Promise<CustomTemplate> {
+    ensureWritable();
+    const now = Date.now();
+    const template: CustomTemplate = {
+      ...buildCustomTemplate(input),
+      id: `custom-${newId()}`,
+      source: 'custom',
+      createdAt: now,
+      updatedAt: now,
+    };
+    await commitTemplates([...workspaceData.value.customTemplates, template]);
+    return template;
+  }
+
+  async function updateCustomTemplate(id: string, input: CustomTemplateInput): Promise<CustomTemplate> {
+    ensureWritable();
+    const current = workspaceData.value.customTemplates.find((template) => template.id === id);
+    if (!current) throw new Error(`Template not found: ${id}`);
+    const updated = normalizeCustomTemplate(
+      { ...current, ...buildCustomTemplate(input), id: current.id, createdAt: current.createdAt, updatedAt: Date.now() },
+      Date.now(),
+    )!;
+    await commitTemplates(workspaceData.value.customTemplates.map((template) => (template.id === id ? updated : template)));
+    return updated;
+  }
+
+  function allItems(): WorkspaceItem[] {
+    return [workspaceData.value.personalItems, ...Object.values(workspaceData.value.projectItems)].flat();
+  }
+
+  /** Refuses while any item uses the template; tells whether anything was removed. */
+  async function deleteCustomTemplate(id: string): Promise<boolean> {
+    ensureWritable();
+    if (allItems().some((item) => item.templateId === id)) throw new Error(workspaceText('devWorkspace.customTemplate.inUse'));
+    const remaining = workspaceData.value.customTemplates.filter((template) => template.id !== id);
+    if (remaining.length === workspaceData.value.customTemplates.length) return false;
+    await commitTemplates(remaining);
+    return true;
+  }
+
+  // --- package ------------------------------------------------------------------------------
+
+  /** The whole workspace as a package record; every secret in it is in clear. */
+  function getPackage(): WorkspacePackage {
+    if (loadError.value) throw new Error(workspaceText('devWorkspace.storage.readOnly'));
+    return buildPackage(meta.value, workspaceData.value, Date.now());
+  }
+
+  /** Replaces the whole workspace; an invalid package fails before anything changes. */
+  async function importPackage(pkg: unknown): Promise<void> {
+    ensureWritable();
+    const now = Date.now();
+    const checked = checkPackage(pkg, now);
+    const data = normalizeWorkspaceData(upgradeWorkspaceData(checked.workspaceData).data, now);
+    const recent = uniqueTexts(checked.meta.recentProjectIds);
+    meta.value = summaryOf(data, recent);
+    currentProjectId.value = null;
+    currentProjectModule.value = 'all';
+    currentWorkspaceScope.value = 'project';
+    setCustomTemplates(data.customTemplates);
+    await files().mkdir(DEV_WORKSPACE_DIR);
+    const written = commit(data, BOTH);
+    selectDefaultProject();
+    await written;
+  }
+
+  function countItems(): number {
+    return allItems().length;
+  }
+
+  /**
+   * Saves the package through the host's save dialog after the user has
+   * confirmed a warning that every secret goes into the file in clear.
+   */
+  async function exportPackageToFile(): Promise<PackageFileOutcome> {
+    const pkg = getPackage();
+    const confirmed = await confirm({
+      title: workspaceText('devWorkspace.exportWorkspacePackageTitle'),
+      message: workspaceText('devWorkspace.exportWorkspacePackageMessage', { itemCount: countItems() }),
+      confirmLabel: workspaceText('devWorkspace.exportWorkspacePackageConfirm'),
+      tone: 'danger',
+    });
+    if (!confirmed) return 'cancelled';
+    try {
+      await runtimeBridge.dialog.exportJsonFile(serializePackage(pkg), PACKAGE_FILE_NAME);
+    } catch (error) {
+      if (isCanceled(error)) return 'cancelled';
+      throw error;
+    }
+    return 'done';
+  }
+
+  /** Reads a package chosen in the host's open dialog and, once the user confirms, replaces the workspace with it. */
+  async function importPackageFromFile(): Promise<PackageFileOutcome> {
+    ensureWritable();
+    let text: string | null;
+    try {
+      text = await runtimeBridge.dialog.importJsonFile();
+    } catch (error) {
+      if (isCanceled(error)) return 'cancelled';
+      throw error;
+    }
+    if (text === null) return 'cancelled';
+    const pkg: unknown = JSON.parse(text);
+    checkPackage(pkg, Date.now());
+    const confirmed = await confirm({
+      message: workspaceText('devWorkspace.importWorkspacePackageMessage', { ...summarizePackage(pkg) }),
+      tone: 'danger',
+    });
+    if (!confirmed) return 'cancelled';
+    await importPackage(pkg);
+    return 'done';
+  }
+
+  return {
+    // state
+    meta,
+    workspaceData,
+    isLoading,
+    loadError,
+    currentWorkspaceScope,
+    currentProjectId,
+    currentProjectModule,
+    localUsage,
+    // derived
+    projects,
+    recentProjectIds,
+    projectSpace,
+    currentWorkspaceId,
+    currentWorkspaceContext,
+    currentProjectItems,
+    currentItems,
+    customTemplates,
+    // loading and writing
+    init,
+    reloadFromDisk,
+    saveProjectSpace,
+    settle,
+    // projects
+    addProject,
+    updateProject,
+    deleteProject,
+    // items
+    addProjectItem,
+    addProjectItems,
+    updateProjectItem,
+    deleteProjectItem,
+    addItemToCurrentContext,
+    updateItemInCurrentContext,
+    deleteItemInCurrentContext,
+    moveItemToProject,
+    markItemRotated,
+    touchItem,
+    getItemLastUsedAt,
+    getItemById,
+    getCurrentItems,
+    getCurrentWorkspaceContext,
+    validateItem,
+    newItemDraft,
+    // current space
+    setWorkspaceScope,
+    setCurrentProject,
+    setCurrentProjectModule,
+    selectDefaultProject,
+    // document links
+    addProjectDocumentLink,
+    deleteProjectDocumentLink,
+    deleteProjectDocumentLinksForDocument,
+    updateProjectDocumentLinkType,
+    getProjectDocumentLinks,
+    getDocumentProjectLinks,
+    // custom templates
+    addCustomTemplate,
+    updateCustomTemplate,
+    deleteCustomTemplate,
+    // package
+    getPackage,
+    exportPackage: getPackage,
+    getSnapshot: getPackage,
+    exportSnapshot: getPackage,
+    importPackage,
+    importSnapshot: importPackage,
+    exportPackageToFile,
+    importPackageFromFile,
+  };
+});

@@ -174,8 +174,9 @@ export class DesktopApp {
     await this.client.close().catch(() => undefined);
     if (this.process.exitCode !== null) return;
     const exited = new Promise((done) => this.process.once('exit', done));
+    // The app gives its page up to 5 s to save before it ends.
     this.process.kill('SIGTERM');
-    await Promise.race([exited, sleep(5_000)]);
+    await Promise.race([exited, sleep(10_000)]);
     if (this.process.exitCode === null) this.process.kill('SIGKILL');
   }
 }

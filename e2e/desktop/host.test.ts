@@ -163,23 +163,63 @@ describe('desktop host', () => {
     await app.evaluate(`document.querySelector('[data-testid=foreign-frame]').remove(), true`);
   });
 
-  it('keeps the page on the app origin and hands only web addresses to the system opener', async () => {
-    await app.evaluate(`(() => {
+  it('keeps the page on the app origin and hands only web addresses to the system opener, by one rule', async () => {
+    const allowed = ['http://127.0.0.1:9/new-window', 'https://127.0.0.1:9/secure'];
+    const refused = ['file:///etc/hostname', 'zarel://app/', 'ftp://127.0.0.1:9/x', 'javascript:void(0)'];
+    // Each address goes out both ways: as a new window of the page and through open_url.
+    const commandErrors = await app.evaluate<string[]>(`(async () => {
+      const addresses = ${JSON.stringify([...allowed, ...refused])};
+      for (const address of addresses) window.open(address);
+      const errors = [];
+      for (const address of addresses) {
+        await __e2eInvoke('open_url', { url: address }).catch((e) => errors.push(e.message));
+      }
       const link = (href) => { const a = document.createElement('a'); a.href = href; document.body.append(a); a.click(); a.remove(); };
-      window.open('http://127.0.0.1:9/new-window');
-      window.open('file:///etc/hostname');
       link('javascript:void(0)');
       location.href = 'http://127.0.0.1:9/navigation';
-      return true;
+      return errors;
     })()`, true);
+    expect(commandErrors).toEqual(refused.map(() => 'Only http, https and mailto addresses can be opened'));
     await new Promise((done) => setTimeout(done, 3000));
     expect(await app.evaluate<string>('location.origin')).toBe('zarel://app');
     const opened = existsSync(openedLog) ? readFileSync(openedLog, 'utf8').trim().split('\n').sort() : [];
     // Navigating the page itself to the web opens the address outside instead.
-    expect(opened).toEqual([
-      'http://127.0.0.1:9/navigation',
-      'http://127.0.0.1:9/new-window',
-    ]);
+    expect(opened).toEqual([...allowed, ...allowed, 'http://127.0.0.1:9/navigation'].sort());
+  });
+
+  /** Asks to close the window: 'refused' while a critical operation is on, 'hidden' otherwise (then shown again). */
+  async function tryClosing(): Promise<'refused' | 'hidden'> {
+    await app.evaluate(`(window.__e2eEvents.length = 0, __e2eInvoke('window_close'))`);
+    await app.waitUntil(
+      'a refusal or the window to hide',
+      "window.__e2eEvents.some((e) => e.name === 'critical-operation-blocked') || document.visibilityState === 'hidden'",
+    );
+    if (await app.evaluate<boolean>("document.visibilityState === 'visible'")) return 'refused';
+    await app.evaluate(`__e2eInvoke('window_toggle_maximize').then(() => __e2eInvoke('window_toggle_maximize'))`);
+    await app.waitUntil('the window to show again', "document.visibilityState === 'visible'");
+    return 'hidden';
+  }
+
+  async function afterTheAppComesBack(): Promise<void> {
+    await app.waitUntil('the app to mount again', "!window.__e2eInvoke && document.querySelector('#app')?.children.length > 0");
+    await app.evaluate(pageInvoke);
+  }
+
+  it('forgets a critical operation when the page loads anew or its renderer dies, not when its route changes', async () => {
+    await app.evaluate(`__e2eInvoke('set_critical_operation_active', { active: true, reason: 'Syncing' })`);
+    await app.evaluate(`location.hash = '#/runtime'`);
+    expect(await tryClosing()).toBe('refused');
+
+    await app.evaluate('location.reload(), true');
+    await afterTheAppComesBack();
+    expect(await tryClosing()).toBe('hidden');
+
+    // A renderer that dies mid-operation: the host brings the page back, and the window can close again.
+    await app.evaluate(`__e2eInvoke('set_critical_operation_active', { active: true, reason: 'Syncing' })`);
+    expect(await tryClosing()).toBe('refused');
+    await app.client.Page.crash().catch(() => undefined);
+    await afterTheAppComesBack();
+    expect(await tryClosing()).toBe('hidden');
   });
 
   it('keeps the window open during a critical operation and tells the page why', async () => {

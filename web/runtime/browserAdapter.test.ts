@@ -62,6 +62,7 @@ describe('browser mode: harmless operations resolve quietly', () => {
     ['vault.getRoot', () => bridge.vault.getRoot(), null],
     ['events.onLockVault', () => bridge.events.onLockVault(() => {}), undefined],
     ['events.offVaultFileChanged', () => bridge.events.offVaultFileChanged(), undefined],
+    ['events.onBeforeQuit', () => bridge.events.onBeforeQuit(async () => {}), undefined],
   ])('%s', async (_operation, call, expected) => {
     await expect(call()).resolves.toStrictEqual(expected);
   });

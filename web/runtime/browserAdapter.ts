@@ -86,5 +86,7 @@ export const browserAdapter: RuntimeAdapter = {
     offVaultFileChanged: nothing,
     onCriticalOperationBlocked: nothing,
     offCriticalOperationBlocked: nothing,
+    onBeforeQuit: nothing,
+    offBeforeQuit: nothing,
   },
 };

@@ -4,6 +4,7 @@ import type {
   VaultFileChangedPayload,
   WindowSize,
 } from './hostTypes';
+import { createLogger } from './logger';
 import { type HostMarkdownEntry, normalizeMarkdownEntry } from './markdownImport';
 import { getNativeHost, invokeHost as invoke, listenHostEvent, readVaultFileBytes } from './nativeHost';
 import type { EventCallback, RuntimeAdapter } from './runtimeAdapter';
@@ -15,6 +16,16 @@ function bytesFromBase64(text: string): Uint8Array {
   const bytes = new Uint8Array(binary.length);
   for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
   return bytes;
+}
+
+/** Answers "before-quit" once `save` settled: a failed save must not keep the app from ending. */
+async function saveThenLetQuit(save: () => Promise<void>): Promise<void> {
+  try {
+    await save();
+  } catch (error) {
+    createLogger('App').error('Saving before quitting failed', error);
+  }
+  await invoke('ready_to_quit');
 }
 
 /** Bytes straight from the host where it serves them, through base64 otherwise. */
@@ -111,5 +122,7 @@ export const nativeAdapter: RuntimeAdapter = {
         withEvent<CriticalOperationBlockedPayload>('critical-operation-blocked', callback),
       ),
     offCriticalOperationBlocked: async () => registry.off('critical-operation-blocked'),
+    onBeforeQuit: (save) => registry.on('before-quit', () => void saveThenLetQuit(save)),
+    offBeforeQuit: async () => registry.off('before-quit'),
   },
 };

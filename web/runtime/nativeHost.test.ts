@@ -60,3 +60,38 @@ describe('native event subscriptions', () => {
     expect(callback).not.toHaveBeenCalled();
   });
 });
+
+describe('before quitting', () => {
+  it('answers the host once the save settled, also when it failed', async () => {
+    const sent: string[] = [];
+    let emitEvent: (name: string, payload: unknown) => void = () => {};
+    let reply: (requestId: string, ok: boolean, payload: unknown) => void = () => {};
+    const channel: HostChannel = {
+      invoke: (requestId, command) => {
+        sent.push(command);
+        reply(requestId, true, null);
+      },
+      replied: { connect: (callback) => void (reply = callback), disconnect: () => {} },
+      hostEvent: { connect: (callback) => void (emitEvent = callback), disconnect: () => {} },
+    };
+    install(Promise.resolve(channel));
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    let finishSave: () => void = () => {};
+    const saves = [
+      () => new Promise<void>((done) => (finishSave = done)),
+      () => Promise.reject(new Error('disk full')),
+    ];
+    let attempt = 0;
+    await runtimeBridge.events.onBeforeQuit(() => saves[attempt++]!());
+
+    emitEvent('before-quit', null);
+    await vi.waitFor(() => expect(attempt).toBe(1));
+    expect(sent).toEqual([]);
+    finishSave();
+    await vi.waitFor(() => expect(sent).toEqual(['ready_to_quit']));
+
+    emitEvent('before-quit', null);
+    await vi.waitFor(() => expect(sent).toEqual(['ready_to_quit', 'ready_to_quit']));
+    await runtimeBridge.events.offBeforeQuit();
+  });
+});

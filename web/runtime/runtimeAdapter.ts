@@ -101,6 +101,13 @@ export interface RuntimeAdapter {
     offVaultFileChanged(): Promise<void>;
     onCriticalOperationBlocked(callback: EventCallback<CriticalOperationBlockedPayload>): Promise<void>;
     offCriticalOperationBlocked(): Promise<void>;
+    /**
+     * Host event "before-quit": the app is about to end. `save` writes what is pending; once it
+     * settled (or failed) the host is told it may end the app, which it does in any case after a
+     * few seconds.
+     */
+    onBeforeQuit(save: () => Promise<void>): Promise<void>;
+    offBeforeQuit(): Promise<void>;
   };
 }
 

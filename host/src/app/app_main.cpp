@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QIcon>
 #include <QMetaObject>
+#include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -29,6 +30,7 @@
 #include "main/app_identity.h"
 #include "main/command_catalogue.h"
 #include "main/devtools_address.h"
+#include "main/quit_sequence.h"
 #include "s3/s3_commands.h"
 
 namespace {
@@ -126,8 +128,15 @@ int main(int argc, char** argv) {
   zarel::SystemUrlOpener opener;
   // Stopped before the window goes: its thread sends through the window's channel.
   zarel::VaultWatcher watcher(events);
-  zarel::HostServices services{store,  vault,    documents, critical, events,
-                               *dialogs, opener, std::cerr, watcher};
+  // Every way out passes here: a critical operation refuses all but a
+  // relaunch, and the page saves what it has before the app ends.
+  zarel::QuitSequence quit(
+      critical, events, [](int code) { QApplication::exit(code); },
+      [&app](std::chrono::milliseconds after, std::function<void()> then) {
+        QTimer::singleShot(after, &app, std::move(then));
+      });
+  zarel::HostServices services{store,    vault,  documents, critical, events,
+                               *dialogs, opener, std::cerr, watcher,  [&quit] { quit.pageSaved(); }};
   // Declared after everything its handlers use, so its workers stop first.
   zarel::CommandDispatcher dispatcher(4, [&app](std::function<void()> task) {
     QMetaObject::invokeMethod(&app, std::move(task), Qt::QueuedConnection);
@@ -142,7 +151,16 @@ int main(int argc, char** argv) {
                                    new zarel::AssetSchemeHandler(zarel::webAssets(), profile));
   profile->installUrlSchemeHandler(zarel::kVaultScheme, new zarel::VaultSchemeHandler(vault, profile));
 
-  auto* page = new zarel::WebPage(profile, &window);
+  auto* page = new zarel::WebPage(profile, opener, &window);
+  // A page that loads anew, or whose renderer died, can no longer end the
+  // operation it began: the window must not stay impossible to close.
+  QObject::connect(page, &QWebEnginePage::loadStarted, page, [&critical] { critical.set(false, std::nullopt); });
+  QObject::connect(page, &QWebEnginePage::renderProcessTerminated, page,
+                   [&critical, page](QWebEnginePage::RenderProcessTerminationStatus status, int) {
+                     critical.set(false, std::nullopt);
+                     if (status == QWebEnginePage::NormalTerminationStatus) return;
+                     QTimer::singleShot(0, page, [page] { page->triggerAction(QWebEnginePage::Reload); });
+                   });
   auto* host = new zarel::HostChannel(dispatcher, window, &window);
   events.attach(host);
   zarel::watchStoredVaultRoot(store, watcher);
@@ -155,10 +173,7 @@ int main(int argc, char** argv) {
   const std::string styleError = zarel::applyMainWindowStyle(window);
   if (!styleError.empty()) std::cerr << "failed to apply main window style: " << styleError << '\n';
 
-  // Every way out passes here: a critical operation refuses all but a relaunch.
-  auto requestExit = [&critical, &events](int code) {
-    if (!critical.refusesExit(code, events)) QApplication::exit(code);
-  };
+  auto requestExit = [&quit](int code) { quit.request(code); };
   zarel::routeTerminationSignals([requestExit] { requestExit(0); });
   zarel::Tray tray(zarel::trayLabels(zarel::currentMenuLanguage(store)), window, critical,
                    requestExit);

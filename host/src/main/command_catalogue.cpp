@@ -194,15 +194,19 @@ void registerAppCommands(CommandDispatcher& d, HostServices& s) {
     return json(nullptr);
   });
   d.addSync("open_url", [&s](const CommandArgs& a) {
-    const std::string url = a.text("url");
-    if (!isOpenableAddress(url)) {
-      throw CommandError("Only http, https and mailto addresses can be opened");
-    }
+    const std::string& url = a.text("url");
+    checkOpenableAddress(url);
     s.opener.open(url);
     return json(nullptr);
   });
   d.addSync("debug_log", [&s](const CommandArgs& a) {
     s.debugLog << a.text("message") << '\n' << std::flush;
+    return json(nullptr);
+  });
+  // The page saved what it had after the host event "before-quit" (payload
+  // null), which the host sends before it ends; see QuitSequence.
+  d.addSync("ready_to_quit", [&s](const CommandArgs&) {
+    if (s.pageReadyToQuit) s.pageReadyToQuit();
     return json(nullptr);
   });
 }

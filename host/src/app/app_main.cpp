@@ -101,6 +101,19 @@ QWebEngineScript bridgeBootstrapScript() {
   return script;
 }
 
+// A page that loads anew, or whose renderer died, can no longer end the
+// operation it began: the window must not stay impossible to close. A dead
+// renderer's page is loaded again rather than left blank.
+void endCriticalOperationWithThePage(QWebEnginePage& page, zarel::CriticalOperationState& critical) {
+  QObject::connect(&page, &QWebEnginePage::loadStarted, &page, [&critical] { critical.set(false, std::nullopt); });
+  QObject::connect(&page, &QWebEnginePage::renderProcessTerminated, &page,
+                   [&critical, &page](QWebEnginePage::RenderProcessTerminationStatus status, int) {
+                     critical.set(false, std::nullopt);
+                     if (status == QWebEnginePage::NormalTerminationStatus) return;
+                     QTimer::singleShot(0, &page, [&page] { page.triggerAction(QWebEnginePage::Reload); });
+                   });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -152,15 +165,7 @@ int main(int argc, char** argv) {
   profile->installUrlSchemeHandler(zarel::kVaultScheme, new zarel::VaultSchemeHandler(vault, profile));
 
   auto* page = new zarel::WebPage(profile, opener, &window);
-  // A page that loads anew, or whose renderer died, can no longer end the
-  // operation it began: the window must not stay impossible to close.
-  QObject::connect(page, &QWebEnginePage::loadStarted, page, [&critical] { critical.set(false, std::nullopt); });
-  QObject::connect(page, &QWebEnginePage::renderProcessTerminated, page,
-                   [&critical, page](QWebEnginePage::RenderProcessTerminationStatus status, int) {
-                     critical.set(false, std::nullopt);
-                     if (status == QWebEnginePage::NormalTerminationStatus) return;
-                     QTimer::singleShot(0, page, [page] { page->triggerAction(QWebEnginePage::Reload); });
-                   });
+  endCriticalOperationWithThePage(*page, critical);
   auto* host = new zarel::HostChannel(dispatcher, window, &window);
   events.attach(host);
   zarel::watchStoredVaultRoot(store, watcher);

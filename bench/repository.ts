@@ -113,15 +113,12 @@ async function benchSize(dataHome: string, count: number): Promise<void> {
   const body = 'x'.repeat(DOC_BYTES);
   const writes: number[] = [];
   const edits: number[] = [];
-  let single: Traffic = { ...traffic };
-  let edit: Traffic = { ...traffic };
+  let single: Traffic;
+  let edit: Traffic;
   for (let run = 0; run < WRITE_RUNS; run++) {
     const id = ids[run % ids.length]!;
-    Object.assign(traffic, { requests: 0, sent: 0, received: 0 });
     writes.push(await timed(() => repository.writeDocumentContent(id, 'Title', `${body}${run}`)));
-    single = { ...traffic };
     // An edit as the files store saves it: the body, then the tree with the node's new time.
-    Object.assign(traffic, { requests: 0, sent: 0, received: 0 });
     const nodes = state.manifest!.nodes.map((node) => (node.id === id ? { ...node, updatedAt: new Date().toISOString() } : node));
     edits.push(
       await timed(async () => {
@@ -129,8 +126,18 @@ async function benchSize(dataHome: string, count: number): Promise<void> {
         await repository.updateIndex(nodes);
       }),
     );
-    edit = { ...traffic };
   }
+  // The traffic of one write and one edit of a 4 KB document, with the manifest saved just before (as the background save keeps it).
+  const id = ids[0]!;
+  await repository.flushManifest();
+  Object.assign(traffic, { requests: 0, sent: 0, received: 0 });
+  await repository.writeDocumentContent(id, 'Title', `${body} measured`);
+  single = { ...traffic };
+  await repository.flushManifest();
+  Object.assign(traffic, { requests: 0, sent: 0, received: 0 });
+  await repository.writeDocumentContent(id, 'Title', `${body} measured edit`);
+  await repository.updateIndex(state.manifest!.nodes.map((node) => (node.id === id ? { ...node, updatedAt: new Date().toISOString() } : node)));
+  edit = { ...traffic };
   const sealed = Buffer.from(await cryptoService.encryptBytes(encoder.encode(body), masterKey)).toString('base64');
   const hostWrites: number[] = [];
   const hostReads: number[] = [];

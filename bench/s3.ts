@@ -6,8 +6,11 @@
 // s3rver's CPU time is printed beside each figure: when it nears the wall
 // time, the server (one Node.js thread) is what limits both contenders.
 //
-// Fairness: both sides sign the payload hash (curl is handed it, the bridge
-// computes it) and write downloads to files; the bridge also flushes each
+// Fairness: both sides sign the payload's SHA-256, which S3 wants in a header
+// that curl 7.88 does not compute: for the 50 MB upload curl's figure
+// includes "openssl dgst -sha256" of the file, as a script would run it; for
+// the 4 KB objects (one content) the hash is computed once, outside the
+// timing. Both sides write downloads to files; the bridge also flushes each
 // downloaded file to disk before renaming it into place, as every vault write
 // does. curl runs as one process per measured batch, reusing connections.
 import { execFile } from 'node:child_process';
@@ -144,9 +147,13 @@ async function benchBig(): Promise<void> {
       },
     },
     {
-      name: 'curl --aws-sigv4',
+      name: 'openssl dgst -sha256, then curl --aws-sigv4',
       work: async () => {
-        await run('curl', [...curlAuth, '-X', 'PUT', '-H', 'Content-Type: application/octet-stream', '-H', `x-amz-content-sha256: ${hash}`, '--data-binary', `@${join(scratch, 'big.bin')}`, objectUrl('big/curl.bin')]);
+        const file = join(scratch, 'big.bin');
+        const { stdout } = await run('openssl', ['dgst', '-sha256', '-r', file]);
+        const digest = stdout.split(' ')[0]!;
+        if (digest !== hash) throw new Error('openssl digest differs');
+        await run('curl', [...curlAuth, '-X', 'PUT', '-H', 'Content-Type: application/octet-stream', '-H', `x-amz-content-sha256: ${digest}`, '--data-binary', `@${file}`, objectUrl('big/curl.bin')]);
       },
     },
   ], BIG_RUNS);

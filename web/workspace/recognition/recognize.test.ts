@@ -3,6 +3,7 @@ import { isSensitiveFieldKey } from '../model/sensitiveFields';
 import type { FieldValue, ItemDraft, ItemType } from '../model/types';
 import { validateItem } from '../model/validation';
 import { getTemplate } from '../templates/templateCatalogue';
+import { confidenceBand, recognizeSnippet, usePasteRecognition } from './pasteRecognition';
 import { toDraft } from './recognitionDraft';
 import { recognize } from './recognize';
 
@@ -464,5 +465,32 @@ describe('ranking and merging', () => {
     const draft = toDraft(result, 'server', 'en-US');
     expect(draft.templateId).toBe('server');
     expect(draft.fields).toMatchObject({ host: '10.0.0.3', port: 3306, username: 'root', password: 'db-root-pw', database: 'app' });
+  });
+});
+
+describe('the paste drawer', () => {
+  it('recognises a paste at once, goes stale on typing, and applies the chosen type', () => {
+    const drawer = usePasteRecognition(() => 'en-US');
+    drawer.paste('```\nredis://:cache-pw@10.0.0.7:6379/1\n```');
+    expect(drawer.state.value).toBe('parsed');
+    expect(drawer.stale.value).toBe(false);
+    expect(drawer.chosenType.value).toBe('database');
+    drawer.text.value += '\n# edited';
+    expect(drawer.stale.value).toBe(true);
+    drawer.chosenType.value = 'server';
+    const applied = drawer.apply()!;
+    expect(applied.message).toBe('Recognized as Server. Please confirm before saving.');
+    expect(applied.draft).toMatchObject({ type: 'server', fields: { host: '10.0.0.7', password: 'cache-pw' } });
+    drawer.paste('just some words here');
+    expect(drawer.state.value).toBe('empty');
+    expect(drawer.apply()).toBeNull();
+  });
+
+  it('gives the recognition and its draft in one call', () => {
+    expect(recognizeSnippet('no config in this sentence at all, sorry', 'en-US')).toBeNull();
+    const snippet = recognizeSnippet('ssh admin@192.0.2.10', 'en-US')!;
+    expect(snippet.result.suggestedType).toBe('server');
+    expect(snippet.draft).toMatchObject({ type: 'server', templateId: 'server', fields: { host: '192.0.2.10', username: 'admin' } });
+    expect(confidenceBand(snippet.result.confidence)).toBe('high');
   });
 });

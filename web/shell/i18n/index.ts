@@ -2,6 +2,7 @@ import { createI18n } from 'vue-i18n';
 import { editorPageMessages } from '../../editor/page/editorPageMessages';
 import { presentMessages } from '../../editor/page/presentMessages';
 import { filesMessages } from '../../files/filesMessages';
+import { importMessages } from '../../workspace/import/importMessages';
 import { recognitionMessages } from '../../workspace/recognition/recognitionMessages';
 import { workspaceMessages } from '../../workspace/workspaceMessages';
 import enUS from './en-US';
@@ -34,6 +35,7 @@ function catalogue(base: MessageSchema, language: Language): MessageSchema {
     presentMessages[language],
     workspaceMessages[language],
     recognitionMessages[language],
+    importMessages[language],
   );
 }
 

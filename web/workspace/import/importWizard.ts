@@ -157,10 +157,14 @@ export function useImportWizard(language: () => Language = readLanguage) {
     revealed.value = next;
   }
 
+  function isRevealed(itemId: string, fieldKey: string): boolean {
+    return revealed.value.has(cellKey(itemId, fieldKey));
+  }
+
   /** A preview cell's text: masked while secret and hidden, "-" when absent. */
   function cellText(itemId: string, field: { key: string; sensitive: boolean }, value: string | null): string {
     if (value === null || value === '') return '-';
-    return field.sensitive && !revealed.value.has(cellKey(itemId, field.key)) ? MASKED_VALUE : value;
+    return field.sensitive && !isRevealed(itemId, field.key) ? MASKED_VALUE : value;
   }
 
   /**
@@ -204,6 +208,7 @@ export function useImportWizard(language: () => Language = readLanguage) {
     decideAll,
     execute,
     toggleReveal,
+    isRevealed,
     cellText,
     exportTemplate,
   };

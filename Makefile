@@ -49,6 +49,7 @@ bench: build
 	npx tsx bench/repository.ts
 	npx tsx bench/s3.ts
 	npx tsx bench/editor.ts
+	npx tsx bench/merge.ts
 	npx tsx bench/workspace-recognition.ts
 
 clean:

@@ -1,6 +1,8 @@
 // Prints document repository figures through zarel-bridge for vaults of 100,
 // 1,000 and 10,000 documents: loading the manifest as an unlock does after
-// the key derivation, and writing a 4 KB document, with where the time goes.
+// the key derivation, with where the time goes, and writing a 4 KB document
+// (alone, and with the tree save the files store makes after it), with the
+// requests and bytes one edit sends to the host.
 import { mkdir, mkdtemp, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { runtimeBridge } from '../web/runtime/runtimeBridge';
@@ -8,13 +10,23 @@ import { startBridge } from '../web/runtime/testing/bridgeProcess';
 import { contentHash } from '../web/vault/crypto/contentHash';
 import { cryptoService } from '../web/vault/crypto/cryptoService';
 import { createRevisionId, getDeviceId } from '../web/vault/layout/deviceId';
-import { defaultEmptyManifest, type DocumentEntry, type Manifest, type TreeNode } from '../web/vault/layout/manifest';
-import { docFilePath } from '../web/vault/layout/paths';
-import { createDocumentRepository } from '../web/vault/repository/documentRepository';
+import {
+  checkManifestVersion,
+  defaultEmptyManifest,
+  normalizeManifest,
+  type DocumentEntry,
+  type Manifest,
+  type TreeNode,
+} from '../web/vault/layout/manifest';
+import { docFilePath, MANIFEST_FILE } from '../web/vault/layout/paths';
+import { base64ToBytes, utf8Text } from '../web/vault/repository/codec';
+import { createDocumentRepository, type VaultFiles } from '../web/vault/repository/documentRepository';
+import { createBaseline } from '../web/vault/repository/manifestChanges';
 
 const SIZES = (process.env.BENCH_SIZES ?? "100,1000,10000").split(",").map(Number);
 const LOAD_RUNS = 7;
 const WRITE_RUNS = 21;
+const SAVE_RUNS = 5;
 const DOC_BYTES = 4096;
 
 function median(values: number[]): number {
@@ -68,9 +80,32 @@ async function buildVault(root: string, masterKey: Uint8Array, count: number): P
   report(`  manifest plaintext (${count} documents)`, `${(plaintext.length / 1024 / 1024).toFixed(2)} MiB`);
 }
 
-function openRepository(root: string, masterKey: Uint8Array) {
+/** What one stretch of work sent to the host: requests, and the bytes of their arguments and of the answers. */
+interface Traffic {
+  requests: number;
+  sent: number;
+  received: number;
+}
+
+function countingFiles(files: VaultFiles, traffic: Traffic): VaultFiles {
+  const counted = {} as Record<string, (...args: unknown[]) => Promise<unknown>>;
+  for (const [name, operation] of Object.entries(files) as Array<[string, (...args: unknown[]) => Promise<unknown>]>) {
+    counted[name] = async (...args) => {
+      traffic.requests += 1;
+      traffic.sent += JSON.stringify(args).length;
+      const answer = await operation(...args);
+      traffic.received += JSON.stringify(answer ?? null).length;
+      return answer;
+    };
+  }
+  return counted as unknown as VaultFiles;
+}
+
+function openRepository(root: string, masterKey: Uint8Array, traffic: Traffic = { requests: 0, sent: 0, received: 0 }) {
   const state: { manifest: Manifest | null } = { manifest: null };
+  const files = countingFiles(runtimeBridge.vault, traffic);
   const repository = createDocumentRepository({
+    vault: () => files,
     vaultRoot: () => root,
     masterKey: () => masterKey,
     config: () => null,
@@ -90,28 +125,71 @@ async function benchSize(dataHome: string, count: number): Promise<void> {
 
   const loads: number[] = [];
   for (let run = 0; run < LOAD_RUNS; run++) {
-    loads.push(await timed(() => openRepository(root, masterKey).repository.loadManifest()));
+    const { repository } = openRepository(root, masterKey);
+    loads.push(await timed(() => repository.loadManifest()));
+    repository.dropKeys();
   }
   report('  unlock without key derivation (load + open manifest), median', `${median(loads).toFixed(1)} ms`);
+  await unlockStages(masterKey);
 
-  const { repository, state } = openRepository(root, masterKey);
+  const traffic: Traffic = { requests: 0, sent: 0, received: 0 };
+  const { repository, state } = openRepository(root, masterKey, traffic);
   await repository.loadManifest();
   const ids = Object.keys(state.manifest!.docs);
   const body = 'x'.repeat(DOC_BYTES);
   const writes: number[] = [];
-  const saves: number[] = [];
-  const fileWrites: number[] = [];
+  const edits: number[] = [];
+  let single: Traffic | undefined;
+  let edit: Traffic | undefined;
   for (let run = 0; run < WRITE_RUNS; run++) {
     const id = ids[run % ids.length]!;
+    Object.assign(traffic, { requests: 0, sent: 0, received: 0 });
     writes.push(await timed(() => repository.writeDocumentContent(id, 'Title', `${body}${run}`)));
-    saves.push(await timed(() => repository.saveManifest({ queueRemote: false })));
-    const sealed = Buffer.from(await cryptoService.encryptBytes(encoder.encode(body), masterKey)).toString('base64');
-    fileWrites.push(await timed(() => runtimeBridge.vault.writeBinaryBase64('bench.bin', sealed)));
+    single ??= { ...traffic };
+    // An edit as the files store saves it: the body, then the tree with the node's new time.
+    Object.assign(traffic, { requests: 0, sent: 0, received: 0 });
+    const nodes = state.manifest!.nodes.map((node) => (node.id === id ? { ...node, updatedAt: new Date().toISOString() } : node));
+    edits.push(
+      await timed(async () => {
+        await repository.writeDocumentContent(id, 'Title', `${body}${run}!`);
+        await repository.updateIndex(nodes);
+      }),
+    );
+    edit ??= { ...traffic };
   }
   report('  writeDocumentContent of a 4 KB document, median', `${median(writes).toFixed(1)} ms`);
-  report('    of which: one manifest save (seal + write), median', `${median(saves).toFixed(1)} ms`);
-  report('    of which: one 4 KB host file write round trip, median', `${median(fileWrites).toFixed(2)} ms`);
+  report('    host requests / bytes sent / bytes received, one write', `${single!.requests} / ${single!.sent} / ${single!.received}`);
+  report('  an edit (4 KB body + tree with one node changed), median', `${median(edits).toFixed(1)} ms`);
+  report('    host requests / bytes sent / bytes received, one edit', `${edit!.requests} / ${edit!.sent} / ${edit!.received}`);
+
+  const saves: number[] = [];
+  for (let run = 0; run < SAVE_RUNS; run++) {
+    await repository.writeDocumentContent(ids[run]!, 'Title', `${body}save ${run}`);
+    saves.push(await timed(() => repository.flushManifest()));
+  }
+  report('  background manifest save (seal + write + journal cut), median', `${median(saves).toFixed(1)} ms`);
+  repository.dropKeys();
   masterKey.fill(0);
+}
+
+/** The steps of loading the manifest, one by one, as the repository takes them. */
+async function unlockStages(masterKey: Uint8Array): Promise<void> {
+  const stages = new Map<string, number[]>();
+  const stage = async <T>(name: string, work: () => Promise<T> | T): Promise<T> => {
+    const start = performance.now();
+    const result = await work();
+    stages.set(name, [...(stages.get(name) ?? []), performance.now() - start]);
+    return result;
+  };
+  for (let run = 0; run < LOAD_RUNS; run++) {
+    const base64 = await stage('host read + base64 over the bridge', () => runtimeBridge.vault.readBinaryBase64(MANIFEST_FILE));
+    const sealed = await stage('base64 to bytes', () => base64ToBytes(base64));
+    const plaintext = await stage('decrypt', () => cryptoService.decryptBytes(sealed, masterKey));
+    const raw = await stage('UTF-8 + JSON.parse', () => JSON.parse(utf8Text(plaintext)) as unknown);
+    const manifest = await stage('version check + normalise', () => normalizeManifest(checkManifestVersion(raw)));
+    await stage('journal baseline (tree copy)', () => createBaseline(manifest));
+  }
+  for (const [name, values] of stages) report(`    ${name}, median`, `${median(values).toFixed(1)} ms`);
 }
 
 const host = await startBridge();

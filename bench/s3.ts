@@ -1,28 +1,38 @@
 // S3 transfer figures: the host's commands through zarel-bridge against the
 // same transfers made by curl --aws-sigv4, both to one s3rver on loopback.
 //
-// Fairness: both sides move one object per request, one request at a time,
-// each on a fresh connection, with the same bytes and a signed payload hash.
-// The bridge gets one command per object (each builds its own client). curl
-// runs two ways: one process per object (what a per-request tool costs), and
-// one process for all objects with "Connection: close" on each (curl's own
-// transfer cost without process start-up or connection reuse).
+// Every figure is a median of several runs; within a run the contenders take
+// turns (first place rotating), so each ratio compares runs made side by side.
+// s3rver's CPU time is printed beside each figure: when it nears the wall
+// time, the server (one Node.js thread) is what limits both contenders.
+//
+// Fairness: both sides sign the payload's SHA-256, which S3 wants in a header
+// that curl 7.88 does not compute: for the 50 MB upload curl's figure
+// includes "openssl dgst -sha256" of the file, as a script would run it; for
+// the 4 KB objects (one content) the hash is computed once, outside the
+// timing. Both sides write downloads to files; the bridge also flushes each
+// downloaded file to disk before renaming it into place, as every vault write
+// does. curl runs as one process per measured batch, reusing connections.
 import { execFile } from 'node:child_process';
 import { createHash, randomBytes } from 'node:crypto';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
 import { BridgeClient } from '../e2e/s3/bridgeClient';
 import { ACCESS_KEY_ID, SECRET_ACCESS_KEY, startS3Server } from '../e2e/s3/s3Server';
 
+const MIB = 1024 * 1024;
 const OBJECTS = 1000;
 const SMALL = 4096;
-const BIG = 50 * 1024 * 1024;
-const RUNS = 3;
+const PARALLEL = 8;
+const BIG = 50 * MIB;
+const MEMORY_PAYLOAD = 20 * MIB;
+const RUNS = 5;
 const BIG_RUNS = 3;
 const BUCKET = 'bench';
 const EMPTY_HASH = createHash('sha256').digest('hex');
+const CLOCK_TICKS_PER_SECOND = 100;
 
 const run = promisify(execFile);
 
@@ -33,119 +43,226 @@ function median(values: number[]): number {
 }
 
 function report(label: string, value: string): void {
-  console.log(`${label.padEnd(62)} ${value}`);
+  console.log(`${label.padEnd(66)} ${value}`);
 }
 
-async function timed(work: () => Promise<void>): Promise<number> {
-  const start = performance.now();
-  await work();
-  return performance.now() - start;
+function statusField(pid: number, field: string): number {
+  const line = readFileSync(`/proc/${pid}/status`, 'utf8')
+    .split('\n')
+    .find((entry) => entry.startsWith(`${field}:`));
+  return Number(line?.split(/\s+/)[1] ?? NaN) * 1024;
+}
+
+// User and system time of a process so far, in milliseconds.
+function cpuMs(pid: number): number {
+  const fields = readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1]!.split(' ');
+  return ((Number(fields[11]) + Number(fields[12])) * 1000) / CLOCK_TICKS_PER_SECOND;
+}
+
+interface Timing {
+  ms: number;
+  serverCpuMs: number;
 }
 
 const s3 = await startS3Server([BUCKET]);
-const bridge = new BridgeClient();
 const scratch = mkdtempSync(join(tmpdir(), 'zarel-bench-s3-'));
+const vault = join(scratch, 'vault');
+mkdirSync(vault);
+const bridge = new BridgeClient();
+await bridge.call('vault_set_root', { vaultPath: vault });
 const config = { endpoint: s3.endpoint, accessKeyId: ACCESS_KEY_ID, secretAccessKey: SECRET_ACCESS_KEY, region: 'us-east-1', bucket: BUCKET };
 const curlAuth = ['-sS', '-f', '--aws-sigv4', 'aws:amz:us-east-1:s3', '--user', `${ACCESS_KEY_ID}:${SECRET_ACCESS_KEY}`];
 const objectUrl = (key: string) => `${s3.endpoint}/${BUCKET}/${key}`;
 
-async function bridgeUpload(keys: string[], bytes: Buffer): Promise<void> {
-  const buffer = [...bytes];
-  for (const key of keys) {
-    await bridge.call('s3_upload', { file: { name: 'o.bin', type: 'application/octet-stream', key, buffer }, config });
+async function timed(work: () => Promise<void>): Promise<Timing> {
+  const cpuBefore = cpuMs(s3.pid!);
+  const start = performance.now();
+  await work();
+  return { ms: performance.now() - start, serverCpuMs: cpuMs(s3.pid!) - cpuBefore };
+}
+
+function writeFile(path: string, bytes: Buffer): void {
+  mkdirSync(join(path, '..'), { recursive: true });
+  writeFileSync(path, bytes);
+}
+
+async function expectSuccess(cmd: string, args: Record<string, unknown>): Promise<void> {
+  const result = await bridge.call<{ success: boolean; failed?: number }>(cmd, args);
+  if (!result.success) throw new Error(`${cmd} failed: ${JSON.stringify(result).slice(0, 300)}`);
+}
+
+interface Contender {
+  name: string;
+  work: () => Promise<void>;
+}
+
+// Runs every contender `runs` times, taking turns, and prints the medians
+// and each contender's ratio to the last one (the reference).
+async function compare(title: string, contenders: Contender[], runs: number): Promise<void> {
+  const timings = contenders.map(() => [] as Timing[]);
+  for (let r = 0; r < runs; r++) {
+    for (let k = 0; k < contenders.length; k++) {
+      const i = (k + r) % contenders.length;
+      timings[i]!.push(await timed(contenders[i]!.work));
+    }
+  }
+  console.log(`\n${title} (medians of ${runs} runs)`);
+  const medians = timings.map((list) => median(list.map((t) => t.ms)));
+  contenders.forEach((contender, i) => {
+    const serverCpu = median(timings[i]!.map((t) => t.serverCpuMs));
+    report(`  ${contender.name}`, `${medians[i]!.toFixed(0)} ms (s3rver CPU ${serverCpu.toFixed(0)} ms)`);
+  });
+  const reference = contenders.at(-1)!;
+  for (let i = 0; i < contenders.length - 1; i++) {
+    report(`  ratio ${contenders[i]!.name} / ${reference.name}`, (medians[i]! / medians.at(-1)!).toFixed(2));
   }
 }
 
-async function bridgeDownload(keys: string[], size: number): Promise<void> {
-  for (const key of keys) {
-    const result = await bridge.call<{ success: boolean; base64: string }>('s3_download_file', { key, config });
-    if (!result.success || Buffer.from(result.base64, 'base64').length !== size) throw new Error(`bridge download of ${key} failed`);
-  }
+async function curlConfig(name: string, blocks: string[][]): Promise<void> {
+  const common = ['silent', 'show-error', 'fail', 'aws-sigv4 = "aws:amz:us-east-1:s3"', `user = "${ACCESS_KEY_ID}:${SECRET_ACCESS_KEY}"`];
+  const file = join(scratch, `${name}.curlrc`);
+  writeFileSync(file, blocks.map((block) => [...common, ...block].join('\n')).join('\nnext\n'));
+  await run('curl', ['--parallel', '--parallel-max', String(PARALLEL), '-K', file]);
 }
 
-async function curlUpload(keys: string[], bytes: Buffer): Promise<void> {
-  const file = join(scratch, `upload-${bytes.length}`);
-  writeFileSync(file, bytes);
-  const hash = createHash('sha256').update(bytes).digest('hex');
-  for (const key of keys) {
-    await run('curl', [...curlAuth, '-X', 'PUT', '-H', 'Content-Type: application/octet-stream', '-H', `x-amz-content-sha256: ${hash}`,
-      '--data-binary', `@${file}`, objectUrl(key)]);
-  }
+async function benchBig(): Promise<void> {
+  const big = randomBytes(BIG);
+  const hash = createHash('sha256').update(big).digest('hex');
+  writeFile(join(vault, 'big/object.bin'), big);
+  writeFile(join(scratch, 'big.bin'), big);
+  const bigBase64 = big.toString('base64');
+  const checkSize = (path: string) => {
+    if (statSync(path).size !== BIG) throw new Error(`${path} is incomplete`);
+  };
+
+  await compare('50 MB upload', [
+    {
+      name: 'bridge s3_upload_vault_file',
+      work: () => expectSuccess('s3_upload_vault_file', { relativePath: 'big/object.bin', key: 'big/vault.bin', config }),
+    },
+    {
+      name: 'bridge s3_upload (base64 from the page)',
+      work: async () => {
+        await bridge.call('s3_upload', { file: { name: 'o.bin', type: 'application/octet-stream', key: 'big/page.bin', buffer: bigBase64 }, config });
+      },
+    },
+    {
+      name: 'openssl dgst -sha256, then curl --aws-sigv4',
+      work: async () => {
+        const file = join(scratch, 'big.bin');
+        const { stdout } = await run('openssl', ['dgst', '-sha256', '-r', file]);
+        const digest = stdout.split(' ')[0]!;
+        if (digest !== hash) throw new Error('openssl digest differs');
+        await run('curl', [...curlAuth, '-X', 'PUT', '-H', 'Content-Type: application/octet-stream', '-H', `x-amz-content-sha256: ${digest}`, '--data-binary', `@${file}`, objectUrl('big/curl.bin')]);
+      },
+    },
+  ], BIG_RUNS);
+
+  await compare('50 MB download', [
+    {
+      name: 'bridge s3_download_vault_file',
+      work: async () => {
+        await expectSuccess('s3_download_vault_file', { key: 'big/curl.bin', relativePath: 'big/down.bin', config });
+        checkSize(join(vault, 'big/down.bin'));
+      },
+    },
+    {
+      name: 'bridge s3_download_file (base64 to the page)',
+      work: async () => {
+        const result = await bridge.call<{ base64: string }>('s3_download_file', { key: 'big/curl.bin', config });
+        if (Buffer.from(result.base64, 'base64').length !== BIG) throw new Error('bridge download incomplete');
+      },
+    },
+    {
+      name: 'curl --aws-sigv4 -o file',
+      work: async () => {
+        await run('curl', [...curlAuth, '-H', `x-amz-content-sha256: ${EMPTY_HASH}`, '-o', join(scratch, 'down.bin'), objectUrl('big/curl.bin')]);
+        checkSize(join(scratch, 'down.bin'));
+      },
+    },
+  ], BIG_RUNS);
 }
 
-// One curl process, one transfer block per object.
-async function curlBatch(keys: string[], block: (key: string) => string[], size: number): Promise<void> {
-  const file = join(scratch, 'batch.curlrc');
-  const common = ['silent', 'show-error', 'fail', 'aws-sigv4 = "aws:amz:us-east-1:s3"', `user = "${ACCESS_KEY_ID}:${SECRET_ACCESS_KEY}"`, 'header = "Connection: close"'];
-  writeFileSync(file, keys.map((key) => [...common, ...block(key), `url = "${objectUrl(key)}"`].join('\n')).join('\nnext\n'));
-  const { stdout } = await run('curl', ['-K', file], { encoding: 'buffer', maxBuffer: 2 * BIG });
-  if (stdout.length !== size) throw new Error('curl batch transfer failed');
+async function benchParallel(): Promise<void> {
+  const small = randomBytes(SMALL);
+  const hash = createHash('sha256').update(small).digest('hex');
+  const names = Array.from({ length: OBJECTS }, (_, i) => `${String(i).padStart(4, '0')}.bin`);
+  for (const name of names) writeFile(join(vault, 'small', name), small);
+  writeFile(join(scratch, 'small.bin'), small);
+  mkdirSync(join(scratch, 'dl'), { recursive: true });
+
+  await compare(`${OBJECTS} x 4 KB upload, ${PARALLEL} at a time`, [
+    {
+      name: 'bridge s3_upload_vault_files (one command)',
+      work: () =>
+        expectSuccess('s3_upload_vault_files', { items: names.map((name) => ({ relativePath: `small/${name}`, key: `small/bridge/${name}` })), config }),
+    },
+    {
+      name: `curl --parallel --parallel-max ${PARALLEL}`,
+      work: () =>
+        curlConfig(
+          'upload',
+          names.map((name) => [
+            `upload-file = "${join(scratch, 'small.bin')}"`,
+            'header = "Content-Type: application/octet-stream"',
+            `header = "x-amz-content-sha256: ${hash}"`,
+            `url = "${objectUrl(`small/curl/${name}`)}"`,
+          ]),
+        ),
+    },
+  ], RUNS);
+
+  await compare(`${OBJECTS} x 4 KB download, ${PARALLEL} at a time`, [
+    {
+      name: 'bridge s3_download_vault_files (one command)',
+      work: () =>
+        expectSuccess('s3_download_vault_files', { items: names.map((name) => ({ key: `small/curl/${name}`, relativePath: `dl/${name}` })), config }),
+    },
+    {
+      name: `curl --parallel --parallel-max ${PARALLEL}`,
+      work: () =>
+        curlConfig(
+          'download',
+          names.map((name) => [`header = "x-amz-content-sha256: ${EMPTY_HASH}"`, `output = "${join(scratch, 'dl', name)}"`, `url = "${objectUrl(`small/curl/${name}`)}"`]),
+        ),
+    },
+  ], RUNS);
 }
 
-async function curlBatchUpload(keys: string[], bytes: Buffer): Promise<void> {
-  const file = join(scratch, `upload-${bytes.length}`);
-  writeFileSync(file, bytes);
-  const hash = createHash('sha256').update(bytes).digest('hex');
-  await curlBatch(keys, () => ['request = "PUT"', 'header = "Content-Type: application/octet-stream"', `header = "x-amz-content-sha256: ${hash}"`, `data-binary = "@${file}"`], 0);
-}
-
-async function curlBatchDownload(keys: string[], size: number): Promise<void> {
-  await curlBatch(keys, () => [`header = "x-amz-content-sha256: ${EMPTY_HASH}"`], keys.length * size);
-}
-
-async function curlDownload(keys: string[], size: number): Promise<void> {
-  for (const key of keys) {
-    const { stdout } = await run('curl', [...curlAuth, '-H', `x-amz-content-sha256: ${EMPTY_HASH}`, objectUrl(key)], {
-      encoding: 'buffer',
-      maxBuffer: 2 * BIG,
-    });
-    if (stdout.length !== size) throw new Error(`curl download of ${key} failed`);
+// Peak resident memory of a fresh bridge that uploads one payload.
+async function benchMemory(): Promise<void> {
+  const payload = randomBytes(MEMORY_PAYLOAD);
+  writeFile(join(vault, 'memory/object.bin'), payload);
+  const payloadBase64 = payload.toString('base64');
+  const ways: [string, (probe: BridgeClient) => Promise<unknown>][] = [
+    ['s3_upload with base64 bytes', (probe) => probe.call('s3_upload', { file: { name: 'm.bin', type: 'application/octet-stream', key: 'memory/page.bin', buffer: payloadBase64 }, config })],
+    ['s3_upload_vault_file', (probe) => probe.call('s3_upload_vault_file', { relativePath: 'memory/object.bin', key: 'memory/vault.bin', config })],
+  ];
+  console.log(`\nbridge peak memory uploading ${MEMORY_PAYLOAD / MIB} MB (medians of ${BIG_RUNS} fresh bridges)`);
+  for (const [name, upload] of ways) {
+    const peaks: number[] = [];
+    const idles: number[] = [];
+    for (let r = 0; r < BIG_RUNS; r++) {
+      const probe = new BridgeClient();
+      try {
+        await probe.call('vault_set_root', { vaultPath: vault });
+        idles.push(statusField(probe.pid!, 'VmHWM'));
+        await upload(probe);
+        peaks.push(statusField(probe.pid!, 'VmHWM'));
+      } finally {
+        await probe.close();
+      }
+    }
+    const peak = median(peaks);
+    report(`  ${name}`, `${(peak / MIB).toFixed(0)} MB peak = ${(peak / MEMORY_PAYLOAD).toFixed(2)} x payload (idle bridge ${(median(idles) / MIB).toFixed(0)} MB)`);
   }
 }
 
 try {
-  const small = randomBytes(SMALL);
-  const keys = Array.from({ length: OBJECTS }, (_, i) => `small/${String(i).padStart(4, '0')}.bin`);
-  const contenders = [
-    { name: 'zarel-bridge', up: bridgeUpload, down: bridgeDownload },
-    { name: 'curl, one process per object', up: curlUpload, down: curlDownload },
-    { name: 'curl, one process, new connection per object', up: curlBatchUpload, down: curlBatchDownload },
-  ];
-  const ups = contenders.map(() => [] as number[]);
-  const downs = contenders.map(() => [] as number[]);
-  for (let r = 0; r < RUNS; r++) {
-    // Rotating who goes first evens out drift on a shared machine.
-    for (let k = 0; k < contenders.length; k++) {
-      const i = (k + r) % contenders.length;
-      ups[i]!.push(await timed(() => contenders[i]!.up(keys, small)));
-      downs[i]!.push(await timed(() => contenders[i]!.down(keys, SMALL)));
-    }
-  }
-  for (const [direction, times] of [['upload', ups], ['download', downs]] as const) {
-    contenders.forEach((contender, i) => {
-      const ms = median(times[i]!);
-      report(`${contender.name}: ${direction} ${OBJECTS} x 4 KB`, `${ms.toFixed(0)} ms (${(ms / OBJECTS).toFixed(2)} ms/object)`);
-    });
-    for (let i = 1; i < contenders.length; i++) {
-      report(`  ${direction} ratio bridge / ${contenders[i]!.name}`, (median(times[0]!) / median(times[i]!)).toFixed(2));
-    }
-  }
-  console.log(`(medians of ${RUNS} runs; target ratio <= 1.2)`);
-
-  const big = randomBytes(BIG);
-  const bigKey = ['big/object.bin'];
-  for (const contender of contenders.slice(0, 2)) {
-    const up: number[] = [];
-    const down: number[] = [];
-    for (let r = 0; r < BIG_RUNS; r++) {
-      up.push(await timed(() => contender.up(bigKey, big)));
-      down.push(await timed(() => contender.down(bigKey, BIG)));
-    }
-    for (const [direction, times] of [['upload', up], ['download', down]] as const) {
-      const ms = median(times);
-      report(`${contender.name}: ${direction} 50 MB, median of ${BIG_RUNS}`, `${ms.toFixed(0)} ms (${(50 / (ms / 1000)).toFixed(1)} MB/s)`);
-    }
-  }
+  await benchParallel();
+  await benchBig();
+  await benchMemory();
+  console.log('\n(targets: 50 MB each way <= 1.5 x curl; 1,000 x 4 KB in parallel <= 1.0 x curl; peak memory <= 3 x payload)');
 } finally {
   await bridge.close();
   await s3.stop();

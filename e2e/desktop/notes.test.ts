@@ -364,8 +364,11 @@ describe('notes in the desktop app', () => {
     await app!.click('nav-notes');
     await app!.click('import-folder');
     await app!.waitUntil('the imported rows', `!!${row('Guide.md')} && !!${row('deep')}`);
-    expect(await app!.evaluate<string>(`[...document.querySelectorAll('.toast, [data-testid=notification]')].map((n) => n.textContent).join()`))
-      .toContain('Imported 2 files');
+    // The summary comes once the tree is saved, a moment after the rows appear.
+    await app!.waitUntil(
+      'the import summary',
+      `[...document.querySelectorAll('.toast, [data-testid=notification]')].some((n) => n.textContent.includes('Imported 2 files'))`,
+    );
     expect(await app!.evaluate<boolean>(`!${row('notes.txt')}`)).toBe(true);
     await openRow('Guide.md', 'import-marker-1 with bold');
     expect(await app!.evaluate<string>(`document.querySelector('[data-testid=document-editor] .ProseMirror h1')?.textContent`)).toBe('Guide');

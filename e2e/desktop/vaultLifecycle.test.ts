@@ -1,4 +1,4 @@
-import { readdirSync, readFileSync } from 'node:fs';
+import { readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { artifactsDir, DesktopApp, VirtualDisplay } from './desktopApp';
@@ -53,7 +53,9 @@ describe('vault lifecycle in the desktop app', () => {
     await app.click('create-enter');
     expect(await app.textOf('dashboard-title')).toBe('My Vault');
 
-    expect(readdirSync(vaultDir).sort()).toEqual(['assets', 'docs', 'locks', 'manifest.enc', 'trash', 'vault.json']);
+    // The workspace folder and the journal of the first edits may appear at any moment after the unlock.
+    const created = readdirSync(vaultDir).filter((name) => name !== 'dev-workspace' && name !== 'manifest.journal');
+    expect(created.sort()).toEqual(['assets', 'docs', 'locks', 'manifest.enc', 'trash', 'vault.json']);
 
     await app.click('open-settings');
     await app.click('settings-section-security');
@@ -90,5 +92,25 @@ describe('vault lifecycle in the desktop app', () => {
     await app.click('unlock-submit');
     expect(await app.textOf('dashboard-title')).toBe('My Vault');
     await display.screenshot(join(artifactsDir, 'vault-dashboard-en.png'));
+  });
+
+  it('explains a vault.json it cannot use, in both languages, and offers another Vault', async () => {
+    await app?.stop();
+    const other = prepareVaultWorkspace('Newer Vault');
+    writeFileSync(join(other.vaultDir, 'vault.json'), JSON.stringify({ version: 2, vaultId: 'from-the-future' }, null, 2));
+    app = await other.launch(display);
+    await app.click('welcome-open');
+    await app.click('open-choose');
+    await app.textOf('vault-config-error');
+    expect(await app.textOf('unlock-vault-name')).toBe('Newer Vault');
+    expect(await app.textOf('vault-config-error')).toContain('格式版本 2');
+    await display.screenshot(join(artifactsDir, 'vault-config-error-zh.png'));
+    await app.chooseOption('language-select', 'en-US');
+    await app.waitUntil('English texts', `document.querySelector('[data-testid=vault-config-error]').textContent.includes('format version 2')`);
+    await display.screenshot(join(artifactsDir, 'vault-config-error-en.png'));
+
+    await app.click('config-error-switch');
+    await app.textOf('welcome-back');
+    expect(readFileSync(join(other.vaultDir, 'vault.json'), 'utf8')).toContain('from-the-future');
   });
 });

@@ -62,6 +62,10 @@ export class BridgeClient {
     return this.stderrText;
   }
 
+  get pid(): number | undefined {
+    return this.child.pid;
+  }
+
   send(cmd: string, args: Record<string, unknown>): Promise<Reply> {
     const id = this.nextId++;
     return new Promise((resolve) => {

@@ -26,6 +26,8 @@ export interface FaultProxy {
   fault: Fault;
   /** Every request that reached the proxy, oldest first. */
   seen: SeenRequest[];
+  /** Connections opened to the proxy so far. */
+  connections: number;
   /** Faults for the next requests, one each, before `fault` applies again. */
   script(faults: Fault[]): void;
   stop(): Promise<void>;
@@ -43,6 +45,7 @@ export async function startFaultProxy(upstreamPort: number): Promise<FaultProxy>
     endpoint: '',
     fault: { kind: 'pass' },
     seen: [],
+    connections: 0,
     script: (faults) => {
       scripted = [...faults];
     },
@@ -121,6 +124,7 @@ export async function startFaultProxy(upstreamPort: number): Promise<FaultProxy>
     }
   });
   server.on('connection', (socket) => {
+    proxy.connections += 1;
     sockets.add(socket);
     socket.once('close', () => sockets.delete(socket));
   });

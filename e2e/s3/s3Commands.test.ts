@@ -81,7 +81,8 @@ beforeAll(async () => {
   proxy = await startFaultProxy(s3.port);
   independent = new IndependentS3(s3.endpoint, 'zarel', ACCESS_KEY_ID, SECRET_ACCESS_KEY);
   closedPortEndpoint = `http://127.0.0.1:${await freePortNobodyListensOn()}`;
-  bridge = new BridgeClient({ TZ: 'UTC', ZAREL_S3_STALL_TIMEOUT_SECONDS: '1', ZAREL_S3_CONNECT_TIMEOUT_MS: '2000', ZAREL_S3_DEADLINE_MS: '4000' });
+  // Limits short enough for the stalled cases, long enough for a busy s3rver's listings.
+  bridge = new BridgeClient({ TZ: 'UTC', ZAREL_S3_STALL_TIMEOUT_SECONDS: '3', ZAREL_S3_CONNECT_TIMEOUT_MS: '2000', ZAREL_S3_DEADLINE_MS: '8000' });
 });
 
 afterAll(async () => {

@@ -18,6 +18,7 @@ const START_TIMEOUT_MS = 15_000;
 export interface S3Server {
   endpoint: string;
   port: number;
+  pid: number | undefined;
   stop(): Promise<void>;
 }
 
@@ -39,6 +40,7 @@ export async function startS3Server(buckets: string[]): Promise<S3Server> {
   return {
     endpoint: `http://127.0.0.1:${port}`,
     port,
+    pid: child.pid,
     async stop() {
       child.stdin.end();
       const killer = setTimeout(() => child.kill('SIGKILL'), 5000);

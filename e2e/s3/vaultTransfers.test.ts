@@ -44,7 +44,7 @@ beforeAll(async () => {
   scratch = mkdtempSync(join(tmpdir(), 'zarel-transfers-'));
   vault = join(scratch, 'vault');
   mkdirSync(vault);
-  bridge = new BridgeClient({ ZAREL_S3_STALL_TIMEOUT_SECONDS: '1', ZAREL_S3_CONNECT_TIMEOUT_MS: '2000', ZAREL_S3_DEADLINE_MS: '15000' });
+  bridge = new BridgeClient({ ZAREL_S3_STALL_TIMEOUT_SECONDS: '3', ZAREL_S3_CONNECT_TIMEOUT_MS: '2000', ZAREL_S3_DEADLINE_MS: '15000' });
   await bridge.call('vault_set_root', { vaultPath: vault });
 });
 
@@ -98,6 +98,10 @@ describe('one vault file', () => {
   it('refuses paths outside the vault and empty keys before any request', async () => {
     putVaultFile('docs/ok.enc', Buffer.from('ok'));
     const outside = ['../outside.enc', '/etc/passwd', 'docs/../../outside.enc', 'C:\\outside.enc', '\\\\server\\share\\outside.enc'];
+    expect(await bridge.call('s3_download_vault_file', { key: 'vaults/v1/docs/d_1.enc', relativePath: '.', config: viaProxy() })).toMatchObject({
+      success: false,
+      message: 'Failed to write vault file: Invalid path',
+    });
     for (const relativePath of outside) {
       expect(await bridge.call('s3_upload_vault_file', { relativePath, key: 'vaults/v1/x.enc', config: viaProxy() }), relativePath).toMatchObject({
         success: false,
@@ -148,6 +152,23 @@ describe('batches', () => {
     );
     for (const batch of downloads) expect(batch).toMatchObject({ success: true, succeeded: 90, failed: 0 });
     for (const file of sets.flat()) expect(vaultFile(`copy/${file.relativePath}`).equals(file.bytes), file.relativePath).toBe(true);
+  });
+
+  it('keeps its connections: a batch opens no more than it runs at once, and commands reuse theirs', async () => {
+    const set = files('reuse', 100);
+    for (const file of set) putVaultFile(file.relativePath, file.bytes);
+    const before = proxy.connections;
+    const uploaded = await bridge.call<Batch>('s3_upload_vault_files', { items: set.map(({ relativePath, key }) => ({ relativePath, key })), config: viaProxy() });
+    expect(uploaded).toMatchObject({ success: true, succeeded: 100 });
+    expect(proxy.seen).toHaveLength(100);
+    expect(proxy.connections - before).toBeLessThanOrEqual(8);
+
+    const afterBatch = proxy.connections;
+    for (const file of set.slice(0, 20)) {
+      expect(await bridge.call('s3_head_object', { key: file.key, config: viaProxy() })).toMatchObject({ exists: true });
+    }
+    // One per worker thread of the bridge at most.
+    expect(proxy.connections - afterBatch).toBeLessThanOrEqual(2);
   });
 
   it('answers every item on its own, in the order given', async () => {

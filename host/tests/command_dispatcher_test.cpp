@@ -25,7 +25,7 @@ class CatalogueTest : public ::testing::Test {
         vault_(store_),
         documents_([this] { return appData_.path(); }),
         dispatcher_(workers_, [this](std::function<void()> task) { posted_.push_back(std::move(task)); }),
-        services_{store_, vault_, documents_, critical_, events_, dialogs_, opener_, log_} {
+        services_{store_, vault_, documents_, critical_, events_, dialogs_, opener_, log_, watcher_} {
     registerHostCommands(dispatcher_, services_);
   }
 
@@ -48,6 +48,7 @@ class CatalogueTest : public ::testing::Test {
   DocumentFiles documents_;
   CriticalOperationState critical_;
   testing::RecordingEvents events_;
+  VaultWatcher watcher_{events_};
   AnsweredDialogs dialogs_{(answersDir_.path() / "answers.json").string()};
   NoUrlOpener opener_;
   std::ostringstream log_;

@@ -66,7 +66,7 @@ class FileCommandsTest : public ::testing::Test {
         vault_(store_),
         documents_([this] { return appData_.path(); }),
         dispatcher_(workers_, [](std::function<void()>) {}),
-        services_{store_, vault_, documents_, critical_, events_, dialogs_, opener_, log_} {
+        services_{store_, vault_, documents_, critical_, events_, dialogs_, opener_, log_, watcher_} {
     registerHostCommands(dispatcher_, services_);
   }
 
@@ -85,6 +85,7 @@ class FileCommandsTest : public ::testing::Test {
   DocumentFiles documents_;
   CriticalOperationState critical_;
   testing::RecordingEvents events_;
+  VaultWatcher watcher_{events_};
   ScriptedDialogs dialogs_;
   RecordingOpener opener_;
   std::ostringstream log_;

@@ -16,6 +16,7 @@ using testing::readFile;
 using testing::TempDir;
 using testing::writeFile;
 
+// The reply lines, in order; event lines (the vault watcher's) are left out.
 // `environment` is prepended to the command line, as "NAME='value' ".
 std::vector<json> runBridge(const fs::path& dataHome, const std::string& input,
                             const std::string& environment = "") {
@@ -27,7 +28,10 @@ std::vector<json> runBridge(const fs::path& dataHome, const std::string& input,
   EXPECT_EQ(std::system(command.c_str()), 0);
   std::vector<json> lines;
   std::istringstream replies(readFile(out));
-  for (std::string line; std::getline(replies, line);) lines.push_back(json::parse(line));
+  for (std::string line; std::getline(replies, line);) {
+    json message = json::parse(line);
+    if (!message.contains("event")) lines.push_back(std::move(message));
+  }
   return lines;
 }
 

@@ -7,6 +7,7 @@ import {
   firstMissingField,
   followEndpoint,
   initialFormState,
+  storedProvider,
   suggestEndpoint,
   switchProvider,
   type ProviderFormState,
@@ -40,6 +41,17 @@ describe('start of the form', () => {
     const state = initialFormState({ ...defaultS3Profile(), ...stored }, 'aliyun');
     expect(state.draft).toMatchObject({ region, endpoint });
     expect(state.lastSuggestedEndpoint).toBe(region === 'cn-beijing' ? BEIJING : HANGZHOU);
+  });
+});
+
+describe('provider of a stored profile', () => {
+  it.each([
+    ['the one chosen, whatever the endpoint', { provider: 'custom', endpoint: 'https://s3.amazonaws.com' }, 'custom'],
+    ['before choices were kept: the endpoint\'s provider', { endpoint: 'https://cos.ap-beijing.myqcloud.com' }, 'tencent'],
+    ['before choices were kept: any other endpoint is self-hosted', { endpoint: 'http://127.0.0.1:9000' }, 'custom'],
+    ['nothing stored', {}, 'aliyun'],
+  ] as const)('%s', (_, stored, provider) => {
+    expect(storedProvider({ ...defaultS3Profile(), ...stored })).toBe(provider);
   });
 });
 

@@ -2,9 +2,9 @@
 // each other and discovered buckets. Plain functions over the form's state,
 // so that the composable around them only wires watchers and messages.
 import type { S3BucketEntry } from '../runtime/hostTypes';
-import { EXAMPLE_ENDPOINT, R2_ENDPOINT_FORM, endpointRegionOf, suggestedEndpoint } from './s3Endpoints';
+import { EXAMPLE_ENDPOINT, R2_ENDPOINT_FORM, endpointProviderOf, endpointRegionOf, suggestedEndpoint } from './s3Endpoints';
 import type { S3Profile } from './s3Profile';
-import { S3_PROVIDER_PRESETS, type S3ProviderId } from './s3Providers';
+import { DEFAULT_PROVIDER, S3_PROVIDER_PRESETS, isS3ProviderId, type S3ProviderId } from './s3Providers';
 
 export interface ProviderFormState {
   provider: S3ProviderId;
@@ -22,6 +22,16 @@ function isBlank(value: string): boolean {
 /** The draft's region, or the preset's default while the draft has none. */
 function effectiveRegion(provider: S3ProviderId, region: string): string {
   return isBlank(region) ? S3_PROVIDER_PRESETS[provider].defaultRegion : region;
+}
+
+/**
+ * The provider a stored profile was made with: the one chosen, or for
+ * profiles stored before the choice was kept, the one its endpoint belongs to.
+ */
+export function storedProvider(profile: S3Profile): S3ProviderId {
+  if (isS3ProviderId(profile.provider)) return profile.provider;
+  const fromEndpoint = endpointProviderOf(profile.endpoint);
+  return isS3ProviderId(fromEndpoint) ? fromEndpoint : DEFAULT_PROVIDER;
 }
 
 export function initialFormState(snapshot: S3Profile, provider: S3ProviderId): ProviderFormState {

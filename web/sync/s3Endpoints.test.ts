@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { browserS3Target, clientRegion, endpointRegionOf, suggestedEndpoint } from './s3Endpoints';
+import { browserS3Target, clientRegion, endpointProviderOf, endpointRegionOf, suggestedEndpoint } from './s3Endpoints';
 import { defaultS3Profile } from './s3Profile';
 import { S3_PROVIDER_IDS } from './s3Providers';
 
@@ -44,13 +44,24 @@ describe('region named by an endpoint', () => {
     expect(endpointRegionOf(endpoint)).toBe(region);
   });
 
-  it('reads back every suggestion as the region it was made for', () => {
+  it('reads back every suggestion as the region and the provider it was made for', () => {
     for (const provider of S3_PROVIDER_IDS) {
       for (const region of ['us-east-1', 'cn-beijing', 'ap-southeast-1']) {
         const endpoint = suggestedEndpoint(provider, region);
-        if (endpoint) expect(endpointRegionOf(endpoint)).toBe(region);
+        if (!endpoint) continue;
+        expect(endpointRegionOf(endpoint)).toBe(region);
+        expect(endpointProviderOf(endpoint)).toBe(provider);
       }
     }
+  });
+
+  it.each([
+    ['https://0123abcd.r2.cloudflarestorage.com', 'cloudflare'],
+    ['http://127.0.0.1:9000', 'custom'],
+    ['https://oss-cn-hangzhou.aliyuncs.com.evil.example', 'custom'],
+    ['  ', null],
+  ])('%j belongs to %j', (endpoint, provider) => {
+    expect(endpointProviderOf(endpoint)).toBe(provider);
   });
 });
 

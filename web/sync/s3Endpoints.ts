@@ -40,12 +40,12 @@ function escapeDots(domain: string): string {
 }
 
 // The suggestion table read backwards; a bucket label in front is allowed.
-const REGION_PATTERNS: readonly RegExp[] = [
-  new RegExp(`(?:^|\\.)s3\\.([a-z0-9-]+)\\.${escapeDots(AWS_DOMAIN)}$`),
-  new RegExp(`(?:^|\\.)oss-([a-z0-9-]+)\\.${escapeDots(OSS_DOMAIN)}$`),
-  new RegExp(`(?:^|\\.)cos\\.([a-z0-9-]+)\\.${escapeDots(COS_DOMAIN)}$`),
-  new RegExp(`(?:^|\\.)s3-([a-z0-9-]+)\\.${escapeDots(KODO_DOMAIN)}$`),
-  new RegExp(`(?:^|\\.)tos-s3-([a-z0-9-]+)\\.${escapeDots(TOS_DOMAIN)}$`),
+const REGION_PATTERNS: readonly (readonly [string, RegExp])[] = [
+  ['aws', new RegExp(`(?:^|\\.)s3\\.([a-z0-9-]+)\\.${escapeDots(AWS_DOMAIN)}$`)],
+  ['aliyun', new RegExp(`(?:^|\\.)oss-([a-z0-9-]+)\\.${escapeDots(OSS_DOMAIN)}$`)],
+  ['tencent', new RegExp(`(?:^|\\.)cos\\.([a-z0-9-]+)\\.${escapeDots(COS_DOMAIN)}$`)],
+  ['qiniu', new RegExp(`(?:^|\\.)s3-([a-z0-9-]+)\\.${escapeDots(KODO_DOMAIN)}$`)],
+  ['volcengine', new RegExp(`(?:^|\\.)tos-s3-([a-z0-9-]+)\\.${escapeDots(TOS_DOMAIN)}$`)],
 ];
 const AWS_GLOBAL_HOST = new RegExp(`(?:^|\\.)s3\\.${escapeDots(AWS_DOMAIN)}$`);
 const R2_HOST = new RegExp(`(?:^|\\.)${escapeDots(R2_DOMAIN)}$`);
@@ -71,17 +71,28 @@ function hostName(host: string): string {
   return host.toLowerCase().replace(/:\d+$/, '');
 }
 
-/** The region an endpoint names by its provider's pattern ("auto" for R2); null when it names none. */
-export function endpointRegionOf(endpoint: string): string | null {
+/** The provider and region an endpoint names by the provider's pattern; null when it names none. */
+function endpointPattern(endpoint: string): { provider: string; region: string } | null {
   if (!endpoint.trim()) return null;
   const host = hostName(splitUrl(normalizeEndpointUrl(endpoint)).host);
-  if (R2_HOST.test(host)) return AUTO_REGION;
-  if (AWS_GLOBAL_HOST.test(host)) return 'us-east-1';
-  for (const pattern of REGION_PATTERNS) {
+  if (R2_HOST.test(host)) return { provider: 'cloudflare', region: AUTO_REGION };
+  if (AWS_GLOBAL_HOST.test(host)) return { provider: 'aws', region: 'us-east-1' };
+  for (const [provider, pattern] of REGION_PATTERNS) {
     const match = pattern.exec(host);
-    if (match) return match[1]!;
+    if (match) return { provider, region: match[1]! };
   }
   return null;
+}
+
+/** The region an endpoint names by its provider's pattern ("auto" for R2); null when it names none. */
+export function endpointRegionOf(endpoint: string): string | null {
+  return endpointPattern(endpoint)?.region ?? null;
+}
+
+/** The provider whose pattern an endpoint follows, "custom" for any other endpoint, null for none. */
+export function endpointProviderOf(endpoint: string): string | null {
+  if (!endpoint.trim()) return null;
+  return endpointPattern(endpoint)?.provider ?? 'custom';
 }
 
 export function isOssHost(host: string): boolean {

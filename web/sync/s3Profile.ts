@@ -1,4 +1,5 @@
 // The S3 connection profile the settings store keeps, and its local-setting keys.
+import { isS3ProviderId, type S3ProviderId } from './s3Providers';
 
 export const S3_CONFIG_KEY = 'zarel-s3-config';
 export const LEGACY_S3_CONFIG_KEY = 'kesti-s3-config';
@@ -16,6 +17,8 @@ export type S3Profile = {
   publicUrl: string;
   enabled: boolean;
   syncEnabled: boolean;
+  /** The provider the user chose in the form; "" until one was. The host ignores it. */
+  provider: S3ProviderId | '';
 };
 
 export type S3ProfileField = 'endpoint' | 'region' | 'accessKeyId' | 'secretAccessKey' | 'bucket' | 'uploadPath' | 'publicUrl';
@@ -46,6 +49,7 @@ export function defaultS3Profile(): S3Profile {
     publicUrl: '',
     enabled: false,
     syncEnabled: false,
+    provider: '',
   };
 }
 
@@ -63,6 +67,7 @@ export function pickProfileFields(value: unknown): Partial<S3Profile> {
   for (const flag of ['enabled', 'syncEnabled'] as const) {
     if (typeof source[flag] === 'boolean') picked[flag] = source[flag];
   }
+  if (isS3ProviderId(source.provider)) picked.provider = source.provider;
   return picked;
 }
 

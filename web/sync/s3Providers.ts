@@ -7,6 +7,10 @@ export type S3ProviderId = (typeof S3_PROVIDER_IDS)[number];
 
 export const DEFAULT_PROVIDER: S3ProviderId = 'aliyun';
 
+export function isS3ProviderId(value: unknown): value is S3ProviderId {
+  return (S3_PROVIDER_IDS as readonly unknown[]).includes(value);
+}
+
 export interface S3ProviderPreset {
   id: S3ProviderId;
   defaultRegion: string;

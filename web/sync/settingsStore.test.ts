@@ -263,7 +263,7 @@ describe('profiles with plaintext credentials from before sealing', () => {
   });
 
   it('unreadable or foreign values in the stored profile fall back to the defaults', () => {
-    localStorage.setItem(CONFIG, JSON.stringify({ endpoint: 42, enabled: 'yes', bucket: 'notes', extra: 1 }));
+    localStorage.setItem(CONFIG, JSON.stringify({ endpoint: 42, enabled: 'yes', bucket: 'notes', extra: 1, provider: 'minio' }));
     expect(freshStore().s3Config).toEqual({
       endpoint: '',
       region: '',
@@ -274,6 +274,7 @@ describe('profiles with plaintext credentials from before sealing', () => {
       publicUrl: '',
       enabled: false,
       syncEnabled: false,
+      provider: '',
     });
   });
 });

@@ -13,13 +13,14 @@ import {
   firstMissingField,
   followEndpoint,
   initialFormState,
+  storedProvider,
   suggestEndpoint,
   switchProvider,
   type RequiredProfileField,
 } from './providerConfigRules';
 import { s3ErrorText } from './s3Errors';
 import type { S3Profile } from './s3Profile';
-import { DEFAULT_PROVIDER, S3_PROVIDER_IDS, S3_PROVIDER_PRESETS, type S3ProviderId } from './s3Providers';
+import { S3_PROVIDER_IDS, S3_PROVIDER_PRESETS, type S3ProviderId } from './s3Providers';
 import { useSettingsStore } from './settingsStore';
 
 export interface ProviderConfigControllerOptions {
@@ -45,7 +46,8 @@ export function useProviderConfigController(options: ProviderConfigControllerOpt
   const { t } = useI18n();
   const settings = useSettingsStore();
 
-  const state = reactive(initialFormState(settings.getS3ConfigSnapshot(), DEFAULT_PROVIDER));
+  const snapshot = settings.getS3ConfigSnapshot();
+  const state = reactive(initialFormState(snapshot, storedProvider(snapshot)));
   const draft = state.draft;
   const discoveredBuckets = ref<S3BucketEntry[]>([]);
   const discoveryMessage = ref('');
@@ -107,7 +109,7 @@ export function useProviderConfigController(options: ProviderConfigControllerOpt
   }
 
   function buildS3Config(): S3Profile {
-    return { ...settings.getS3ConfigSnapshot(), ...draft, enabled: true, syncEnabled: true };
+    return { ...settings.getS3ConfigSnapshot(), ...draft, provider: state.provider, enabled: true, syncEnabled: true };
   }
 
   async function discoverBuckets(): Promise<void> {

@@ -7,17 +7,25 @@ import { browserStorage } from '../runtime/browserStorage';
 import { createLogger } from '../runtime/logger';
 import { runtimeBridge } from '../runtime/runtimeBridge';
 import { useSettingsStore } from '../sync/settingsStore';
+import { criticalOperations } from './critical/criticalOperation';
 import { cryptoService, dropKey, withKey } from './crypto/cryptoService';
 import { NEW_VAULT_KDF_PARAMS, vaultKeyring } from './crypto/vaultKeys';
 import { runBeforeLockHooks } from './beforeLock';
 import type { Manifest } from './layout/manifest';
-import { VAULT_CONFIG_FILE } from './layout/paths';
+import { MANIFEST_FILE, VAULT_CONFIG_FILE, VAULT_DIRECTORIES } from './layout/paths';
 import { VAULT_CIPHER, VAULT_CONFIG_VERSION, type VaultConfig } from './layout/vaultConfig';
 import { createDocumentRepository } from './repository/documentRepository';
-import { classifyVaultError } from './vaultErrors';
+import { connectedSyncOutbox } from './repository/syncOutbox';
+import { classifyVaultError, vaultConfigProblem, type VaultConfigProblem } from './vaultErrors';
 
 export const AUTO_LOCK_KEY = 'zarel_auto_lock_duration';
 export const LEGACY_AUTO_LOCK_KEY = 'kesti_auto_lock_duration';
+/**
+ * How long locking (and saving before quit) waits for pending saves and host
+ * calls. A host that never answers must not keep the keys in memory.
+ */
+export const LOCK_WAIT_MS = 10_000;
+export const VAULT_ALREADY_EXISTS = 'The selected folder already contains a Vault. Please choose another folder.';
 
 const logger = createLogger('VaultStore');
 
@@ -31,6 +39,17 @@ function reportDiagnostic(event: string, errorCode: string): void {
   logger.warn(`${event}: ${errorCode}`);
 }
 
+/** Whether `work` ended within `ms`; it is not waited for any longer either way. */
+async function finishesWithin(work: Promise<unknown>, ms: number): Promise<boolean> {
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const expired = new Promise<false>((resolve) => (timer = setTimeout(() => resolve(false), ms)));
+  try {
+    return await Promise.race([work.then(() => true), expired]);
+  } finally {
+    clearTimeout(timer);
+  }
+}
+
 export const useVaultStore = defineStore('vault', () => {
   const vaultRoot = ref<string | null>(null);
   const vaultConfig = shallowRef<VaultConfig | null>(null);
@@ -40,6 +59,8 @@ export const useVaultStore = defineStore('vault', () => {
   const currentDocId = ref<string | null>(null);
   const autoLockDuration = ref(readAutoLockDuration());
   const lastVerifiedTime = ref(0);
+  /** Why the chosen folder's "vault.json" could not be used; null when it could (or is absent). */
+  const vaultConfigError = ref<VaultConfigProblem | null>(null);
   let initialized = false;
   const settings = useSettingsStore();
 
@@ -56,12 +77,16 @@ export const useVaultStore = defineStore('vault', () => {
     setConfig: (config) => (vaultConfig.value = config),
     manifest: () => manifest.value,
     setManifest: (next) => (manifest.value = next),
+    outbox: connectedSyncOutbox,
+    holdBackgroundSaves: () => criticalOperations.isActive.value,
   });
+  // A critical operation uploads, downloads or replaces vault files: the manifest on disk must be whole first.
+  criticalOperations.onBeforeRun(() => repository.flushManifest());
 
   async function init(): Promise<void> {
     if (!runtimeBridge.runtime.hasNativeHost || initialized) return;
     vaultRoot.value = await host().vault.getRoot();
-    await refreshVaultConfig();
+    await readConfigOfChosenFolder();
     initialized = true;
   }
 
@@ -69,8 +94,25 @@ export const useVaultStore = defineStore('vault', () => {
     initialized = false;
   }
 
+  /** Re-reads "vault.json"; a damaged or newer one is kept as `vaultConfigError` and thrown. */
   async function refreshVaultConfig(): Promise<void> {
-    await repository.refreshVaultConfig();
+    try {
+      await repository.refreshVaultConfig();
+      vaultConfigError.value = null;
+    } catch (error) {
+      vaultConfig.value = null;
+      vaultConfigError.value = vaultConfigProblem(error);
+      throw error;
+    }
+  }
+
+  /** Reads the configuration where a failure must not stop the caller: the screens show `vaultConfigError`. */
+  async function readConfigOfChosenFolder(): Promise<void> {
+    try {
+      await refreshVaultConfig();
+    } catch (error) {
+      logger.error('Failed to read the vault configuration', error);
+    }
   }
 
   async function selectVaultRoot(): Promise<string | null> {
@@ -92,8 +134,9 @@ export const useVaultStore = defineStore('vault', () => {
 
   async function setVaultRoot(path: string | null): Promise<void> {
     logger.info(`setVaultRoot called with: ${path}`);
-    // Writes queued for the current folder land there before the host moves on.
-    await repository.settle();
+    // The current vault is locked first, through the before-lock hooks: pending
+    // edits and the manifest land in this folder before the host moves on.
+    await lock();
     try {
       await host().vault.setRoot(path);
       logger.info('vaultSetRoot succeeded');
@@ -102,22 +145,33 @@ export const useVaultStore = defineStore('vault', () => {
       if (path !== null) return;
     }
     vaultRoot.value = path;
-    clearSession();
     if (path) {
-      await refreshVaultConfig();
+      await readConfigOfChosenFolder();
     } else {
       vaultConfig.value = null;
+      vaultConfigError.value = null;
       lastVerifiedTime.value = 0;
     }
     logger.info('setVaultRoot complete');
   }
 
+  /** Removes what a failed creation made (and only that), so the folder is as it was and a retry can start afresh. */
+  async function rollBackCreation(created: string[]): Promise<void> {
+    const files = host().vault;
+    for (const path of [...created].reverse()) {
+      await files.delete(path).catch((error: unknown) => logger.warn(`Could not remove ${path} after a failed creation`, error));
+    }
+  }
+
+  /**
+   * Creates a vault in the chosen folder. Every step either completes, giving
+   * the recovery key, or is undone: a failure leaves no "vault.json", no new
+   * key in memory and no session, so the user can try again.
+   */
   async function createVault(password: string): Promise<string> {
     if (!vaultRoot.value) throw new Error('Vault root not set');
     const files = host().vault;
-    if (await files.exists(VAULT_CONFIG_FILE)) {
-      throw new Error('The selected folder already contains a Vault. Please choose another folder.');
-    }
+    if (await files.exists(VAULT_CONFIG_FILE)) throw new Error(VAULT_ALREADY_EXISTS);
     const { kdf, keys, masterKey: newKey, recoveryKey } = await vaultKeyring.createVaultKeys(
       password,
       NEW_VAULT_KDF_PARAMS,
@@ -130,49 +184,74 @@ export const useVaultStore = defineStore('vault', () => {
       createdAt: Date.now(),
       keys,
     };
-    // "vault.json" goes to disk before the new key is used anywhere: a failed
-    // write leaves no half-made vault and no key in memory.
-    try {
-      await repository.writeVaultConfig(config);
-    } catch (error) {
-      dropKey(newKey);
-      throw error;
-    }
-    await repository.createVaultDirectories();
+    // Only what this creation made is removed again: a chosen folder may hold
+    // the user's own "docs", or anything else in the way of a vault file.
+    const created: string[] = [];
     repository.dropKeys();
     masterKey.value = markRaw(newKey);
-    repository.startEmptyManifest();
+    try {
+      for (const directory of VAULT_DIRECTORIES) {
+        if (await files.exists(directory)) continue;
+        await files.mkdir(directory);
+        created.push(directory);
+      }
+      repository.startEmptyManifest();
+      await repository.saveManifest({ queueRemote: false });
+      created.push(MANIFEST_FILE);
+      await settings.unlockS3Credentials(newKey);
+      // "vault.json" comes last: its presence is what makes the folder a vault.
+      await repository.writeVaultConfig(config);
+    } catch (error) {
+      logger.error('Vault creation failed; undoing it', error);
+      clearSession();
+      await rollBackCreation(created);
+      vaultConfig.value = null;
+      throw error;
+    }
     isUnlocked.value = true;
-    await settings.unlockS3Credentials(newKey);
-    await repository.saveManifest();
+    try {
+      await connectedSyncOutbox().enqueueManifest();
+    } catch (error) {
+      logger.warn('Failed to queue the new manifest for sync', error);
+    }
     return recoveryKey;
   }
 
-  async function loadManifest(): Promise<void> {
+  async function loadManifest(options: { requireManifest?: boolean } = {}): Promise<void> {
     try {
-      await repository.loadManifest();
+      await repository.loadManifest(options);
     } catch (error) {
       reportDiagnostic('vault_load_failed', classifyVaultError(error, 'manifest_load_failed'));
       throw error;
     }
   }
 
-  // The vault counts as unlocked only once its manifest has loaded.
-  async function enterSession(key: Uint8Array): Promise<void> {
+  // The vault counts as unlocked only once its manifest has loaded (and its journal is replayed).
+  async function enterSession(key: Uint8Array, config: VaultConfig): Promise<void> {
     masterKey.value = markRaw(key);
-    await loadManifest();
+    // A legacy vault's password key is its master key: only its manifest can
+    // prove the password, so a legacy vault without one is not opened.
+    await loadManifest({ requireManifest: !config.keys });
     isUnlocked.value = true;
     await settings.unlockS3Credentials(key);
   }
 
+  /**
+   * The configuration as it is on disk now: the folder may have been renamed,
+   * unmounted or emptied while the vault was locked. Null when it is gone.
+   */
+  async function currentConfig(): Promise<VaultConfig | null> {
+    if (!vaultRoot.value) return null;
+    await refreshVaultConfig();
+    return vaultConfig.value;
+  }
+
   async function unlockVault(password: string): Promise<boolean> {
-    if (!vaultRoot.value) return false;
-    if (!vaultConfig.value) await refreshVaultConfig();
-    const config = vaultConfig.value;
+    const config = await currentConfig();
     if (!config) return false;
     try {
       const key = await vaultKeyring.unlockWithPassword(password, config);
-      await enterSession(key);
+      await enterSession(key, config);
       lastVerifiedTime.value = Date.now();
       return true;
     } catch (error) {
@@ -189,14 +268,22 @@ export const useVaultStore = defineStore('vault', () => {
   }
 
   async function unlockWithRecoveryKey(text: string): Promise<boolean> {
-    const config = vaultConfig.value;
-    if (!vaultRoot.value || !config) return false;
+    let config: VaultConfig | null;
+    try {
+      config = await currentConfig();
+    } catch (error) {
+      logger.error('Recovery unlock failed', error);
+      return false;
+    }
+    if (!config) return false;
     if (!config.keys) {
       logger.error('Legacy vault does not support recovery key');
       return false;
     }
     try {
-      await enterSession(await vaultKeyring.unlockWithRecoveryKey(text, config));
+      await enterSession(await vaultKeyring.unlockWithRecoveryKey(text, config), config);
+      // The recovery key is not the password: secrets ask for the password again.
+      lastVerifiedTime.value = 0;
       return true;
     } catch (error) {
       logger.error('Recovery unlock failed', error);
@@ -256,13 +343,35 @@ export const useVaultStore = defineStore('vault', () => {
   }
 
   /**
+   * Runs the before-lock hooks (pending edits), lets queued writes finish and
+   * writes the manifest, waiting at most LOCK_WAIT_MS. Gives whether all of
+   * it finished in time; a failure is logged, never thrown.
+   */
+  async function saveEverything(): Promise<boolean> {
+    const work = (async () => {
+      if (isUnlocked.value) await runBeforeLockHooks();
+      await repository.settle();
+      await repository.flushManifest();
+    })().catch((error: unknown) => logger.error('Saving the vault before it closes failed', error));
+    const finished = await finishesWithin(work, LOCK_WAIT_MS);
+    if (!finished) logger.warn(`Vault files still busy after ${LOCK_WAIT_MS} ms; going on without them`);
+    return finished;
+  }
+
+  /**
    * Lets pending edits and queued writes finish under the keys they started
-   * with, then wipes the master key, the document keys and the manifest from memory.
+   * with and saves the manifest, then wipes the master key, the document keys
+   * and the manifest from memory. A host that does not answer delays this by
+   * LOCK_WAIT_MS at most: the keys are zeroed then anyway.
    */
   async function lock(): Promise<void> {
-    if (isUnlocked.value) await runBeforeLockHooks();
-    await repository.settle();
+    await saveEverything();
     clearSession();
+  }
+
+  /** Before the app quits: every pending edit and the manifest are written; the vault stays as it is. */
+  async function saveBeforeQuit(): Promise<void> {
+    await saveEverything();
   }
 
   function setAutoLockDuration(seconds: number): void {
@@ -311,6 +420,7 @@ export const useVaultStore = defineStore('vault', () => {
     currentDocId,
     autoLockDuration,
     lastVerifiedTime,
+    vaultConfigError,
     init,
     resetInitialization,
     selectVaultRoot,
@@ -324,6 +434,7 @@ export const useVaultStore = defineStore('vault', () => {
     resetPassword,
     upgradeVaultSecurity,
     lock,
+    saveBeforeQuit,
     setAutoLockDuration,
     verifyPassword,
     isSessionActive,

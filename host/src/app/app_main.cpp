@@ -122,8 +122,10 @@ int main(int argc, char** argv) {
     dialogs = std::make_unique<zarel::AnsweredDialogs>(*answers);
   }
   zarel::SystemUrlOpener opener;
-  zarel::HostServices services{store,  vault,    documents, critical,
-                               events, *dialogs, opener,    std::cerr};
+  // Stopped before the window goes: its thread sends through the window's channel.
+  zarel::VaultWatcher watcher(events);
+  zarel::HostServices services{store,  vault,    documents, critical, events,
+                               *dialogs, opener, std::cerr, watcher};
   zarel::registerHostCommands(dispatcher, services);
 
   const QString dataDir = QString::fromStdString(zarel::resolveAppDataDir().string());
@@ -136,6 +138,7 @@ int main(int argc, char** argv) {
   auto* page = new zarel::WebPage(profile, &window);
   auto* host = new zarel::HostChannel(dispatcher, window, &window);
   events.attach(host);
+  zarel::watchStoredVaultRoot(store, watcher);
   auto* channel = new QWebChannel(page);
   channel->registerObject("zarelHost", host);
   page->setWebChannel(channel);

@@ -33,9 +33,11 @@ int main() {
   }
   // No desktop session here: open_url says so instead of opening anything.
   zarel::NoUrlOpener opener;
-  zarel::HostServices services{store,  vault,    documents, critical,
-                               bridge, *dialogs, opener,    std::cerr};
+  zarel::VaultWatcher watcher(bridge);
+  zarel::HostServices services{store,  vault,    documents, critical, bridge,
+                               *dialogs, opener, std::cerr, watcher};
   zarel::registerHostCommands(dispatcher, services);
+  zarel::watchStoredVaultRoot(store, watcher);
 
   return bridge.run(std::cin, dispatcher);
 }

@@ -34,8 +34,15 @@ void registerVaultCommands(CommandDispatcher& d, HostServices& s) {
     const auto root = s.store.vaultRoot();
     return root ? json(*root) : json(nullptr);
   });
+  // The root is stored first: a watcher failure fails the command but keeps it.
   d.addSync("vault_set_root", [&s](const CommandArgs& a) {
-    s.store.setVaultRoot(a.optionalText("vaultPath"));
+    const auto root = a.optionalText("vaultPath");
+    s.store.setVaultRoot(root);
+    if (root) {
+      s.watcher.start(*root);
+    } else {
+      s.watcher.stop();
+    }
     return json(nullptr);
   });
   d.addSync("vault_exists", [&s](const CommandArgs& a) {
@@ -71,6 +78,17 @@ void registerVaultCommands(CommandDispatcher& d, HostServices& s) {
   });
   d.addSync("vault_delete", [&s](const CommandArgs& a) {
     s.vault.remove(a.text("relativePath"));
+    return json(nullptr);
+  });
+}
+
+void registerWatcherCommands(CommandDispatcher& d, HostServices& s) {
+  d.addSync("start_vault_watcher", [&s](const CommandArgs& a) {
+    s.watcher.start(a.text("path"));
+    return json(nullptr);
+  });
+  d.addSync("stop_vault_watcher", [&s](const CommandArgs&) {
+    s.watcher.stop();
     return json(nullptr);
   });
 }
@@ -193,6 +211,7 @@ void registerAppCommands(CommandDispatcher& d, HostServices& s) {
 void registerHostCommands(CommandDispatcher& dispatcher, HostServices& services) {
   registerStoreCommands(dispatcher, services);
   registerVaultCommands(dispatcher, services);
+  registerWatcherCommands(dispatcher, services);
   registerDocumentCommands(dispatcher, services);
   registerDialogCommands(dispatcher, services);
   registerImportExportCommands(dispatcher, services);

@@ -10,6 +10,7 @@
 #include "main/url_opener.h"
 #include "store/key_value_store.h"
 #include "vault/vault_files.h"
+#include "watcher/vault_watcher.h"
 
 namespace zarel {
 
@@ -24,6 +25,7 @@ struct HostServices {
   DialogService& dialogs;
   UrlOpener& opener;
   std::ostream& debugLog;
+  VaultWatcher& watcher;
 };
 
 void registerHostCommands(CommandDispatcher& dispatcher, HostServices& services);

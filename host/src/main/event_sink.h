@@ -6,8 +6,9 @@
 
 namespace zarel {
 
-// Delivers host events to every listener of the page. Delivery failures are
-// the sink's to swallow: events are notifications.
+// Delivers host events to every listener of the page, from any thread (the
+// vault watcher sends from its own). Delivery failures are the sink's to
+// swallow: events are notifications.
 class EventSink {
  public:
   virtual ~EventSink() = default;

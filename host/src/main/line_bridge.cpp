@@ -11,7 +11,9 @@ void LineBridge::send(const std::string& name, const json& payload) {
 }
 
 void LineBridge::writeLine(const json& message) {
-  out_ << message.dump(-1, ' ', false, json::error_handler_t::replace) << '\n' << std::flush;
+  const std::string line = message.dump(-1, ' ', false, json::error_handler_t::replace);
+  std::lock_guard lock(writeMutex_);
+  out_ << line << '\n' << std::flush;
 }
 
 void LineBridge::post(std::function<void()> task) {
@@ -38,6 +40,7 @@ void LineBridge::handleLine(const std::string& line, const CommandDispatcher& di
     --pendingReplies_;
     if (reply.ok) {
       // The result is JSON text already: written as it is, its keys in order.
+      std::lock_guard lock(writeMutex_);
       out_ << "{\"id\":" << id.dump() << ",\"ok\":true,\"result\":" << reply.payload << "}\n" << std::flush;
       return;
     }

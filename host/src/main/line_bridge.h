@@ -21,7 +21,7 @@ class LineBridge : public EventSink {
  public:
   explicit LineBridge(std::ostream& out) : out_(out) {}
 
-  // Must be called on the loop thread, like every dispatch.
+  // Safe from any thread: each line is written whole.
   void send(const std::string& name, const nlohmann::json& payload) override;
 
   // The loop: reads `in` on a helper thread, runs requests and posted
@@ -36,6 +36,7 @@ class LineBridge : public EventSink {
   void writeLine(const nlohmann::json& message);
 
   std::ostream& out_;
+  std::mutex writeMutex_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::function<void()>> tasks_;

@@ -103,7 +103,7 @@ struct Attempt {
   std::string_view body;
   size_t sent = 0;
   HttpResponse response;
-  bool overDeadline = false;
+  // Set when quitting ended the attempt; otherwise an abort is the deadline's.
   bool cancelled = false;
 };
 
@@ -156,11 +156,7 @@ int watchProgress(void* target, curl_off_t downloadTotal, curl_off_t, curl_off_t
     return 1;
   }
   attempt.deadline.learnSize(std::max(downloadTotal, uploadTotal));
-  if (SteadyClock::now() >= attempt.deadline.at()) {
-    attempt.overDeadline = true;
-    return 1;
-  }
-  return 0;
+  return SteadyClock::now() >= attempt.deadline.at() ? 1 : 0;
 }
 
 struct Failure {
@@ -292,7 +288,7 @@ HttpResponse performHttp(const RequestBuilder& build, const TransportSettings& s
     if (settings.cancellation->cancelled()) throw TransportError(TransportFailure::Dispatch, kCancelledText);
     const HttpRequest request = build();
     deadline.learnSize(static_cast<curl_off_t>(request.body.size()));
-    Attempt attempt{settings, deadline, request.body, 0, {}, false, false};
+    Attempt attempt{settings, deadline, request.body, 0, {}, false};
     auto outcome = attemptOnce(request, attempt);
 
     bool retryable = false;

@@ -1,9 +1,11 @@
 #include "s3/sigv4.h"
 
+#include <openssl/evp.h>
 #include <sodium.h>
 
 #include <algorithm>
 #include <ctime>
+#include <stdexcept>
 
 namespace zarel {
 
@@ -85,9 +87,14 @@ std::string uriEncode(std::string_view text, bool keepSlash) {
 }
 
 std::string sha256Hex(std::string_view bytes) {
-  unsigned char digest[crypto_hash_sha256_BYTES];
-  crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-  return toHex(digest, sizeof digest);
+  // Payloads run to tens of megabytes: OpenSSL's digest uses the processor's
+  // SHA instructions (about 1 GB/s here against libsodium's 0.1-0.2 GB/s).
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1) {
+    throw std::runtime_error("SHA-256 digest failed");
+  }
+  return toHex(digest, length);
 }
 
 SigV4Signer::SigV4Signer(Credentials credentials, std::string region, Clock clock)

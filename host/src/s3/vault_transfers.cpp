@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "main/command_error.h"
+#include "vault/vault_path.h"
 
 namespace zarel {
 
@@ -136,8 +137,9 @@ ordered_json downloadVaultFile(const S3Client& client, const std::string& bucket
   if (bucket.empty()) return failed(std::move(result), "Bucket is required");
   if (item.key.empty()) return failed(std::move(result), "Object key is required");
   try {
-    // Where it would land is checked before anything is fetched.
-    vault.resolve(item.relativePath);
+    // Where it would land is checked before anything is fetched; the vault
+    // root itself is no file to write.
+    if (parseRelativeVaultPath(item.relativePath).namesRoot()) throw CommandError("Invalid path");
   } catch (const std::exception& e) {
     return failed(std::move(result), std::string("Failed to write vault file: ") + e.what());
   }

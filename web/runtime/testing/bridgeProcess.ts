@@ -35,6 +35,7 @@ type BridgeLine =
 
 export interface BridgeProcess {
   channel: HostChannel;
+  pid: number;
   /** The temporary folder holding the bridge's application data; removed by stop(). */
   dataHome: string;
   /** Everything the bridge wrote to its error stream so far (its debug log lands there). */
@@ -42,6 +43,8 @@ export interface BridgeProcess {
   /** Publishes the channel the way the desktop host does, as `__ZAREL_NATIVE__`. */
   install(platform?: string): void;
   uninstall(): void;
+  /** Kills the bridge at once (SIGKILL), as a crash would, and waits until it is gone; its data home stays. */
+  crash(): Promise<void>;
   stop(): Promise<void>;
 }
 
@@ -56,6 +59,8 @@ export async function startBridge(): Promise<BridgeProcess> {
     child.once('error', reject);
   });
   const exited = new Promise<void>((resolve) => child.once('exit', () => resolve()));
+  // Requests sent after a crash go nowhere; they must not fail the test process.
+  child.stdin.on('error', () => {});
   let stderrText = '';
   child.stderr.setEncoding('utf8');
   child.stderr.on('data', (chunk: string) => {
@@ -86,6 +91,7 @@ export async function startBridge(): Promise<BridgeProcess> {
 
   return {
     channel,
+    pid: child.pid!,
     dataHome,
     stderr: () => stderrText,
     install(platform = 'linux') {
@@ -98,6 +104,12 @@ export async function startBridge(): Promise<BridgeProcess> {
     },
     uninstall() {
       delete globalThis.__ZAREL_NATIVE__;
+    },
+    async crash() {
+      if (child.exitCode === null && child.signalCode === null) {
+        child.kill('SIGKILL');
+        await exited;
+      }
     },
     async stop() {
       delete globalThis.__ZAREL_NATIVE__;

@@ -121,6 +121,11 @@ const enUS: MessageSchema = {
     errorEnterNew: 'Enter new password',
     errorMismatch: 'Passwords mismatch',
     errorResetFailed: 'Reset Failed',
+    errorVaultMissing: 'The Vault folder is no longer there. It may have been moved, renamed or unmounted.',
+    errorLegacyUnverifiable: 'This Vault has no manifest to check the password against, so it cannot be opened safely.',
+    configErrorTitle: 'This Vault cannot be opened',
+    configUnsupported: 'Its vault.json was written by a newer version of Zarel (format version {version}). Update Zarel to open it.',
+    configDamaged: 'Its vault.json is damaged or cannot be read. Restore it from a backup, or choose another Vault.',
   },
   console: {
     vaultPath: 'Vault folder',

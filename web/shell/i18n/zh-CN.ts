@@ -119,6 +119,11 @@ const zhCN = {
     errorEnterNew: '请输入新密码',
     errorMismatch: '两次密码不一致',
     errorResetFailed: '重置失败',
+    errorVaultMissing: 'Vault 文件夹已不存在，可能已被移动、重命名或卸载。',
+    errorLegacyUnverifiable: '此 Vault 没有可用于校验密码的 manifest 文件，无法安全打开。',
+    configErrorTitle: '无法打开此 Vault',
+    configUnsupported: '它的 vault.json 由更新版本的 Zarel 写入（格式版本 {version}），请更新 Zarel 后再打开。',
+    configDamaged: '它的 vault.json 已损坏或无法读取。请从备份中恢复，或选择其他 Vault。',
   },
   console: {
     vaultPath: 'Vault 目录',

@@ -91,6 +91,28 @@ describe('critical operation registry', () => {
     ).rejects.toThrow('network down');
     expect(registry.isActive.value).toBe(false);
   });
+
+  it('finishes the before-run work, with input already blocked, before the task; a failure there cancels the task', async () => {
+    const { registry } = recordingRegistry();
+    const log: string[] = [];
+    const remove = registry.onBeforeRun(async () => {
+      log.push(`before, active ${registry.isActive.value}`);
+      await new Promise((resolve) => setTimeout(resolve, 5));
+      log.push('before done');
+    });
+    await registry.run('upload', async () => void log.push('task'));
+    expect(log).toEqual(['before, active true', 'before done', 'task']);
+
+    remove();
+    const removeFailing = registry.onBeforeRun(async () => {
+      throw new Error('manifest not saved');
+    });
+    const task = vi.fn(async () => {});
+    await expect(registry.run('upload', task)).rejects.toThrow('manifest not saved');
+    expect(task).not.toHaveBeenCalled();
+    expect(registry.isActive.value).toBe(false);
+    removeFailing();
+  });
 });
 
 describe('overlay progress', () => {

@@ -37,8 +37,12 @@ export const ANOTHER_OPERATION_RUNNING = 'Another critical operation is already 
 
 const logger = createLogger('CriticalOperation');
 
+/** Work that must be done before a critical operation's task reads or rewrites the vault. */
+export type BeforeCriticalOperation = () => Promise<void>;
+
 export function createCriticalOperationRegistry(publish = publishToHost) {
   const operations = reactive(new Map<number, CriticalOperation>());
+  const beforeRun = new Set<BeforeCriticalOperation>();
   let counter = 0;
   let publishing: Promise<void> = Promise.resolve();
 
@@ -83,6 +87,17 @@ export function createCriticalOperationRegistry(publish = publishToHost) {
     return end;
   }
 
+  /** Registers work `run` awaits before each task (saving the manifest); gives the function that removes it. */
+  function onBeforeRun(hook: BeforeCriticalOperation): () => void {
+    beforeRun.add(hook);
+    return () => beforeRun.delete(hook);
+  }
+
+  /**
+   * Runs the task as a registered operation. The before-run work comes first,
+   * once input and navigation are already blocked; if it fails, the task
+   * does not run.
+   */
   async function run<T>(
     reason: string,
     task: (end: EndCriticalOperation) => Promise<T>,
@@ -91,6 +106,7 @@ export function createCriticalOperationRegistry(publish = publishToHost) {
     const end = begin(reason, options);
     if (!end) throw new Error(ANOTHER_OPERATION_RUNNING);
     try {
+      for (const hook of [...beforeRun]) await hook();
       return await task(end);
     } finally {
       end();
@@ -102,7 +118,7 @@ export function createCriticalOperationRegistry(publish = publishToHost) {
     return publishing;
   }
 
-  return { operations, activeOperation, isActive, begin, run, published };
+  return { operations, activeOperation, isActive, begin, run, onBeforeRun, published };
 }
 
 async function publishToHost(active: boolean, reason: string | undefined): Promise<void> {

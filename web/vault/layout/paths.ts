@@ -3,6 +3,8 @@
 
 export const VAULT_CONFIG_FILE = 'vault.json';
 export const MANIFEST_FILE = 'manifest.enc';
+/** Local only: the manifest's changes not yet saved into "manifest.enc". Never uploaded. */
+export const MANIFEST_JOURNAL_FILE = 'manifest.journal';
 export const DOCS_DIR = 'docs';
 export const TRASH_DIR = 'trash';
 export const ASSETS_DIR = 'assets';

@@ -212,7 +212,7 @@ describe.skipIf(bridgeMissing)('document repository', () => {
       await expect(runtimeBridge.vault.exists('trash/d_d.enc')).resolves.toBe(false);
       expect(outbox).toEqual([{ kind: 'delete', relativePath: 'trash/d_d.enc' }, { kind: 'manifest' }]);
       await expect(repository.getDocKey('d')).rejects.toThrow('Document not found in manifest');
-      expect((await reopen()) && Object.keys(state.manifest!.docs)).toEqual([]);
+      expect((await reopen()).manifest()!.docs).toEqual({});
     });
 
     it('runs a delete queued behind writes after them, so no file is left at the old path', async () => {
@@ -285,17 +285,14 @@ describe.skipIf(bridgeMissing)('document repository', () => {
       const node: TreeNode = { id: 'n', name: 'Notes', type: 'folder', path: 'Notes', createdAt: 'x', updatedAt: 'x' };
       await repository.updateIndex([node], ['n']);
       await repository.updateIndex([node, { ...node, id: 'm' }]);
-      await reopen();
-      const again = await reopen();
-      await expect(again.serializeManifest()).resolves.toEqual(expect.any(String));
-      expect(vault.state.manifest).toMatchObject({ nodes: [{ id: 'n' }, { id: 'm' }], expandedFolders: ['n'] });
+      expect((await reopen()).manifest()).toMatchObject({ nodes: [{ id: 'n' }, { id: 'm' }], expandedFolders: ['n'] });
     });
   });
 
   describe('a manifest that was never loaded is never saved', () => {
+    /** The documents the next unlock with `key` shows. */
     async function storedDocIds(fixture: RepositoryFixture, key: Uint8Array): Promise<string[]> {
-      const stored = (await openFile(fixture.root, 'manifest.enc', key)) as { docs: Record<string, unknown> };
-      return Object.keys(stored.docs);
+      return Object.keys((await fixture.reopen(key)).manifest()!.docs);
     }
 
     it('refuses to write the tree over the stored manifest before it is loaded', async () => {
@@ -327,6 +324,8 @@ describe.skipIf(bridgeMissing)('document repository', () => {
       const fixture = await freshVault();
       const key = fixture.state.masterKey!.slice();
       await fixture.repository.writeDocumentContent('d', 't', 'body');
+      // Saved first: a reload would otherwise save the pending change over whatever is there.
+      await fixture.repository.flushManifest();
       // A manifest whose details cannot be read (here a link to itself) looks
       // absent to an existence check, but it is not a missing file.
       const manifest = join(fixture.root, 'manifest.enc');
@@ -464,6 +463,15 @@ describe.skipIf(bridgeMissing)('document repository', () => {
       const fixture = await freshVault();
       await fixture.lock();
       await expect(run(fixture)).rejects.toThrow(new Error(message));
+    });
+
+    it('never puts decrypted text into the error of a record that is not JSON', async () => {
+      const { root, repository } = await freshVault();
+      await repository.writeDocumentContent('d', 't', 'body');
+      const secret = 'secret-plaintext-4e2a not json';
+      const sealed = await cryptoService.encryptBytes(new TextEncoder().encode(secret), await repository.getDocKey('d'));
+      await writeFile(join(root, 'docs/d_d.enc'), sealed);
+      await expect(repository.readDocumentContent('d')).rejects.toThrow(new Error('Decrypted data is not valid JSON'));
     });
 
     it('names the missing pieces', async () => {

@@ -22,6 +22,7 @@ import {
   docFilePath,
   manifestBackupPath,
   MANIFEST_FILE,
+  MANIFEST_JOURNAL_FILE,
   normalizeVaultPath,
   parentDirOf,
   trashFilePath,
@@ -29,15 +30,21 @@ import {
   VAULT_DIRECTORIES,
 } from '../layout/paths';
 import { parseVaultConfig, serializeVaultConfig, type VaultConfig } from '../layout/vaultConfig';
-import { base64ToBytes, bytesToBase64, utf8Bytes, utf8Text } from './codec';
+import { base64ToBytes, bytesToBase64, utf8Bytes } from './codec';
+import { parseDecryptedJson } from './decryptedJson';
+import { applyChanges, createBaseline, hasChanges, type ManifestChanges } from './manifestChanges';
+import { changesToReplay, manifestVersionOf, openJournal, type JournalRecord } from './manifestJournal';
+import { createManifestWriter, MANIFEST_NOT_LOADED } from './manifestWriter';
 import { inactiveSyncOutbox, type FlushMode, type SyncOutbox } from './syncOutbox';
+import { createSessionGuard, VAULT_LOCKED, type Session } from './vaultSession';
 
-export const VAULT_LOCKED = 'Vault is locked';
+export { MANIFEST_NOT_LOADED, VAULT_LOCKED };
 export const NO_MASTER_KEY = 'No master key';
 export const DOCUMENT_NOT_FOUND = 'Document not found in manifest';
 export const VAULT_CONFIG_UNAVAILABLE = 'Vault config unavailable';
 export const VAULT_ROOT_UNAVAILABLE = 'Vault root unavailable';
-export const MANIFEST_NOT_LOADED = 'Manifest not loaded';
+/** A vault whose manifest must exist (its password is verified by opening it) has none. */
+export const MANIFEST_MISSING = 'Manifest missing';
 
 /** How the host's file errors end for a missing file (ENOENT and ERROR_FILE_NOT_FOUND are both 2). */
 const FILE_NOT_FOUND_SUFFIX = '(os error 2)';
@@ -62,6 +69,8 @@ export interface DocumentRepositoryContext {
   setConfig: (config: VaultConfig | null) => void;
   manifest: () => Manifest | null;
   setManifest: (manifest: Manifest | null) => void;
+  /** While true the manifest is not saved in the background (a critical operation may be rewriting the vault). */
+  holdBackgroundSaves?: () => boolean;
 }
 
 export interface WriteVaultTextOptions {
@@ -75,20 +84,12 @@ export interface WriteDocumentOptions {
   parentRevisionId?: string;
 }
 
-/**
- * One operation's hold on the unlocked vault: its own copy of the master key,
- * taken when the operation was asked for, and the lock epoch it belongs to.
- */
-interface Session {
-  masterKey: Uint8Array;
-  epoch: number;
+export interface LoadManifestOptions {
+  /** Refuse a vault without "manifest.enc" instead of starting an empty manifest. */
+  requireManifest?: boolean;
 }
 
 const logger = createLogger('DocumentRepository');
-
-function isZeroed(key: Uint8Array): boolean {
-  return key.every((byte) => byte === 0);
-}
 
 function nextRevision(revision: unknown): number {
   return (typeof revision === 'number' && revision > 0 ? revision : 1) + 1;
@@ -97,50 +98,15 @@ function nextRevision(revision: unknown): number {
 export function createDocumentRepository(context: DocumentRepositoryContext) {
   const files = () => (context.vault ?? (() => runtimeBridge.vault))();
   const outbox = () => context.outbox?.() ?? inactiveSyncOutbox;
+  const sessions = createSessionGuard(context.masterKey, () => {
+    writer.stop();
+    clearKeyCache();
+  });
 
   const keyCache = new Map<string, Uint8Array>();
   const writeQueues = new Map<string, Promise<void>>();
   const entriesInCreation = new Map<string, Promise<DocumentEntry>>();
   const localWrites = new Map<string, number>();
-  // Bumped by dropKeys: work begun before a lock may not touch the vault after it.
-  let epoch = 0;
-  // The epoch in which the current manifest was loaded (or started empty); null when it was not.
-  let loadedEpoch: number | null = null;
-  let runningManifestSave: Promise<void> | null = null;
-  let nextManifestSave: { promise: Promise<void>; epoch: number } | null = null;
-
-  // --- session and state checks ---------------------------------------------
-
-  /** Copies the master key now; a missing or already zeroed key means locked. */
-  function openSession(message = VAULT_LOCKED): Session {
-    const key = context.masterKey();
-    if (!key || isZeroed(key)) throw new Error(message);
-    return { masterKey: key.slice(), epoch };
-  }
-
-  async function withSession<T>(use: (session: Session) => Promise<T>, message = VAULT_LOCKED): Promise<T> {
-    const session = openSession(message);
-    return withKey(session.masterKey, () => use(session));
-  }
-
-  /** Called right before anything reaches the disk or the shared state. */
-  function ensureCurrent(session: Session): void {
-    if (session.epoch !== epoch) throw new Error(VAULT_LOCKED);
-  }
-
-  function currentManifest(session: Session): Manifest {
-    ensureCurrent(session);
-    const manifest = context.manifest();
-    if (!manifest) throw new Error(VAULT_LOCKED);
-    return manifest;
-  }
-
-  /** A manifest may be written only when it came from disk (or was started empty) in this session. */
-  function loadedManifest(session: Session): Manifest {
-    const manifest = currentManifest(session);
-    if (loadedEpoch !== epoch) throw new Error(MANIFEST_NOT_LOADED);
-    return manifest;
-  }
 
   // --- local-write marks -------------------------------------------------------
 
@@ -163,6 +129,61 @@ export function createDocumentRepository(context: DocumentRepositoryContext) {
     return at !== undefined && now - at <= windowMs;
   }
 
+  // --- vault files ------------------------------------------------------------------
+
+  /** Writes sealed bytes, unless the session ended meanwhile: nothing reaches the disk after a lock. */
+  async function writeFile(session: Session, path: string, bytes: Uint8Array): Promise<void> {
+    const base64 = await bytesToBase64(bytes);
+    sessions.ensureCurrent(session);
+    markLocalWrite(path);
+    await files().writeBinaryBase64(path, base64);
+  }
+
+  async function deleteFile(session: Session, path: string): Promise<void> {
+    sessions.ensureCurrent(session);
+    markLocalWrite(path);
+    await files().delete(path);
+  }
+
+  async function readFile(path: string): Promise<Uint8Array> {
+    return base64ToBytes(await files().readBinaryBase64(path));
+  }
+
+  function isFileMissing(error: unknown): boolean {
+    return error instanceof Error && error.message.endsWith(FILE_NOT_FOUND_SUFFIX);
+  }
+
+  /**
+   * A file's bytes, or null when there is none. Only a missing file counts as
+   * none: any other failure to read it is thrown, so an unreadable manifest
+   * is never replaced by an empty one.
+   */
+  async function readOptionalFile(path: string): Promise<Uint8Array | null> {
+    try {
+      return await readFile(path);
+    } catch (error) {
+      if (isFileMissing(error)) return null;
+      throw error;
+    }
+  }
+
+  // --- manifest state -----------------------------------------------------------------
+
+  const writer = createManifestWriter({
+    sessions,
+    manifest: () => context.manifest(),
+    writeFile,
+    deleteFile,
+    holdBackgroundSaves: context.holdBackgroundSaves,
+  });
+
+  function currentManifest(session: Session): Manifest {
+    sessions.ensureCurrent(session);
+    const manifest = context.manifest();
+    if (!manifest) throw new Error(VAULT_LOCKED);
+    return manifest;
+  }
+
   // --- keys ---------------------------------------------------------------------
 
   function clearKeyCache(): void {
@@ -177,11 +198,9 @@ export function createDocumentRepository(context: DocumentRepositoryContext) {
     const entry = currentManifest(session).docs[id];
     if (!entry) throw new Error(DOCUMENT_NOT_FOUND);
     const key = await cryptoService.decryptBytes(await base64ToBytes(entry.docKeyEnc), session.masterKey);
-    try {
-      ensureCurrent(session);
-    } catch (error) {
+    if (!sessions.isCurrent(session)) {
       dropKey(key);
-      throw error;
+      throw new Error(VAULT_LOCKED);
     }
     // Another caller may have unwrapped it meanwhile; keep one key per document.
     const raced = keyCache.get(id);
@@ -195,135 +214,215 @@ export function createDocumentRepository(context: DocumentRepositoryContext) {
 
   // --- sealing --------------------------------------------------------------------
 
-  async function sealJson(value: unknown, key: Uint8Array): Promise<string> {
-    return bytesToBase64(await cryptoService.encryptBytes(utf8Bytes(JSON.stringify(value)), key));
+  async function sealJson(value: unknown, key: Uint8Array): Promise<Uint8Array> {
+    return cryptoService.encryptBytes(utf8Bytes(JSON.stringify(value)), key);
   }
 
-  async function openJson(base64: string, key: Uint8Array): Promise<unknown> {
-    return JSON.parse(utf8Text(await cryptoService.decryptBytes(await base64ToBytes(base64), key)));
+  async function openJson(sealed: Uint8Array, key: Uint8Array): Promise<unknown> {
+    return parseDecryptedJson(await cryptoService.decryptBytes(sealed, key));
+  }
+
+  function contentOf(record: unknown): string {
+    const content = (record as Partial<DocumentRecord> | null)?.content;
+    return typeof content === 'string' ? content : '';
   }
 
   async function readContentWithKey(file: string, docKey: Uint8Array): Promise<string> {
-    const record = (await openJson(await files().readBinaryBase64(file), docKey)) as Partial<DocumentRecord> | null;
-    return typeof record?.content === 'string' ? record.content : '';
+    return contentOf(await openJson(await readFile(file), docKey));
   }
 
   // --- manifest -------------------------------------------------------------------
 
-  async function writeManifestNow(session: Session): Promise<void> {
-    const sealed = await sealJson(loadedManifest(session), session.masterKey);
-    ensureCurrent(session);
-    markLocalWrite(MANIFEST_FILE);
-    await files().writeBinaryBase64(MANIFEST_FILE, sealed);
+  async function saveManifest(options: { queueRemote?: boolean } = {}): Promise<void> {
+    await sessions.run(async (session) => {
+      await writer.save(session);
+      if (options.queueRemote !== false) await outbox().enqueueManifest();
+    });
   }
 
   /**
-   * Saves the in-memory manifest as it is when the save starts. Saves run one
-   * after another, and callers arriving while one is waiting share it: it
-   * starts after their changes, so it carries them, and a burst of writes costs
-   * two saves instead of one each. The creator's session outlives the save
-   * because the creator awaits it.
+   * Writes "manifest.enc" now when it lacks recorded changes, and waits for a
+   * save under way. Anything that reads the file whole (an upload, a restore,
+   * another process) calls this first. Does nothing while locked.
    */
-  function persistManifest(session: Session): Promise<void> {
-    loadedManifest(session);
-    if (nextManifestSave?.epoch === session.epoch) return nextManifestSave.promise;
-    const previous = runningManifestSave;
-    const slot = { epoch: session.epoch, promise: Promise.resolve() };
-    slot.promise = (async () => {
-      // Always yields first, so `slot.promise` is set before it is read below.
-      await previous?.catch(() => {});
-      if (nextManifestSave === slot) nextManifestSave = null;
-      runningManifestSave = slot.promise;
-      try {
-        await writeManifestNow(session);
-      } finally {
-        if (runningManifestSave === slot.promise) runningManifestSave = null;
-      }
-    })();
-    nextManifestSave = slot;
-    return slot.promise;
-  }
-
-  async function saveManifest(options: { queueRemote?: boolean } = {}): Promise<void> {
-    await withSession(async (session) => {
-      await persistManifest(session);
-      if (options.queueRemote !== false) await outbox().enqueueManifest();
-    });
+  async function flushManifest(): Promise<void> {
+    let session: Session;
+    try {
+      session = sessions.open();
+    } catch {
+      return;
+    }
+    try {
+      await writer.flush(session);
+    } finally {
+      sessions.close(session);
+    }
   }
 
   function setLoadedManifest(manifest: Manifest): void {
     context.setManifest(manifest);
     clearKeyCache();
-    loadedEpoch = epoch;
   }
 
   /** A new vault's manifest: empty, and the one that may be saved from now on. */
   function startEmptyManifest(): void {
-    setLoadedManifest(defaultEmptyManifest());
-  }
-
-  /**
-   * The sealed manifest, or null when there is none. Only a missing file
-   * counts as none: any other failure to read it is thrown, so an unreadable
-   * manifest is never replaced by an empty one.
-   */
-  async function readManifestFile(): Promise<string | null> {
+    const session = sessions.open();
     try {
-      return await files().readBinaryBase64(MANIFEST_FILE);
-    } catch (error) {
-      if (error instanceof Error && error.message.endsWith(FILE_NOT_FOUND_SUFFIX)) return null;
-      throw error;
+      const manifest = defaultEmptyManifest();
+      setLoadedManifest(manifest);
+      writer.start(session, manifestVersionOf(null), createBaseline(manifest), false);
+    } finally {
+      sessions.close(session);
     }
   }
 
-  async function loadManifest(): Promise<void> {
-    await withSession(async (session) => {
-      loadedEpoch = null;
-      const stored = await readManifestFile();
-      if (stored === null) {
-        ensureCurrent(session);
-        setLoadedManifest(defaultEmptyManifest());
-        await persistManifest(session);
-        await outbox().enqueueManifest();
-        return;
+  /** The journal left by an earlier session, or null when there is none or it cannot be used. */
+  async function readJournal(session: Session): Promise<{ found: boolean; record: JournalRecord | null }> {
+    const sealed = await readOptionalFile(MANIFEST_JOURNAL_FILE);
+    if (!sealed) return { found: false, record: null };
+    try {
+      return { found: true, record: await openJournal(sealed, session.masterKey) };
+    } catch (error) {
+      logger.warn('Ignoring a manifest journal that cannot be opened', error);
+      return { found: true, record: null };
+    }
+  }
+
+  /**
+   * Brings replayed entries in line with their files and hands them to the
+   * sync engine: they were written before a crash and never queued. An entry
+   * whose file holds newer content than it records (a write whose record did
+   * not land) becomes a new revision of that content.
+   */
+  async function queueReplayed(
+    session: Session,
+    changes: ManifestChanges,
+    storedFiles: Map<string, string | undefined>,
+  ): Promise<void> {
+    const manifest = currentManifest(session);
+    const uploads = [];
+    for (const id of Object.keys(changes.docs ?? {})) {
+      const entry = manifest.docs[id];
+      if (!entry) continue;
+      try {
+        const sealed = await readDocumentFile(session, id, entry);
+        const content = await withKey(await docKeyFor(session, id), async (docKey) =>
+          contentOf(await openJson(sealed, docKey)),
+        );
+        const hash = await contentHash(content);
+        if (hash !== entry.contentHash) {
+          raiseRevision(entry, Date.now());
+          entry.contentHash = hash;
+          writer.recordDocument(id);
+        }
+        uploads.push({ id, entry, sealed, content, hash });
+      } catch (error) {
+        sessions.ensureCurrent(session);
+        logger.warn(`Replayed document ${id} could not be read back`, error);
       }
-      const raw = checkManifestVersion(await openJson(stored, session.masterKey));
-      const upgrade = needsSchemaUpgrade(raw);
-      const manifest = normalizeManifest(raw);
-      ensureCurrent(session);
-      if (upgrade) {
+    }
+    await writer.commit(session);
+    const emptyHash = await contentHash('');
+    try {
+      for (const { id, entry, sealed, content, hash } of uploads) {
+        const previous = storedFiles.get(id);
+        if (previous && previous !== entry.file) await outbox().enqueueDelete(previous);
+        await outbox().enqueueUpload({
+          relativePath: entry.file,
+          base64Data: await bytesToBase64(sealed),
+          contentHash: hash,
+          docId: id,
+          revision: entry.revision,
+          revisionId: entry.revisionId,
+          content,
+          baseRevisionId: entry.parentRevisionId ?? entry.revisionId,
+          baseContent: '',
+          baseContentHash: emptyHash,
+        });
+      }
+      for (const file of Object.values(changes.purged ?? {})) await outbox().enqueueDelete(file);
+      await outbox().enqueueManifest();
+    } catch (error) {
+      // The entries are safe in the journal; the sync engine finds them unsynced by their revisions.
+      logger.warn('Failed to queue replayed changes for sync', error);
+    }
+  }
+
+  /**
+   * Loads "manifest.enc" and replays the journal of changes not yet saved into
+   * it (left by a crash), before anything else can read or write the manifest.
+   * A reload in the same session first saves what is pending, so nothing
+   * recorded is lost to the file it replaces.
+   */
+  async function loadManifest(options: LoadManifestOptions = {}): Promise<void> {
+    await sessions.run(async (session) => {
+      if (writer.isLoaded(session)) {
+        await settle();
+        await writer.flush(session);
+      }
+      writer.stop();
+      const stored = await readOptionalFile(MANIFEST_FILE);
+      if (stored === null && options.requireManifest) throw new Error(MANIFEST_MISSING);
+      let manifest = defaultEmptyManifest();
+      let upgrade = false;
+      if (stored !== null) {
+        const raw = checkManifestVersion(await openJson(stored, session.masterKey));
+        upgrade = needsSchemaUpgrade(raw);
+        manifest = normalizeManifest(raw);
+      }
+      const version = manifestVersionOf(stored);
+      const journal = await readJournal(session);
+      const replay = journal.record ? changesToReplay(journal.record, version) : null;
+      if (journal.record && !replay) logger.warn('Ignoring a manifest journal written for another manifest');
+      const baseline = createBaseline(manifest);
+      // Where the replayed documents were, so a move that never reached remote storage is queued as one.
+      const storedFiles = new Map(Object.keys(replay?.docs ?? {}).map((id) => [id, manifest.docs[id]?.file]));
+      if (replay) applyChanges(manifest, replay);
+      sessions.ensureCurrent(session);
+      if (upgrade && stored) {
         // The old bytes are kept before anything could write the new layout over them.
         const backup = manifestBackupPath(Date.now());
         await files().mkdir(BACKUPS_DIR);
-        ensureCurrent(session);
-        markLocalWrite(backup);
-        await files().writeBinaryBase64(backup, stored);
-        ensureCurrent(session);
+        await writeFile(session, backup, stored);
         logger.info(`Manifest schema upgraded; previous manifest kept as ${backup}`);
       }
       setLoadedManifest(manifest);
-      if (upgrade) await persistManifest(session);
+      writer.start(session, version, baseline, journal.found);
+      if (replay && hasChanges(replay)) {
+        logger.info('Replaying manifest changes recorded before the app last stopped');
+        for (const id of Object.keys(replay.docs ?? {})) writer.recordDocument(id);
+        for (const [id, file] of Object.entries(replay.purged ?? {})) writer.recordDocument(id, file);
+        if (replay.nodes || replay.expandedFolders) writer.recordTree();
+        await queueReplayed(session, replay, storedFiles);
+      }
+      if (stored === null) {
+        await writer.save(session);
+        await outbox().enqueueManifest();
+      } else if (upgrade) {
+        await writer.save(session);
+      }
     }, NO_MASTER_KEY);
   }
 
   async function serializeManifest(): Promise<string> {
-    return withSession(async (session) => sealJson(currentManifest(session), session.masterKey));
+    return sessions.run(async (session) => bytesToBase64(await sealJson(currentManifest(session), session.masterKey)));
   }
 
   async function parseManifestBase64(base64: string): Promise<Manifest> {
-    return withSession(
-      async (session) => normalizeManifest(checkManifestVersion(await openJson(base64, session.masterKey))),
+    return sessions.run(
+      async (session) =>
+        normalizeManifest(checkManifestVersion(await openJson(await base64ToBytes(base64), session.masterKey))),
       NO_MASTER_KEY,
     );
   }
 
   async function updateIndex(nodes: TreeNode[], expandedFolders?: string[]): Promise<void> {
-    await withSession(async (session) => {
-      const manifest = context.manifest();
-      if (!manifest || loadedEpoch !== epoch) throw new Error(MANIFEST_NOT_LOADED);
+    await sessions.run(async (session) => {
+      const manifest = writer.loadedManifest(session);
       manifest.nodes = nodes;
       if (expandedFolders) manifest.expandedFolders = expandedFolders;
-      await persistManifest(session);
+      writer.recordTree();
+      await writer.commit(session);
       await outbox().enqueueManifest();
     });
   }
@@ -382,15 +481,61 @@ export function createDocumentRepository(context: DocumentRepositoryContext) {
     return result;
   }
 
-  /** Asked for now, run in the document's queue, under a key copy held for the whole run. */
+  /** Asked for now, run in the document's queue, in a session opened now. */
   function queuedDocumentOperation<T>(id: string, work: (session: Session) => Promise<T>): Promise<T> {
     let session: Session;
     try {
-      session = openSession();
+      session = sessions.open();
     } catch (error) {
       return Promise.reject(error);
     }
-    return inDocumentQueue(id, () => withKey(session.masterKey, () => work(session)));
+    return inDocumentQueue(id, () => work(session)).finally(() => sessions.close(session));
+  }
+
+  /** A new revision of the entry made by this device. */
+  function raiseRevision(entry: DocumentEntry, now: number): void {
+    entry.updatedAt = now;
+    entry.revision = nextRevision(entry.revision);
+    entry.parentRevisionId = entry.revisionId;
+    entry.revisionId = createRevisionId(now);
+    entry.lastWriterDeviceId = getDeviceId();
+  }
+
+  /**
+   * Where a document's file is when it is not where its entry says: a move
+   * to or from the trash whose rename landed while its record did not (the
+   * app died in between). The entry follows the file, as a new revision.
+   * Gives whether the file was found elsewhere.
+   */
+  async function relocate(session: Session, id: string, entry: DocumentEntry): Promise<boolean> {
+    const inTrash = trashFilePath(id);
+    const other = entry.file === inTrash ? docFilePath(id) : entry.file === docFilePath(id) ? inTrash : null;
+    if (!other || !(await files().exists(other))) return false;
+    sessions.ensureCurrent(session);
+    const now = Date.now();
+    entry.file = other;
+    entry.deleted = other === inTrash;
+    if (entry.deleted) entry.deletedAt ??= now;
+    else delete entry.deletedAt;
+    raiseRevision(entry, now);
+    writer.recordDocument(id);
+    await writer.commit(session);
+    logger.warn(`Document ${id} was found at ${other}; its entry now says so`);
+    return true;
+  }
+
+  /** Reads a document's file, following it when a cut-short move left it at its other place. */
+  async function readDocumentFile(session: Session, id: string, entry: DocumentEntry): Promise<Uint8Array> {
+    try {
+      return await readFile(entry.file);
+    } catch (error) {
+      if (!isFileMissing(error) || !(await relocate(session, id, entry))) throw error;
+      return readFile(entry.file);
+    }
+  }
+
+  async function readDocument(session: Session, id: string, entry: DocumentEntry, docKey: Uint8Array): Promise<string> {
+    return contentOf(await openJson(await readDocumentFile(session, id, entry), docKey));
   }
 
   async function createEntry(session: Session, id: string, queueRemote: boolean): Promise<DocumentEntry> {
@@ -410,19 +555,19 @@ export function createDocumentRepository(context: DocumentRepositoryContext) {
       };
       const record: DocumentRecord = { version: 1, meta: { title: '', createdAt: now, updatedAt: now }, content: '' };
       const sealed = await sealJson(record, docKey);
-      currentManifest(session);
-      markLocalWrite(entry.file);
-      await files().writeBinaryBase64(entry.file, sealed);
+      writer.loadedManifest(session);
+      await writeFile(session, entry.file, sealed);
       // The entry appears only once its file exists, so no manifest save can list a missing file.
-      const manifest = currentManifest(session);
+      const manifest = writer.loadedManifest(session);
       manifest.docs[id] = entry;
       keyCache.get(id)?.fill(0);
       keyCache.set(id, docKey);
-      await persistManifest(session);
+      writer.recordDocument(id);
+      await writer.commit(session);
       if (queueRemote) {
         await outbox().enqueueUpload({
           relativePath: entry.file,
-          base64Data: sealed,
+          base64Data: await bytesToBase64(sealed),
           contentHash: emptyHash,
           docId: id,
           revision: entry.revision,
@@ -454,19 +599,27 @@ export function createDocumentRepository(context: DocumentRepositoryContext) {
   }
 
   async function ensureDocumentEntry(id: string, queueRemote = true): Promise<DocumentEntry> {
-    return withSession((session) => ensureEntry(session, id, queueRemote));
+    return sessions.run((session) => ensureEntry(session, id, queueRemote));
   }
 
   /** A copy of the document's key; the caller owns it and drops it (`dropKey`) when done. */
   async function getDocKey(id: string): Promise<Uint8Array> {
-    return withSession((session) => docKeyFor(session, id));
+    return sessions.run((session) => docKeyFor(session, id));
   }
 
   async function readDocumentContent(id: string): Promise<string> {
-    return withSession(async (session) => {
+    return sessions.run(async (session) => {
       const entry = currentManifest(session).docs[id];
       if (!entry) return '';
-      return withKey(await docKeyFor(session, id), (docKey) => readContentWithKey(entry.file, docKey));
+      return withKey(await docKeyFor(session, id), async (docKey) => {
+        try {
+          return await readContentWithKey(entry.file, docKey);
+        } catch (error) {
+          if (!isFileMissing(error)) throw error;
+        }
+        // Following a moved file changes the entry: that runs in the document's queue.
+        return inDocumentQueue(id, () => readDocument(session, id, entry, docKey));
+      });
     });
   }
 
@@ -481,16 +634,15 @@ export function createDocumentRepository(context: DocumentRepositoryContext) {
       await withKey(await docKeyFor(session, id), async (docKey) => {
         const baseRevisionId = entry.revisionId;
         // A damaged file must never block its own repair.
-        const baseContent = await readContentWithKey(entry.file, docKey).catch(() => '');
+        const baseContent = await readDocument(session, id, entry, docKey).catch(() => '');
         const baseContentHash = await contentHash(baseContent);
         const now = Date.now();
         const record: DocumentRecord = { version: 1, meta: { title, updatedAt: now }, content };
         const sealed = await sealJson(record, docKey);
         const newHash = await contentHash(content);
-        currentManifest(session);
-        markLocalWrite(entry.file);
-        await files().writeBinaryBase64(entry.file, sealed);
-        ensureCurrent(session);
+        writer.loadedManifest(session);
+        await writeFile(session, entry.file, sealed);
+        sessions.ensureCurrent(session);
 
         entry.updatedAt = now;
         entry.revision = nextRevision(entry.revision);
@@ -502,12 +654,13 @@ export function createDocumentRepository(context: DocumentRepositoryContext) {
         entry.lastWriterDeviceId = getDeviceId();
         // Saving a document in the trash keeps it there; only restoreDocument brings it back.
         entry.deleted = entry.deleted === true;
-        await persistManifest(session);
+        writer.recordDocument(id);
+        await writer.commit(session);
 
         if (options.queueRemote === false) return;
         await outbox().enqueueUpload({
           relativePath: entry.file,
-          base64Data: sealed,
+          base64Data: await bytesToBase64(sealed),
           contentHash: newHash,
           docId: id,
           revision: entry.revision,
@@ -524,42 +677,45 @@ export function createDocumentRepository(context: DocumentRepositoryContext) {
 
   /** Moves a document to the trash or back: a new revision whose file sits at `target`. */
   async function moveDocument(session: Session, id: string, target: string, toTrash: boolean): Promise<void> {
-    const entry = currentManifest(session).docs[id];
+    const entry = writer.loadedManifest(session).docs[id];
     if (!entry) return;
     const previousPath = entry.file;
     const moved = previousPath !== target;
     if (moved) {
+      sessions.ensureCurrent(session);
       markLocalWrite(previousPath);
       markLocalWrite(target);
-      await files().rename(previousPath, target);
+      try {
+        await files().rename(previousPath, target);
+      } catch (error) {
+        // A move whose record was lost to a crash may have happened already.
+        if (!isFileMissing(error) || !(await files().exists(target))) throw error;
+      }
       entry.file = target;
     }
-    ensureCurrent(session);
+    sessions.ensureCurrent(session);
     const now = Date.now();
     entry.deleted = toTrash;
     if (toTrash) entry.deletedAt = now;
     else delete entry.deletedAt;
-    entry.updatedAt = now;
-    entry.revision = nextRevision(entry.revision);
-    entry.parentRevisionId = entry.revisionId;
-    entry.revisionId = createRevisionId(now);
-    entry.lastWriterDeviceId = getDeviceId();
-    await persistManifest(session);
+    raiseRevision(entry, now);
+    writer.recordDocument(id);
+    await writer.commit(session);
 
     if (moved) await outbox().enqueueDelete(previousPath);
-    const base64Data = await files().readBinaryBase64(target);
-    const content = await withKey(await docKeyFor(session, id), (docKey) =>
-      readContentWithKey(target, docKey).catch(() => ''),
+    const sealed = await readFile(target);
+    const content = await withKey(await docKeyFor(session, id), async (docKey) =>
+      contentOf(await openJson(sealed, docKey).catch(() => null)),
     );
     await outbox().enqueueUpload({
       relativePath: target,
-      base64Data,
+      base64Data: await bytesToBase64(sealed),
       contentHash: entry.contentHash,
       docId: id,
       revision: entry.revision,
       revisionId: entry.revisionId,
       content,
-      baseRevisionId: entry.parentRevisionId,
+      baseRevisionId: entry.parentRevisionId!,
       baseContent: '',
       baseContentHash: entry.contentHash,
     });
@@ -578,16 +734,22 @@ export function createDocumentRepository(context: DocumentRepositoryContext) {
 
   function purgeDocument(id: string): Promise<void> {
     return queuedDocumentOperation(id, async (session) => {
-      const manifest = currentManifest(session);
+      const manifest = writer.loadedManifest(session);
       const entry = manifest.docs[id];
       if (!entry) return;
-      markLocalWrite(entry.file);
-      await files().delete(entry.file);
-      ensureCurrent(session);
+      // The entry goes first: a crash in between leaves a file nothing lists, never an entry without its file.
       delete manifest.docs[id];
       dropKey(keyCache.get(id));
       keyCache.delete(id);
-      await persistManifest(session);
+      writer.recordDocument(id, entry.file);
+      await writer.commit(session);
+      // A move cut short by a crash may have left the file at its other place.
+      for (const place of new Set([entry.file, docFilePath(id), trashFilePath(id)])) {
+        await deleteFile(session, place).catch((error: unknown) => {
+          sessions.ensureCurrent(session);
+          logger.warn(`Purged document ${id}: its file ${place} could not be removed`, error);
+        });
+      }
       await outbox().enqueueDelete(entry.file);
       await outbox().enqueueManifest();
     });
@@ -599,26 +761,23 @@ export function createDocumentRepository(context: DocumentRepositoryContext) {
 
   // --- lock support -------------------------------------------------------------------------
 
-  /** Resolves once every queued write, entry creation and manifest save has finished. */
+  /** Resolves once every queued write, entry creation, journal write and manifest save has finished. */
   async function settle(): Promise<void> {
     for (;;) {
-      const pending: Promise<unknown>[] = [...writeQueues.values(), ...entriesInCreation.values()];
-      if (runningManifestSave) pending.push(runningManifestSave);
-      if (nextManifestSave) pending.push(nextManifestSave.promise);
+      const pending: Promise<unknown>[] = [...writeQueues.values(), ...entriesInCreation.values(), ...writer.pending()];
       if (pending.length === 0) return;
       await Promise.allSettled(pending);
     }
   }
 
   /**
-   * Zeroes and forgets every document key and local-write mark, and ends the
-   * session: work begun before this call fails with "Vault is locked" before
-   * it touches the vault again, and the manifest must be loaded anew.
+   * Zeroes and forgets every key (the document keys and every operation's copy
+   * of the master key) and every local-write mark, and ends the session: work
+   * begun before this call fails with "Vault is locked" before it touches the
+   * vault again, and the manifest must be loaded anew.
    */
   function dropKeys(): void {
-    epoch += 1;
-    loadedEpoch = null;
-    clearKeyCache();
+    sessions.endAll();
     localWrites.clear();
   }
 
@@ -629,6 +788,7 @@ export function createDocumentRepository(context: DocumentRepositoryContext) {
     writeVaultConfig,
     writeVaultText,
     saveManifest,
+    flushManifest,
     ensureDocumentEntry,
     getDocKey,
     readDocumentContent,

@@ -41,3 +41,22 @@ export const inactiveSyncOutbox: SyncOutbox = {
   enqueueDelete() {},
   enqueueManifest() {},
 };
+
+let connected: SyncOutbox = inactiveSyncOutbox;
+
+/**
+ * Connects the sync engine's outbox: every change the vault makes from now on
+ * (including changes replayed at unlock) is queued there. Gives the function
+ * that disconnects it.
+ */
+export function connectSyncOutbox(outbox: SyncOutbox): () => void {
+  connected = outbox;
+  return () => {
+    if (connected === outbox) connected = inactiveSyncOutbox;
+  };
+}
+
+/** The outbox the vault hands its changes to now. */
+export function connectedSyncOutbox(): SyncOutbox {
+  return connected;
+}

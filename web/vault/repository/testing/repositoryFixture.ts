@@ -7,7 +7,7 @@ import type { BridgeProcess } from '../../../runtime/testing/bridgeProcess';
 import { cryptoService } from '../../crypto/cryptoService';
 import type { Manifest } from '../../layout/manifest';
 import type { VaultConfig } from '../../layout/vaultConfig';
-import { createDocumentRepository, type DocumentRepository } from '../documentRepository';
+import { createDocumentRepository, type DocumentRepository, type VaultFiles } from '../documentRepository';
 import type { OutboxUpload, SyncOutbox } from '../syncOutbox';
 
 export type OutboxRecord =
@@ -24,15 +24,19 @@ export interface VaultState {
   manifest: Manifest | null;
 }
 
+export type Reopened = DocumentRepository & { manifest(): Manifest | null; outbox: OutboxRecord[] };
+
 export interface RepositoryFixture {
   root: string;
   state: VaultState;
   outbox: OutboxRecord[];
   repository: DocumentRepository;
-  /** The vault store's lock: queued writes finish, then every key is zeroed and the state cleared. */
+  /** The vault store's lock: the manifest is saved and queued writes finish, then every key is zeroed and the state cleared. */
   lock(): Promise<void>;
-  /** A second repository over the same folder and key, as after a restart: nothing cached. */
-  reopen(): Promise<DocumentRepository>;
+  /** What a killed app leaves: nothing more is saved, and the repository is never touched again. */
+  abandon(): void;
+  /** A second repository over the same folder and key, as after a restart: nothing cached; `manifest` is what it loaded. */
+  reopen(masterKey?: Uint8Array): Promise<Reopened>;
 }
 
 export function recordingOutbox(records: OutboxRecord[]): SyncOutbox {
@@ -43,9 +47,12 @@ export function recordingOutbox(records: OutboxRecord[]): SyncOutbox {
   };
 }
 
-function repositoryOver(state: VaultState, outbox: OutboxRecord[]): DocumentRepository {
-  return createDocumentRepository({
-    vault: () => runtimeBridge.vault,
+/** Stands between the repository and the host's file commands, to hold or watch them. */
+export type VaultFilesLayer = (files: VaultFiles) => VaultFiles;
+
+function repositoryOver(state: VaultState, outbox: OutboxRecord[], layer: VaultFilesLayer = (files) => files): DocumentRepository {
+  const repository = createDocumentRepository({
+    vault: () => layer(runtimeBridge.vault),
     outbox: () => recordingOutbox(outbox),
     vaultRoot: () => state.vaultRoot,
     masterKey: () => (state.locking ? null : state.masterKey),
@@ -54,17 +61,37 @@ function repositoryOver(state: VaultState, outbox: OutboxRecord[]): DocumentRepo
     manifest: () => state.manifest,
     setManifest: (manifest) => (state.manifest = manifest),
   });
+  openRepositories.push({ repository, state });
+  return repository;
 }
 
-/** A fresh vault folder under the bridge's data home, set as the root, with a new master key and a loaded manifest. */
-export async function openFixture(host: BridgeProcess): Promise<RepositoryFixture> {
+// The bridge has one vault root: the repositories over the folder before
+// must be done with it before the next fixture moves it.
+const openRepositories: Array<{ repository: DocumentRepository; state: VaultState }> = [];
+
+/** Saves what each repository still holds and ends its sessions, so nothing of it lands in a later folder. */
+async function closeOpenRepositories(): Promise<void> {
+  for (const { repository, state } of openRepositories.splice(0)) {
+    if (state.masterKey) await repository.flushManifest().catch(() => {});
+    await repository.settle();
+    repository.dropKeys();
+  }
+}
+
+/**
+ * A fresh vault folder under the bridge's data home, set as the root, with a
+ * new master key and a loaded manifest. The fixture opened before is locked
+ * first, so none of its saves can land in the new folder.
+ */
+export async function openFixture(host: BridgeProcess, layer?: VaultFilesLayer): Promise<RepositoryFixture> {
+  await closeOpenRepositories();
   host.install();
   const root = await mkdtemp(join(host.dataHome, 'vault-'));
   await runtimeBridge.vault.setRoot(root);
   const state: VaultState = { vaultRoot: root, masterKey: await cryptoService.generateKey(), config: null, manifest: null };
   const keptKey = state.masterKey!.slice();
   const outbox: OutboxRecord[] = [];
-  const repository = repositoryOver(state, outbox);
+  const repository = repositoryOver(state, outbox, layer);
   await repository.createVaultDirectories();
   await repository.loadManifest();
   return {
@@ -73,6 +100,7 @@ export async function openFixture(host: BridgeProcess): Promise<RepositoryFixtur
     outbox,
     repository,
     async lock() {
+      if (state.masterKey) await repository.flushManifest();
       state.locking = true;
       await repository.settle();
       repository.dropKeys();
@@ -81,11 +109,17 @@ export async function openFixture(host: BridgeProcess): Promise<RepositoryFixtur
       state.manifest = null;
       state.locking = false;
     },
-    async reopen() {
-      const again: VaultState = { ...state, locking: false, masterKey: keptKey.slice(), manifest: null };
-      const reopened = repositoryOver(again, []);
+    abandon() {
+      const index = openRepositories.findIndex((open) => open.repository === repository);
+      if (index >= 0) openRepositories.splice(index, 1);
+      repository.dropKeys();
+    },
+    async reopen(masterKey = keptKey) {
+      const again: VaultState = { ...state, locking: false, masterKey: masterKey.slice(), manifest: null };
+      const reopenedOutbox: OutboxRecord[] = [];
+      const reopened = repositoryOver(again, reopenedOutbox);
       await reopened.loadManifest();
-      return reopened;
+      return Object.assign(reopened, { manifest: () => again.manifest, outbox: reopenedOutbox });
     },
   };
 }

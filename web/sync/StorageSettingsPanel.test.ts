@@ -1,0 +1,84 @@
+// @vitest-environment happy-dom
+// The storage settings panel as a user meets it: opening it stores nothing,
+// the first change stores the form as shown, and the provider chosen comes
+// back the next time the panel opens.
+import { createPinia, type Pinia } from 'pinia';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { createApp, nextTick } from 'vue';
+import { createAppI18n } from '../shell/i18n';
+import StorageSettingsPanel from './StorageSettingsPanel.vue';
+import { useSettingsStore } from './settingsStore';
+
+const CONFIG = 'zarel-s3-config';
+const BEIJING = 'https://oss-cn-beijing.aliyuncs.com';
+
+let close: (() => void) | null = null;
+
+/** The panel as after a restart: fresh stores over the same local storage. */
+async function openPanel(pinia: Pinia = createPinia()): Promise<HTMLElement> {
+  close?.();
+  const app = createApp(StorageSettingsPanel);
+  app.use(pinia).use(createAppI18n());
+  const root = document.createElement('div');
+  document.body.append(root);
+  app.mount(root);
+  close = () => {
+    app.unmount();
+    root.remove();
+  };
+  await nextTick();
+  return root;
+}
+
+function field(root: HTMLElement, testId: string): HTMLInputElement | HTMLSelectElement {
+  return root.querySelector(`[data-testid=${testId}]`) as HTMLInputElement | HTMLSelectElement;
+}
+
+async function change(root: HTMLElement, testId: string, value: string): Promise<void> {
+  const element = field(root, testId);
+  element.value = value;
+  element.dispatchEvent(new Event(element instanceof HTMLSelectElement ? 'change' : 'input'));
+  await nextTick();
+  await nextTick();
+}
+
+const stored = () => JSON.parse(localStorage.getItem(CONFIG) ?? 'null') as Record<string, unknown>;
+
+beforeEach(() => localStorage.clear());
+
+afterEach(() => {
+  close?.();
+  close = null;
+});
+
+describe('storage settings panel', () => {
+  it('stores nothing when it only opens, and the form as shown at the first change', async () => {
+    localStorage.setItem(CONFIG, JSON.stringify({ bucket: 'notes', enabled: true }));
+    const pinia = createPinia();
+    useSettingsStore(pinia);
+    const before = localStorage.getItem(CONFIG);
+
+    const root = await openPanel(pinia);
+    expect(field(root, 's3-region').value).toBe('cn-beijing');
+    expect(field(root, 's3-endpoint').value).toBe(BEIJING);
+    expect(localStorage.getItem(CONFIG)).toBe(before);
+    expect(stored()).toMatchObject({ region: '', endpoint: '', bucket: 'notes' });
+
+    await change(root, 's3-bucket', 'journal');
+    expect(stored()).toMatchObject({ provider: 'aliyun', region: 'cn-beijing', endpoint: BEIJING, bucket: 'journal', enabled: true });
+  });
+
+  it('opens on the provider chosen last, even one that left no endpoint behind', async () => {
+    let root = await openPanel();
+    await change(root, 's3-provider', 'custom');
+    root = await openPanel();
+    expect(field(root, 's3-provider').value).toBe('custom');
+    expect(field(root, 's3-endpoint').value).toBe('');
+
+    await change(root, 's3-provider', 'tencent');
+    root = await openPanel();
+    expect(field(root, 's3-provider').value).toBe('tencent');
+    expect(field(root, 's3-region').value).toBe('ap-guangzhou');
+    expect(field(root, 's3-endpoint').value).toBe('https://cos.ap-guangzhou.myqcloud.com');
+  });
+});

@@ -1,0 +1,330 @@
+// Durability across kill -9: a child process drives the real repository over
+// its own zarel-bridge through a burst of writes, creations, renames, moves,
+// trash moves and purges, and is killed (the driver, as the app, or its
+// bridge, as the host) at a random moment. The next unlock must show every
+// operation that had returned success, with nothing unreadable.
+//
+// Replay a failure with ZAREL_CRASH_SEED=<seed printed in the failure>.
+import { type ChildProcess, spawn } from 'node:child_process';
+import { readFile, rm } from 'node:fs/promises';
+import { mkdtemp } from 'node:fs/promises';
+import { join } from 'node:path';
+import { createInterface } from 'node:readline';
+import { fileURLToPath } from 'node:url';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { runtimeBridge } from '../../runtime/runtimeBridge';
+import { type BridgeProcess, bridgeMissing, startBridge } from '../../runtime/testing/bridgeProcess';
+import { contentHash } from '../crypto/contentHash';
+import { cryptoService } from '../crypto/cryptoService';
+import type { Manifest, TreeNode } from '../layout/manifest';
+import { createDocumentRepository, type DocumentRepository } from './documentRepository';
+import { documentContent, type DriverLine, sequenceOf, treeHash } from './testing/crashProtocol';
+
+const ROUNDS = 10;
+const SEED = Number(process.env.ZAREL_CRASH_SEED ?? Math.floor(Math.random() * 1_000_000_000));
+const DRIVER = fileURLToPath(new URL('./testing/crashDriver.ts', import.meta.url));
+const FOLDERS = 20;
+const FILLER_NODES = 2000;
+const DOCUMENTS = 30;
+const PROCESS_GONE_WAIT_MS = 10_000;
+
+function random(seed: number) {
+  let state = seed >>> 0 || 1;
+  return (limit: number) => {
+    state ^= state << 13;
+    state ^= state >>> 17;
+    state ^= state << 5;
+    return (state >>> 0) % limit;
+  };
+}
+
+/** What a document must show: a value that returned success, or one of those started after it. */
+class Expectation<T> {
+  private settled: T | undefined;
+  private pending: T[] = [];
+
+  constructor(initial?: T) {
+    this.settled = initial;
+  }
+
+  started(value: T): void {
+    this.pending.push(value);
+  }
+
+  succeeded(value: T): void {
+    // Operations of one document run in the order they were asked for: all before this one are over.
+    const index = this.pending.indexOf(value);
+    this.pending = this.pending.slice(index + 1);
+    this.settled = value;
+  }
+
+  allows(value: T | undefined): boolean {
+    return value === this.settled || (value !== undefined && this.pending.includes(value));
+  }
+
+  /** Whether the settled value is one no later operation may have changed. */
+  isFinal(value: T | undefined): boolean {
+    return value === this.settled && !this.pending.includes(value as T);
+  }
+
+  describe(): string {
+    return `${String(this.settled)} or one of [${this.pending.join(', ')}]`;
+  }
+
+  observe(value: T | undefined): void {
+    this.settled = value;
+    this.pending = [];
+  }
+}
+
+interface DocumentModel {
+  content: Expectation<number | null>;
+  deleted: Expectation<boolean>;
+  revision: number;
+  /**
+   * Whether the entry's hash is known to match the content: after a write
+   * returned success, or when it matched when last seen. A write that never
+   * returned may leave the file newer than its entry, until the next write.
+   */
+  hashMatches: boolean;
+  /** Creation returned success (or the document was seen since): it may never be lost. */
+  exists: boolean;
+  purge: 'none' | 'started' | 'done';
+}
+
+function isAlive(pid: number): boolean {
+  try {
+    process.kill(pid, 0);
+  } catch {
+    return false;
+  }
+  return true;
+}
+
+/** /proc tells a zombie, which writes nothing any more, from a running process. */
+async function isRunning(pid: number): Promise<boolean> {
+  if (!isAlive(pid)) return false;
+  const stat = await readFile(`/proc/${pid}/stat`, 'utf8').catch(() => '');
+  return stat !== '' && !/^\d+ \(.*\) Z/.test(stat);
+}
+
+async function waitUntilGone(pid: number): Promise<void> {
+  const deadline = Date.now() + PROCESS_GONE_WAIT_MS;
+  while (await isRunning(pid)) {
+    if (Date.now() > deadline) process.kill(pid, 'SIGKILL');
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+}
+
+describe.skipIf(bridgeMissing)('a vault killed at random moments', () => {
+  let host: BridgeProcess;
+  let root: string;
+  let masterKey: Uint8Array;
+  const documents = new Map<string, DocumentModel>();
+  const tree = new Expectation<string>();
+
+  function model(id: string): DocumentModel {
+    let entry = documents.get(id);
+    if (!entry) {
+      entry = {
+        content: new Expectation(null),
+        deleted: new Expectation(false),
+        revision: 0,
+        hashMatches: false,
+        exists: false,
+        purge: 'none',
+      };
+      documents.set(id, entry);
+    }
+    return entry;
+  }
+
+  function openVault(): { repository: DocumentRepository; state: { manifest: Manifest | null } } {
+    const state: { manifest: Manifest | null } = { manifest: null };
+    const repository = createDocumentRepository({
+      vaultRoot: () => root,
+      masterKey: () => masterKey,
+      config: () => null,
+      setConfig: () => {},
+      manifest: () => state.manifest,
+      setManifest: (manifest) => (state.manifest = manifest),
+    });
+    return { repository, state };
+  }
+
+  beforeAll(async () => {
+    host = await startBridge();
+    host.install();
+    root = await mkdtemp(join(host.dataHome, 'vault-'));
+    await runtimeBridge.vault.setRoot(root);
+    masterKey = await cryptoService.generateKey();
+    const { repository, state } = openVault();
+    await repository.createVaultDirectories();
+    await repository.loadManifest();
+    const nodes: TreeNode[] = [];
+    const node = (id: string, type: TreeNode['type'], parentId?: string): TreeNode => ({
+      id,
+      name: id,
+      type,
+      path: id,
+      createdAt: '2024-01-01T00:00:00.000Z',
+      updatedAt: '2024-01-01T00:00:00.000Z',
+      ...(parentId ? { parentId } : {}),
+    });
+    for (let f = 0; f < FOLDERS; f++) nodes.push(node(`folder-${f}`, 'folder'));
+    for (let d = 0; d < DOCUMENTS; d++) {
+      const id = `doc-${d}`;
+      await repository.writeDocumentContent(id, id, documentContent(id, 0, 100));
+      nodes.push(node(id, 'file', `folder-${d % FOLDERS}`));
+      Object.assign(model(id), { exists: true, hashMatches: true, revision: state.manifest!.docs[id]!.revision });
+      model(id).content.observe(0);
+    }
+    // A tree of this size makes a manifest save last long enough to be killed in the middle of.
+    for (let n = 0; n < FILLER_NODES; n++) nodes.push(node(`filler-${n}`, 'file', `folder-${n % FOLDERS}`));
+    await repository.updateIndex(nodes);
+    tree.observe(treeHash(nodes));
+    await repository.flushManifest();
+    repository.dropKeys();
+  }, 120_000);
+
+  afterAll(async () => {
+    await host?.stop();
+  });
+
+  function apply(line: DriverLine): void {
+    switch (line.k) {
+      case 'start-write':
+        model(line.id).content.started(line.seq);
+        break;
+      case 'write': {
+        const entry = model(line.id);
+        entry.content.succeeded(line.seq);
+        entry.revision = Math.max(entry.revision, line.revision ?? 0);
+        entry.exists = true;
+        entry.hashMatches = true;
+        break;
+      }
+      case 'start-trash':
+        model(line.id).deleted.started(line.deleted);
+        break;
+      case 'trash':
+        model(line.id).deleted.succeeded(line.deleted);
+        break;
+      case 'start-purge':
+        model(line.id).purge = 'started';
+        break;
+      case 'purge':
+        model(line.id).purge = 'done';
+        break;
+      case 'start-tree':
+        tree.started(line.hash);
+        break;
+      case 'tree':
+        tree.succeeded(line.hash);
+        break;
+    }
+  }
+
+  /** One round: run the driver, kill it (or its bridge) after `delay` ms, and collect what it said. */
+  async function runAndKill(seed: number, delay: number, killBridge: boolean): Promise<DriverLine[]> {
+    const child: ChildProcess = spawn(process.execPath, ['--import', 'tsx', DRIVER, root, Buffer.from(masterKey).toString('hex'), String(seed)], {
+      stdio: ['ignore', 'pipe', 'pipe'],
+    });
+    const lines: DriverLine[] = [];
+    let stderr = '';
+    child.stderr!.on('data', (chunk: Buffer) => (stderr += chunk.toString()));
+    const exited = new Promise<void>((resolve) => child.once('exit', () => resolve()));
+    const ready = new Promise<void>((resolve, reject) => {
+      createInterface({ input: child.stdout! }).on('line', (text) => {
+        try {
+          const line = JSON.parse(text) as DriverLine;
+          lines.push(line);
+          if (line.k === 'ready') resolve();
+        } catch {
+          // The last line may be cut short by the kill.
+        }
+      });
+      void exited.then(() => reject(new Error(`the driver ended before it was ready: ${stderr}`)));
+    });
+    await ready;
+    await new Promise((resolve) => setTimeout(resolve, delay));
+    if (child.exitCode !== null) throw new Error(`the driver stopped by itself: ${stderr}`);
+    const bridge = lines.find((line): line is Extract<DriverLine, { k: 'bridge' }> => line.k === 'bridge')!;
+    if (killBridge) {
+      process.kill(bridge.pid, 'SIGKILL');
+      await waitUntilGone(bridge.pid);
+      child.kill('SIGKILL');
+      await exited;
+    } else {
+      child.kill('SIGKILL');
+      await exited;
+      // The bridge of a killed app still carries out what reached it, then ends.
+      await waitUntilGone(bridge.pid);
+    }
+    await rm(bridge.dataHome, { recursive: true, force: true });
+    return lines;
+  }
+
+  /** Unlocks as the app would after the crash, checks every document against what was acknowledged, and learns what it sees. */
+  async function verify(context: string): Promise<void> {
+    await runtimeBridge.vault.setRoot(root);
+    const { repository, state } = openVault();
+    await repository.loadManifest();
+    const manifest = state.manifest!;
+    const observedTree = treeHash(manifest.nodes);
+    expect(tree.allows(observedTree), `${context}: the tree is ${tree.describe()}`).toBe(true);
+    tree.observe(observedTree);
+
+    for (const [id, entry] of Object.entries(manifest.docs)) {
+      // Nothing unreadable: every entry's key opens its file.
+      const content = await repository.readDocumentContent(id);
+      const expected = model(id);
+      const seq = sequenceOf(content);
+      expect(expected.purge, `${context}: ${id} was purged`).not.toBe('done');
+      if (content === '' && !expected.exists) {
+        // A creation cut short: the entry and its empty file, never written to.
+        expected.exists = true;
+        expected.content.observe(null);
+        continue;
+      }
+      expect(expected.content.allows(seq), `${context}: ${id} shows write ${seq}, expected ${expected.content.describe()}`).toBe(true);
+      const hash = await contentHash(content);
+      if (expected.content.isFinal(seq)) {
+        if (expected.hashMatches) expect(entry.contentHash, `${context}: ${id} entry hash`).toBe(hash);
+        expect(entry.revision, `${context}: ${id} revision`).toBeGreaterThanOrEqual(expected.revision);
+      }
+      expect(expected.deleted.allows(entry.deleted === true), `${context}: ${id} deleted ${entry.deleted}, expected ${expected.deleted.describe()}`).toBe(true);
+      expect(entry.file).toBe(`${entry.deleted ? 'trash' : 'docs'}/d_${id}.enc`);
+      expected.content.observe(seq);
+      expected.deleted.observe(entry.deleted === true);
+      expected.revision = entry.revision;
+      expected.hashMatches = entry.contentHash === hash;
+      expected.exists = true;
+      expected.purge = 'none';
+    }
+    for (const [id, expected] of documents) {
+      if (manifest.docs[id]) continue;
+      // No document lost: only a purge that was asked for removes one.
+      expect(expected.exists && expected.purge === 'none', `${context}: ${id} is missing`).toBe(false);
+      documents.delete(id);
+    }
+    await repository.settle();
+    repository.dropKeys();
+  }
+
+  it(`shows every acknowledged change at the next unlock (seed ${SEED})`, async () => {
+    const next = random(SEED);
+    let acknowledged = 0;
+    for (let round = 1; round <= ROUNDS; round++) {
+      const seed = next(1_000_000) + 1;
+      const delay = 100 + next(1500);
+      const killBridge = next(2) === 0;
+      const context = `seed ${SEED}, round ${round} (driver seed ${seed}, killed after ${delay} ms, ${killBridge ? 'bridge' : 'driver'} killed)`;
+      const lines = await runAndKill(seed, delay, killBridge);
+      for (const line of lines) apply(line);
+      acknowledged += lines.filter((line) => line.k === 'write' || line.k === 'tree' || line.k === 'trash').length;
+      await verify(context);
+    }
+    expect(acknowledged, `seed ${SEED}: the driver never got an operation done`).toBeGreaterThan(0);
+  }, 600_000);
+});

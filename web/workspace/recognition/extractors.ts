@@ -220,11 +220,19 @@ interface KeyValue {
   separated: boolean;
 }
 
+/** A key without a shell's "export" and without the quotes YAML allows around it. */
+function bareKey(key: string): string {
+  return key
+    .trim()
+    .replace(/^export\s+/, '')
+    .replace(/^(["'])(.*)\1$/, '$2');
+}
+
 function splitKeyValue(line: string): KeyValue | null {
   const barred = /^([^|]+?)\s*\|\s*(.+)$/.exec(line);
   if (barred) return { key: barred[1]!.trim(), value: barred[2]!, separated: true };
   const separated = /^([^|=\t:：]{1,40}?)\s*[:=：]\s*(.*)$/.exec(line);
-  if (separated) return { key: separated[1]!.trim().replace(/^export\s+/, ''), value: separated[2]!, separated: true };
+  if (separated) return { key: bareKey(separated[1]!), value: separated[2]!, separated: true };
   // "password hunter2": a single word after the key, so that a sentence starting with a field name is no value.
   const spaced = /^([^\s:=：]+)\s+(\S+)$/.exec(line);
   return spaced ? { key: spaced[1]!, value: spaced[2]!, separated: false } : null;

@@ -23,18 +23,19 @@ import { rankTypes } from './typeScoring';
 /** Without one of these nothing structured was found. */
 const GATE_FIELDS = ['name', 'url', 'loginUrl', 'consoleUrl', 'host', 'database', 'username', 'password', 'privateKey', 'apiKey', 'key', 'secret', 'content', 'provider', OTP_SECRET_FIELD];
 
-function isJsonObject(input: RecognitionInput): boolean {
+/** A JSON object or array: its lines are JSON's, not "key: value" lines. */
+function isJsonDocument(input: RecognitionInput): boolean {
   try {
     const parsed: unknown = JSON.parse(input.rawText.replace(/^```[\w-]*\n/, '').replace(/\n```$/, ''));
-    return typeof parsed === 'object' && parsed !== null && !Array.isArray(parsed);
+    return typeof parsed === 'object' && parsed !== null;
   } catch {
     return false;
   }
 }
 
-/** Lines the line-by-line extractors leave alone: not configuration, a private key's body, or a JSON object's lines. */
+/** Lines the line-by-line extractors leave alone: not configuration, a private key's body, or JSON. */
 function linesToSkip(input: RecognitionInput): Set<number> {
-  if (isJsonObject(input)) return new Set(input.lines.map((_, index) => index));
+  if (isJsonDocument(input)) return new Set(input.lines.map((_, index) => index));
   return new Set([...noiseLines(input.lines), ...privateKeyLines(input)]);
 }
 

@@ -314,6 +314,14 @@ export const RECOGNITION_CASES: RecognitionCase[] = [
     secrets: ['Adm1n!'],
   },
   {
+    title: 'YAML with quoted keys',
+    text: 'redis:\n  "host": cache.internal\n  "port": 6379\n  "db": 3\n  "password": \'y@ml-pw\'',
+    type: 'database',
+    template: 'cache-service',
+    fields: { host: 'cache.internal', port: 6379, databaseIndex: 3 },
+    secrets: ['y@ml-pw'],
+  },
+  {
     title: 'login with a one-time password seed',
     text: 'username: alice\npassword: hunter2\n2FA: JBSWY3DPEHPK3PXPJBSWY3DP',
     type: 'account',
@@ -359,4 +367,5 @@ export const NOT_CONFIGURATION: [string, string][] = [
   ['timestamped log lines', '2024-01-15T10:23:45.123Z INFO [db] host=db.internal port=5432 user=app\n2024-01-15T10:23:46.001Z WARN [db] retrying'],
   ['an access log line', '203.0.113.9 - admin [15/Jan/2024:10:23:45 +0000] "GET /login HTTP/1.1" 200 512'],
   ['only blank lines and a code fence', '```\n\n```'],
+  ['a JSON array', '[\n  {"host": "10.0.0.1", "user": "root"},\n  {"host": "10.0.0.2", "user": "root"}\n]'],
 ];

@@ -84,8 +84,9 @@ function parseUrlForm(text: string): ConnectionParts | null {
   const at = authority.lastIndexOf('@');
   const userInfo = at >= 0 ? authority.slice(0, at) : '';
   const hostList = at >= 0 ? authority.slice(at + 1) : authority;
-  const hosts = hostList.split(',').map(parseHostPort);
-  if (hosts.length === 0 || hosts.some((host) => !host)) return null;
+  // SQLite names a file, no host: "sqlite:///app.db", "sqlite:////var/app.db".
+  const hosts = dbType === 'sqlite' && hostList === '' ? [{ host: '' }] : hostList.split(',').map(parseHostPort);
+  if (hosts.some((host) => !host)) return null;
 
   const pathMatch = /^([^?#;]*)(\?[^#;]*)?(;[^#]*)?(#.*)?$/.exec(tail);
   const path = pathMatch?.[1] ?? '';
@@ -106,6 +107,7 @@ function parseUrlForm(text: string): ConnectionParts | null {
     (keptProperties.length ? `;${keptProperties.join(';')}` : '') +
     (pathMatch?.[4] ?? '');
   const first = hosts[0]!;
+  if (dbType === 'sqlite' && !path.replace(/^\//, '')) return null;
   return {
     kind,
     ...(dbType && { dbType }),

@@ -46,12 +46,16 @@ function mapFields(type: ItemType, { fields, rawText, note, language }: Mapping)
       const metadata = fields.metadata as Record<string, string> | undefined;
       const serviceRecord = /^\w+\+srv:/i.test(metadata?.connectionUrl ?? url);
       const port = typeof fields.port === 'number' ? fields.port : (portOf(url) ?? (serviceRecord ? '' : DATABASE_PORTS[dbType]));
+      const database = text('database') || (url ? pathOf(url) : '');
+      if (dbType === 'sqlite') {
+        return { name: name || `${word} ${database || config}`, dbType, filePath: database, username: text('username'), password: text('password'), note };
+      }
       return {
         name: name || `${word} ${text('database') || host || config}`,
         dbType,
         host: text('host') || (url ? hostOf(url) : ''),
         ...(port !== undefined && { port }),
-        database: text('database') || (url ? pathOf(url) : ''),
+        database,
         username: text('username'),
         password: text('password'),
         note,

@@ -106,6 +106,13 @@ export const RECOGNITION_CASES: RecognitionCase[] = [
     secrets: ['r3d1s-t0ken'],
   },
   {
+    title: 'SQLite file URL',
+    text: 'sqlite:////var/lib/app/data.sqlite3',
+    type: 'database',
+    template: 'database',
+    fields: { dbType: 'sqlite', filePath: '/var/lib/app/data.sqlite3' },
+  },
+  {
     title: 'JDBC MySQL with the password in the query',
     text: 'jdbc:mysql://db.local:3306/shop?user=root&password=hunter2&useSSL=false',
     type: 'database',

@@ -183,7 +183,7 @@ export function templateRowCandidate(
       const time = parseDate(raw);
       if (time === undefined) delete draft.expiresAt;
       else draft.expiresAt = time;
-    } else if (column.key === 'environment' || column.key === 'status') draft[column.key] = raw.trim() as never;
+    } else if (column.key === 'environment' || column.key === 'status') (draft as Record<string, unknown>)[column.key] = raw.trim();
     else setDraftField(draft, column.key, columnValue(raw, column.key, template));
   }
   const normalized = normalizeDraft(draft);

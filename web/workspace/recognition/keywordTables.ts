@@ -3,6 +3,7 @@
 // normalisation of values given for the type fields.
 import { foldKey } from './textRules';
 
+// Short words match as words only: "bt" is no panel in "subtitle", "pre" no stage in "express".
 type KeywordTable = [pattern: RegExp, value: string][];
 
 /** Substrings of a lower-cased text, tried in this order. */
@@ -45,11 +46,11 @@ export const PANEL_TYPES: KeywordTable = [
   [/aapanel/i, 'aapanel'],
   [/cpanel/i, 'cpanel'],
   [/plesk/i, 'plesk'],
-  [/宝塔|bt panel|bt/i, 'bt'],
+  [/宝塔|bt panel|\bbt\b/i, 'bt'],
 ];
 
 export const WEBSITE_TYPES: KeywordTable = [
-  [/测试|staging|pre/i, 'staging'],
+  [/测试|staging|\bpre\b/i, 'staging'],
   [/后台|admin/i, 'admin'],
   [/api/i, 'api'],
   [/文档|docs/i, 'docs'],

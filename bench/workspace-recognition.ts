@@ -42,5 +42,5 @@ timeRounds(recognizeAndDraft, WARM_UP_ROUNDS);
 const recognition = timeRounds(recognizeOnly, ROUNDS);
 const withDraft = timeRounds(recognizeAndDraft, ROUNDS);
 report(`paste recognition, ${snippets.length} snippets × ${ROUNDS}: median per snippet`, `${median(recognition).toFixed(3)} ms`);
-report('paste recognition, slowest snippet (95th percentile)', `${[...recognition].sort((a, b) => a - b)[Math.floor(recognition.length * 0.95)]!.toFixed(3)} ms`);
+report('paste recognition: 95th percentile per snippet', `${[...recognition].sort((a, b) => a - b)[Math.floor(recognition.length * 0.95)]!.toFixed(3)} ms`);
 report('paste recognition and its draft: median per snippet', `${median(withDraft).toFixed(3)} ms`);

@@ -104,7 +104,7 @@ describe('workspace import in the desktop app', () => {
     const template = new ExcelJS.Workbook();
     await template.xlsx.load(new Uint8Array(readFileSync(saved)).buffer);
     expect(template.worksheets.map((worksheet) => worksheet.name)).toContain('数据库');
-    expect(template.getWorksheet('登录账号')!.getRow(1).values).toEqual([undefined, '名称', '环境', '状态', '标签', '到期时间', '备注', '关联文档ID', '用户名', '密码', '登录地址']);
+    expect(template.getWorksheet('登录账号')!.getRow(1).values).toEqual([undefined, '名称', '环境', '状态', '标签', '到期时间', '备注', '关联文档ID', '用户名', '密码', '登录地址', '一次性密码密钥 / otpauth 链接']);
     await app.pageScreenshot(join(artifactsDir, 'workspace-import-source.png'));
   });
 });

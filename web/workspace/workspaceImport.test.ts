@@ -9,7 +9,7 @@ import { bridgeMissing, startBridge, type BridgeProcess } from '../runtime/testi
 import { useVaultStore } from '../vault/vaultStore';
 import { useImportWizard } from './import/importWizard';
 import { readOfficialTemplateFile, templateCsvText } from './import/officialTemplates';
-import { OTP_SECRET_FIELD } from './model/sensitiveFields';
+import { OTP_FIELD_KEY } from './otp/totp';
 import { DEV_WORKSPACE_DIR } from './storage/workspaceFiles';
 import { useWorkspaceStore } from './workspaceStore';
 
@@ -100,7 +100,7 @@ describe.skipIf(bridgeMissing)('workspace import in a vault', { timeout: 60_000 
 
     const [updated, created] = workspace.currentItems;
     expect(updated).toMatchObject({ id: mail.id, relatedDocIds: ['runbook'], fields: { password: 'rotated-mail-pw', note: 'shared inbox', username: 'ops' } });
-    expect(created).toMatchObject({ name: 'Console', fields: { password: EDGE_PASSWORD, [OTP_SECRET_FIELD]: 'JBSWY3DPEHPK3PXPJBSWY3DP', note: 'line 1\r\nline 2', systemName: 'Ops' } });
+    expect(created).toMatchObject({ name: 'Console', fields: { password: EDGE_PASSWORD, [OTP_FIELD_KEY]: 'JBSWY3DPEHPK3PXPJBSWY3DP', note: 'line 1\r\nline 2', systemName: 'Ops' } });
     await workspace.settle();
     expect(await anyFileContains(folder, 'JBSWY3DPEHPK3PXPJBSWY3DP')).toBe(false);
 

@@ -40,7 +40,7 @@ describe('official template columns', () => {
 
   it('writes a template CSV with Chinese headers under a name the reader recognises', async () => {
     const text = templateCsvText('login-account', 'zh-CN');
-    expect(text.split('\n')[0]).toBe('名称,环境,状态,标签,到期时间,备注,关联文档ID,用户名,密码,登录地址');
+    expect(text.split('\n')[0]).toBe('名称,环境,状态,标签,到期时间,备注,关联文档ID,用户名,密码,登录地址,一次性密码密钥 / otpauth 链接');
     expect(text.endsWith('\n')).toBe(true);
     const name = templateCsvFileName('login-account', 'zh-CN');
     expect(name).toBe('dev-workspace-login-account-template.zh-CN.csv');

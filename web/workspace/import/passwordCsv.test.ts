@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { readField } from '../model/fieldValues';
-import { isSensitiveFieldKey, OTP_SECRET_FIELD, SECRET_FIELDS_FIELD } from '../model/sensitiveFields';
+import { isSensitiveFieldKey, SECRET_FIELDS_FIELD } from '../model/sensitiveFields';
+import { OTP_FIELD_KEY } from '../otp/totp';
 import type { ItemDraft } from '../model/types';
 import { getTemplate } from '../templates/templateCatalogue';
 import type { ImportCandidate } from './importCandidates';
@@ -38,7 +39,7 @@ describe('password-manager exports', () => {
       id: 'password:bitwarden:bitwarden_export.csv:2',
       source: { provider: 'bitwarden', rowNumber: 2 },
       targetTemplateId: 'login-account',
-      providedFields: ['name', 'loginUrl', 'username', 'password', 'systemName', 'note', OTP_SECRET_FIELD, SECRET_FIELDS_FIELD],
+      providedFields: ['name', 'loginUrl', 'username', 'password', 'systemName', 'note', OTP_FIELD_KEY, SECRET_FIELDS_FIELD],
     });
     const draft = mail.draft!;
     expect(draft).toMatchObject({ name: 'Mail', type: 'account', templateId: 'login-account' });
@@ -49,7 +50,7 @@ describe('password-manager exports', () => {
       password: '  pass, with edges  ',
       systemName: 'Work',
       mfaNote: '',
-      [OTP_SECRET_FIELD]: 'otpauth://totp/Mail:alice?secret=JBSWY3DPEHPK3PXP',
+      [OTP_FIELD_KEY]: 'otpauth://totp/Mail:alice?secret=JBSWY3DPEHPK3PXP',
       [SECRET_FIELDS_FIELD]: 'PIN: 0042\nRecovery: alpha beta',
       note: 'first line\r\nsecond line\nOther URLs:\nhttps://webmail.example.com\nhttps://m.example.com',
     });
@@ -83,7 +84,7 @@ describe('password-manager exports', () => {
     expect(bank!.draft!.fields).toMatchObject({
       loginUrl: 'bank.example.com',
       note: 'call first\nfinance',
-      [OTP_SECRET_FIELD]: 'otpauth://totp/Bank?secret=GEZDGNBVGY3TQOJQ',
+      [OTP_FIELD_KEY]: 'otpauth://totp/Bank?secret=GEZDGNBVGY3TQOJQ',
       [SECRET_FIELDS_FIELD]: 'Security answer: blue whale',
     });
     expect(readField(bank!.draft!, 'mfaNote')).toBe('');

@@ -5,7 +5,8 @@
 import { readLanguage, type Language } from '../../shell/i18n/language';
 import { draftFromTemplate } from '../model/drafts';
 import { setDraftField } from '../model/fieldValues';
-import { OTP_SECRET_FIELD, SECRET_FIELDS_FIELD } from '../model/sensitiveFields';
+import { SECRET_FIELDS_FIELD } from '../model/sensitiveFields';
+import { OTP_FIELD_KEY } from '../otp/totp';
 import { getTemplate } from '../templates/templateCatalogue';
 import { readCsv, type CsvRecord } from './csvReader';
 import {
@@ -183,10 +184,10 @@ function loginCandidate(record: CsvRecord, provider: PasswordProvider, fileName:
     note,
     mfaNote: '',
   };
-  if (login.otp) values[OTP_SECRET_FIELD] = login.otp;
+  if (login.otp) values[OTP_FIELD_KEY] = login.otp;
   if (login.customFields) values[SECRET_FIELDS_FIELD] = login.customFields;
   for (const [key, value] of Object.entries(values)) setDraftField(draft, key, value);
-  const optional = ['systemName', 'note', OTP_SECRET_FIELD, SECRET_FIELDS_FIELD].filter((key) => values[key]);
+  const optional = ['systemName', 'note', OTP_FIELD_KEY, SECRET_FIELDS_FIELD].filter((key) => values[key]);
   return { ...base, draft: normalizeDraft(draft), providedFields: ['name', 'loginUrl', 'username', 'password', ...optional] };
 }
 

@@ -1,8 +1,6 @@
 // Which field values are secrets outside a template's own secret fields:
 // values an import or a paste keeps under their own keys.
 
-/** A one-time password seed or otpauth:// address (password-manager exports, pastes). */
-export const OTP_SECRET_FIELD = 'otpSecret';
 /** A password manager's custom fields, as "name: value" lines. */
 export const SECRET_FIELDS_FIELD = 'secretFields';
 

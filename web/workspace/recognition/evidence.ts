@@ -1,6 +1,6 @@
 // Building evidence: default priorities, connection strings as evidence, and
 // a recognised key's value as evidence for its field.
-import { OTP_SECRET_FIELD } from '../model/sensitiveFields';
+import { OTP_FIELD_KEY } from '../otp/totp';
 import { parseConnection } from './connectionStrings';
 import { dbTypeOfKey, SECRET_FIELDS } from './fieldKeys';
 import type { Evidence, EvidenceSource, ExtractorName } from './recognitionTypes';
@@ -129,7 +129,7 @@ export function fieldEvidence(field: string, rawKey: string, value: string, cont
     const port = portNumber(value);
     return port === undefined ? [] : [claim('port', port)];
   }
-  if (OTP_KEY.test(foldKey(rawKey)) && isOneTimePasswordSeed(value)) return [claim(OTP_SECRET_FIELD, value)];
+  if (OTP_KEY.test(foldKey(rawKey)) && isOneTimePasswordSeed(value)) return [claim(OTP_FIELD_KEY, value)];
   const found: Evidence[] = [];
   if (URL_FIELDS.has(field)) {
     const parts = parseConnection(value);

@@ -1,6 +1,6 @@
 // Which field a written key names: the alias table (table headers, key-value
 // keys, JSON keys), the environment-style keys and the type-field keys.
-import { OTP_SECRET_FIELD } from '../model/sensitiveFields';
+import { OTP_FIELD_KEY } from '../otp/totp';
 import { alphanumericKey, foldKey } from './textRules';
 
 const FIELD_ALIASES: [field: string, aliases: string[]][] = [
@@ -232,7 +232,7 @@ export function resolveTypeFieldKey(key: string): string | undefined {
 export const TYPE_FIELDS = new Set(Object.values(TYPE_FIELD_KEYS));
 
 /** Fields whose values are secrets: never trimmed, never shown in a warning. */
-export const SECRET_FIELDS = new Set(['password', 'secret', 'key', 'apiKey', 'privateKey', OTP_SECRET_FIELD]);
+export const SECRET_FIELDS = new Set(['password', 'secret', 'key', 'apiKey', 'privateKey', OTP_FIELD_KEY]);
 
 const DB_TYPE_BY_KEY_PREFIX: [prefix: string, dbType: string][] = [
   ['postgresql', 'postgresql'],

@@ -1,7 +1,7 @@
 // Paste recognition: a snippet of configuration text becomes field values,
 // a suggested item type with its confidence, and the lines left over.
 import { readLanguage, type Language } from '../../shell/i18n/language';
-import { OTP_SECRET_FIELD } from '../model/sensitiveFields';
+import { OTP_FIELD_KEY } from '../otp/totp';
 import type { ItemType } from '../model/types';
 import {
   extractConnectionStrings,
@@ -21,7 +21,7 @@ import { hostOf, normalizeInput, pathOf, portOf } from './textRules';
 import { rankTypes } from './typeScoring';
 
 /** Without one of these nothing structured was found. */
-const GATE_FIELDS = ['name', 'url', 'loginUrl', 'consoleUrl', 'host', 'database', 'username', 'password', 'privateKey', 'apiKey', 'key', 'secret', 'content', 'provider', OTP_SECRET_FIELD];
+const GATE_FIELDS = ['name', 'url', 'loginUrl', 'consoleUrl', 'host', 'database', 'username', 'password', 'privateKey', 'apiKey', 'key', 'secret', 'content', 'provider', OTP_FIELD_KEY];
 
 /** A JSON object or array: its lines are JSON's, not "key: value" lines. */
 function isJsonDocument(input: RecognitionInput): boolean {

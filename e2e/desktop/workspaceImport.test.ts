@@ -88,7 +88,7 @@ describe('workspace import in the desktop app', () => {
     );
     expect(items).toEqual([
       { name: 'Console', password: CSV_PASSWORD, otp: 'JBSWY3DPEHPK3PXP' },
-      { name: 'Sheet login', password: XLSX_PASSWORD },
+      { name: 'Sheet login', password: XLSX_PASSWORD, otp: '' },
     ]);
     expect(await app.evaluate<string[]>(`[...document.querySelectorAll('[data-testid=dev-workspace-item]')].map((item) => item.textContent.trim())`)).toEqual([
       '账号密码 Console',

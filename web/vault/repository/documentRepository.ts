@@ -56,7 +56,7 @@ export const LOCAL_WRITE_WINDOW_MS = 5000;
 
 export type VaultFiles = Pick<
   RuntimeAdapter['vault'],
-  'exists' | 'mkdir' | 'readText' | 'readBinaryBase64' | 'writeText' | 'writeBinaryBase64' | 'rename' | 'delete'
+  'exists' | 'mkdir' | 'readText' | 'readBinary' | 'writeText' | 'writeBinaryBase64' | 'rename' | 'delete'
 >;
 
 /** The vault state the repository works over; the vault store owns it. */
@@ -158,7 +158,7 @@ export function createDocumentRepository(context: DocumentRepositoryContext) {
   }
 
   async function readFile(path: string): Promise<Uint8Array> {
-    return base64ToBytes(await files().readBinaryBase64(path));
+    return files().readBinary(path);
   }
 
   function isFileMissing(error: unknown): boolean {

@@ -181,9 +181,19 @@ const unlockWithoutDerivation = (nodes: number) => `(async () => {
   await vault.lock();
   await __router.push('/unlock-vault');
   await __frame();
-  const start = performance.now();
+  let start = performance.now();
   const sealed = await __e2eInvoke('vault_read_binary_base64', { relativePath: 'manifest.enc' });
   const channel = performance.now() - start;
+  start = performance.now();
+  const bytes = await new Promise((done, fail) => {
+    const request = new XMLHttpRequest();
+    request.open('GET', window.__ZAREL_NATIVE__.vaultFilesUrl + '?path=manifest.enc');
+    request.responseType = 'arraybuffer';
+    request.onload = () => done(request.response.byteLength);
+    request.onerror = () => fail(new Error('no bytes'));
+    request.send();
+  });
+  const scheme = performance.now() - start;
   const begin = performance.now();
   vault.masterKey = key;
   await vault.loadManifest();
@@ -194,7 +204,7 @@ const unlockWithoutDerivation = (nodes: number) => `(async () => {
   await __router.push('/dashboard');
   await __frame();
   const painted = performance.now();
-  return { channel, base64Length: sealed.length, load: loaded - begin, tree: tree - loaded, paint: painted - tree, total: painted - begin };
+  return { channel, scheme, bytes, base64Length: sealed.length, load: loaded - begin, tree: tree - loaded, paint: painted - tree, total: painted - begin };
 })()`;
 
 async function main(): Promise<void> {
@@ -272,12 +282,15 @@ async function main(): Promise<void> {
 
     // (d) unlock without the key derivation.
     await app.evaluate(pageInvoke);
-    const unlocks: Array<{ channel: number; base64Length: number; load: number; tree: number; paint: number; total: number }> = [];
+    const unlocks: Array<{ channel: number; scheme: number; bytes: number; base64Length: number; load: number; tree: number; paint: number; total: number }> = [];
     for (let i = 0; i < RUNS; i++) unlocks.push(await app.evaluate(unlockWithoutDerivation(populated.nodes)));
-    console.log(`manifest as base64 over the web channel: ${(unlocks[0]!.base64Length / 1024 / 1024).toFixed(2)} MiB`);
+    console.log(
+      `sealed manifest: ${(unlocks[0]!.bytes / 1024 / 1024).toFixed(2)} MiB as bytes, ${(unlocks[0]!.base64Length / 1024 / 1024).toFixed(2)} MiB as base64`,
+    );
     report('unlock without derivation: manifest loaded, tree built, painted', unlocks.map((u) => u.total), UNLOCK_TARGET_MS);
     report('  of which: manifest load (read, decrypt, parse, normalise, journal)', unlocks.map((u) => u.load));
-    report('    for scale: the manifest read alone over the web channel', unlocks.map((u) => u.channel));
+    report('    for scale: the manifest read alone as bytes from the host', unlocks.map((u) => u.scheme));
+    report('    for scale: the manifest read alone as base64 over the web channel', unlocks.map((u) => u.channel));
     report('  of which: the files store builds the tree', unlocks.map((u) => u.tree));
     report('  of which: the dashboard painted', unlocks.map((u) => u.paint));
   } finally {

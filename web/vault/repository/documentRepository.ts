@@ -374,7 +374,8 @@ export function createDocumentRepository(context: DocumentRepositoryContext) {
         await writer.flush(session);
       }
       writer.stop();
-      const stored = await readOptionalFile(MANIFEST_FILE);
+      // Both files are read at once: the journal's round trip hides behind the manifest's.
+      const [stored, journal] = await Promise.all([readOptionalFile(MANIFEST_FILE), readJournal(session)]);
       if (stored === null && options.requireManifest) throw new Error(MANIFEST_MISSING);
       let manifest = defaultEmptyManifest();
       let upgrade = false;
@@ -384,7 +385,6 @@ export function createDocumentRepository(context: DocumentRepositoryContext) {
         manifest = normalizeManifest(raw);
       }
       const version = manifestVersionOf(stored);
-      const journal = await readJournal(session);
       const replay = journal.record ? changesToReplay(journal.record, version) : null;
       if (journal.record && !replay) logger.warn('Ignoring a manifest journal written for another manifest');
       const baseline = createBaseline(manifest);

@@ -67,6 +67,24 @@ describe('faults while flushing', () => {
     expect(await b.read('doc')).toBe(MERGED);
   });
 
+  // Neither is retried by the host: one answer fails the flush.
+  it.each<[string, Fault]>([
+    ['refused with 403', { kind: 'status', status: 403, code: 'AccessDenied' }],
+    ['answered with bytes that are no manifest', { kind: 'status', status: 200, body: 'not a sealed manifest' }],
+  ])('a remote manifest %s stops the flush before anything is uploaded', async (_name, fault) => {
+    const pair = await startPair();
+    const { a, b, proxyA } = pair;
+    await sharedDocument(pair);
+    const before = proxyA.seen.length;
+    proxyA.inject(isKind('manifest download'), [fault]);
+    await expect(a.flush()).rejects.toThrow();
+    await a.setSyncEnabled(false);
+    expect(kindsSince(proxyA, before).filter((request) => request.startsWith('PUT'))).toEqual([]);
+    await a.setSyncEnabled(true);
+    await converge(a, b);
+    expect(await a.read('doc')).toBe(MERGED);
+  });
+
   it('a single dropped connection is retried by the host and the flush succeeds', async () => {
     const pair = await startPair();
     const { a, b, proxyA } = pair;

@@ -117,8 +117,6 @@ export interface SyncVault {
   masterKey(): Uint8Array | null;
   files(): SyncVaultFiles;
   markLocalWrite(path: string): void;
-  /** Writes whatever the repository holds back of the manifest, before it is read whole. */
-  flushManifest(): Promise<void>;
   /** Makes durable what sync changed in the manifest in memory (entries replaced, stamped or removed, the tree). */
   recordSyncChanges(changes: SyncManifestChanges): Promise<void>;
   readDocumentContent(id: string): Promise<string>;
@@ -735,6 +733,16 @@ export function createSyncEngine(options: SyncEngineOptions) {
   async function reconcileDocument(docId: string, remoteManifest: Manifest, action: DocumentAction): Promise<void> {
     const local = vault.manifest()?.docs[docId] ?? null;
     const remoteEntry = remoteManifest.docs[docId] ?? null;
+    const known = remoteSyncConflicts.get(docId);
+    // A conflict already recorded between these two revisions waits for the user; nothing to fetch again.
+    if (
+      known &&
+      (action.kind === 'merge' || action.kind === 'conflict' || action.kind === 'gone') &&
+      known.localRevision === (local?.revisionId ?? 'local') &&
+      known.remoteRevision === (remoteEntry?.revisionId ?? '')
+    ) {
+      return;
+    }
     switch (action.kind) {
       case 'none':
         remoteSyncConflicts.delete(docId);
@@ -1009,18 +1017,18 @@ export function createSyncEngine(options: SyncEngineOptions) {
   async function flushRound(state: SyncState): Promise<boolean> {
     const manifest = requireManifest();
     await checkPlainFiles(state);
-    const pendingDocs = [...unpublishedDocuments(manifest)].filter((docId) => !remoteSyncConflicts.has(docId));
+    const pendingDocs = new Set([...unpublishedDocuments(manifest)].filter((docId) => !remoteSyncConflicts.has(docId)));
     const deletes = deletesOf(state);
     const dirtyFiles = Object.keys(state.files).filter(
       (path) => state.files[path]!.dirty && !remoteSyncConflicts.has(path),
     );
     const treeMark = state.outbox.find((entry) => entry.kind === 'sync-manifest');
-    if (pendingDocs.length === 0 && deletes.length === 0 && dirtyFiles.length === 0 && !treeMark) return false;
+    if (pendingDocs.size === 0 && deletes.length === 0 && dirtyFiles.length === 0 && !treeMark) return false;
 
     const remoteManifest = await readRemoteManifest();
     if (!remoteManifest) {
       // An empty remote gets the whole vault, not only what changed since the last sync.
-      for (const docId of Object.keys(manifest.docs)) if (!pendingDocs.includes(docId)) pendingDocs.push(docId);
+      for (const docId of Object.keys(manifest.docs)) pendingDocs.add(docId);
     }
 
     // Documents the remote moved on for are brought in line first; they are published in a later round.
@@ -1146,7 +1154,6 @@ export function createSyncEngine(options: SyncEngineOptions) {
   async function runFlush(): Promise<void> {
     await queueChain;
     if (!canSync()) return;
-    await vault.flushManifest();
     const state = await stateStore.load();
     try {
       let rounds = 0;
@@ -1215,7 +1222,6 @@ export function createSyncEngine(options: SyncEngineOptions) {
   async function pull(): Promise<void> {
     if (!canSync()) return;
     await queueChain;
-    await vault.flushManifest();
     const state = await stateStore.load();
     const remoteManifest = await readRemoteManifest();
     const unchanged = remoteUnchanged;
@@ -1401,8 +1407,7 @@ export function createSyncEngine(options: SyncEngineOptions) {
     requireOpenVault();
     return inTurn(async () => {
       await queueChain;
-      await vault.flushManifest();
-      const id = vaultId();
+        const id = vaultId();
       const manifest = requireManifest();
       const files = vault.files();
       const state = await stateStore.load();
@@ -1493,8 +1498,7 @@ export function createSyncEngine(options: SyncEngineOptions) {
     requireOpenVault();
     return inTurn(async () => {
       await queueChain;
-      await vault.flushManifest();
-      const id = vaultId();
+        const id = vaultId();
       const files = vault.files();
       const state = await stateStore.load();
       const remoteManifest = await readRemoteManifest();

@@ -280,6 +280,9 @@ const handlers: { [C in DeviceCommand]: Handler<C> } = {
       await opened.repository.settle();
       await opened.repository.flushManifest();
       opened.repository.dropKeys();
+      opened.state.manifest = null;
+      opened.state.masterKey?.fill(0);
+      opened.state.masterKey = null;
       await opened.bridge.stop();
     }
     return null;

@@ -85,6 +85,34 @@ describe('faults while flushing', () => {
     expect(await a.read('doc')).toBe(MERGED);
   });
 
+  it('a service that refuses the conditional manifest upload (412) makes the flush read the remote again', async () => {
+    const pair = await startPair();
+    const { a, b, proxyA } = pair;
+    await sharedDocument(pair);
+    await b.flush();
+    const before = proxyA.seen.length;
+    proxyA.inject(isKind('manifest upload'), [{ kind: 'status', status: 412, code: 'PreconditionFailed' }]);
+    await a.flush();
+    const sent = proxyA.seen.slice(before);
+    expect(sent.filter(isKind('manifest upload'))[0]!.headers['if-match']).toBeDefined();
+    expect(sent.filter(isKind('manifest upload')).length).toBeGreaterThan(1);
+    await converge(a, b);
+    expect(await a.read('doc')).toBe(MERGED);
+  });
+
+  it('a service that does not know conditional uploads (501) gets them without conditions', async () => {
+    const pair = await startPair();
+    const { a, b, proxyA } = pair;
+    await sharedDocument(pair);
+    const before = proxyA.seen.length;
+    proxyA.inject(isKind('manifest upload'), [{ kind: 'status', status: 501, code: 'NotImplemented' }]);
+    await a.flush();
+    const uploads = proxyA.seen.slice(before).filter(isKind('manifest upload'));
+    expect(uploads.map((request) => request.headers['if-match'] !== undefined)).toEqual([true, false]);
+    await converge(a, b);
+    expect(await b.read('doc')).toBe(MERGED);
+  });
+
   it('a single dropped connection is retried by the host and the flush succeeds', async () => {
     const pair = await startPair();
     const { a, b, proxyA } = pair;

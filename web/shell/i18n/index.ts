@@ -2,6 +2,8 @@ import { createI18n } from 'vue-i18n';
 import { editorPageMessages } from '../../editor/page/editorPageMessages';
 import { presentMessages } from '../../editor/page/presentMessages';
 import { filesMessages } from '../../files/filesMessages';
+import { importMessages } from '../../workspace/import/importMessages';
+import { recognitionMessages } from '../../workspace/recognition/recognitionMessages';
 import { workspaceMessages } from '../../workspace/workspaceMessages';
 import enUS from './en-US';
 import { readLanguage, type Language } from './language';
@@ -32,6 +34,8 @@ function catalogue(base: MessageSchema, language: Language): MessageSchema {
     editorPageMessages[language],
     presentMessages[language],
     workspaceMessages[language],
+    recognitionMessages[language],
+    importMessages[language],
   );
 }
 

@@ -71,7 +71,6 @@ const UNDEFERRED_REASONS: ReadonlySet<string> = new Set(['manual', 'current-file
 const MAX_FLUSH_ROUNDS = 4;
 const PULLED_WORKSPACE_FILES = [WORKSPACE_META_FILE, WORKSPACE_DATA_FILE] as const;
 
-
 export type SyncPathState = 'idle' | 'pending' | 'syncing' | 'error';
 
 export interface PathSyncStatus {
@@ -1338,7 +1337,6 @@ export function createSyncEngine(options: SyncEngineOptions) {
     await saveState();
   }
 
-
   // --- whole vault -----------------------------------------------------------------------------
 
   function requireOpenVault(): Manifest {
@@ -1386,7 +1384,7 @@ export function createSyncEngine(options: SyncEngineOptions) {
     requireOpenVault();
     return inTurn(async () => {
       await queueChain;
-        const id = vaultId();
+      const id = vaultId();
       const manifest = requireManifest();
       const files = vault.files();
       const state = await stateStore.load();
@@ -1477,7 +1475,7 @@ export function createSyncEngine(options: SyncEngineOptions) {
     requireOpenVault();
     return inTurn(async () => {
       await queueChain;
-        const id = vaultId();
+      const id = vaultId();
       const files = vault.files();
       const state = await stateStore.load();
       const remoteManifest = await readRemoteManifest();

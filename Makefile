@@ -50,6 +50,7 @@ bench: build
 	npx tsx bench/s3.ts
 	npx tsx bench/editor.ts
 	npx tsx bench/merge.ts
+	npx tsx bench/workspace.ts
 
 clean:
 	rm -rf $(BUILD)

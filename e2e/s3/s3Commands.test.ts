@@ -201,7 +201,7 @@ describe('upload', () => {
       [{ ...file, path: null }, config(), 'No file content provided'],
       [{ ...file, buffer: [1] }, config({ bucket: '  ' }), 'Bucket is required'],
       [{ ...file, buffer: [1, 256] }, config(), 'invalid args `file` for command `s3_upload`: field `buffer`: invalid value: expected integers 0-255'],
-      [{ ...file, buffer: 'AA=' }, config(), 'invalid args `file` for command `s3_upload`: field `buffer`: invalid base64'],
+      [{ ...file, buffer: 'AA=' }, config(), 'invalid args `file` for command `s3_upload`: field `buffer`: Invalid base64: invalid length'],
       [{ ...file, buffer: 7 }, config(), 'invalid args `file` for command `s3_upload`: field `buffer`: invalid type'],
       [{ type: 'text/plain', buffer: [1] }, config(), 'invalid args `file` for command `s3_upload`: field `name`: missing required key name'],
     ];

@@ -1,5 +1,5 @@
 // The workspace store over a real vault, through the host commands of zarel-bridge.
-import { mkdtemp, readFile, rm, stat, writeFile } from 'node:fs/promises';
+import { mkdir, mkdtemp, readFile, rm, stat, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createPinia, setActivePinia } from 'pinia';
@@ -90,8 +90,7 @@ describe.skipIf(bridgeMissing)('workspace store in a vault', { timeout: 60_000 }
     const { vault, workspace } = await openVault();
     expect(workspace.projects).toEqual([]);
     expect(workspace.loadError).toBeNull();
-    await expect(stat(onDisk(WORKSPACE_DATA_FILE))).rejects.toThrow();
-    await expect(stat(onDisk(WORKSPACE_META_FILE))).rejects.toThrow();
+    await expect(stat(onDisk(DEV_WORKSPACE_DIR))).rejects.toThrow();
 
     const project = await workspace.addProject(undefined, 'Storefront', { affiliation: ' ACME ', tags: ['shop'] });
     await workspace.setCurrentProject(project.id);
@@ -214,6 +213,7 @@ describe.skipIf(bridgeMissing)('workspace store in a vault', { timeout: 60_000 }
       },
       personalItems: [{ id: 'r1', type: 'server', name: 'Rotating', lastRotatedAt: 1000, rotationIntervalDays: 1, nextRotationAt: 5 }],
     };
+    await mkdir(onDisk(DEV_WORKSPACE_DIR));
     await writeFile(onDisk(WORKSPACE_DATA_FILE), await sealWorkspaceData(old as unknown as WorkspaceData, vault.masterKey!));
 
     await workspace.reloadFromDisk();

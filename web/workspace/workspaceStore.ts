@@ -61,7 +61,6 @@ import { upgradeWorkspaceData } from './model/upgrade';
 import { validateItem } from './model/validation';
 import { buildPackage, checkPackage, PACKAGE_FILE_NAME, serializePackage, summarizePackage } from './model/workspacePackage';
 import {
-  DEV_WORKSPACE_DIR,
   readProjectSummary,
   readWorkspaceData,
   sealWorkspaceData,
@@ -360,8 +359,8 @@ export const useWorkspaceStore = defineStore('devWorkspace', () => {
   async function runInit(): Promise<void> {
     if (!vault.isUnlocked) throw new Error(VAULT_LOCKED);
     const started = session;
-    await files().mkdir(DEV_WORKSPACE_DIR);
-    ensureSession(started);
+    // The folder "dev-workspace" is made by the first write into it, so a vault
+    // whose workspace was never changed holds nothing of it.
     loadLocalUsage();
     await reloadFromDisk();
     ensureSession(started);
@@ -756,7 +755,6 @@ export const useWorkspaceStore = defineStore('devWorkspace', () => {
     currentProjectModule.value = 'all';
     currentWorkspaceScope.value = 'project';
     setCustomTemplates(data.customTemplates);
-    await files().mkdir(DEV_WORKSPACE_DIR);
     const written = commit(data, BOTH);
     selectDefaultProject();
     await written;

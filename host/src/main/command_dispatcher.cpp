@@ -61,7 +61,7 @@ std::optional<std::string> CommandArgs::optionalBytes(const char* key) const {
     try {
       return decodeBase64Strict(value->get_ref<const std::string&>());
     } catch (const CommandError& e) {
-      fail(key, std::string("invalid base64: ") + e.what());
+      fail(key, e.what());
     }
   }
   if (!value->is_array()) fail(key, "invalid type: expected base64 text, an array of bytes or null");

@@ -1,3 +1,4 @@
+import { fromHex, toHex } from './hex';
 import { defaultKdfRunner, type KdfRunner } from './kdfRunner';
 import {
   CANNOT_DECRYPT,
@@ -95,7 +96,7 @@ export class CryptoService {
     const bytes = typeof plaintext === 'string' ? sodium.from_string(plaintext) : plaintext;
     try {
       const { nonce, ciphertext } = this.seal(sodium, bytes, key);
-      return { nonce: sodium.to_hex(nonce), ciphertext: sodium.to_hex(ciphertext) };
+      return { nonce: toHex(nonce), ciphertext: toHex(ciphertext) };
     } finally {
       if (bytes !== plaintext) bytes.fill(0);
     }
@@ -138,8 +139,8 @@ export class CryptoService {
     let nonce: Uint8Array;
     let ciphertext: Uint8Array;
     try {
-      nonce = sodium.from_hex(sealed.nonce);
-      ciphertext = sodium.from_hex(sealed.ciphertext);
+      nonce = fromHex(sealed.nonce);
+      ciphertext = fromHex(sealed.ciphertext);
     } catch {
       // Malformed hexadecimal is damaged data, reported like any other.
       throw new Error(CANNOT_DECRYPT);

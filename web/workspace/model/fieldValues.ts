@@ -5,6 +5,11 @@ import type { FieldValue, FieldValues, ItemDraft } from './types';
 /** Anything with an item's shape: a stored item, a draft, a row being imported. */
 export type FieldSource = { fields?: unknown; [key: string]: unknown };
 
+/** A value at the top level of an item or draft. */
+export function topLevel(source: FieldSource, key: string): unknown {
+  return Object.hasOwn(source, key) ? source[key] : undefined;
+}
+
 /** A key that can be written into a plain object without reaching its prototype. */
 export function isSafeKey(key: string): boolean {
   return key !== '__proto__';
@@ -22,7 +27,7 @@ function fieldsOf(source: FieldSource): Record<string, unknown> | undefined {
 export function readField(source: FieldSource, key: string): unknown {
   const fields = fieldsOf(source);
   if (fields && Object.hasOwn(fields, key)) return fields[key];
-  return Object.hasOwn(source, key) ? source[key] : undefined;
+  return topLevel(source, key);
 }
 
 /** The value as trimmed text: numbers and booleans as written, anything else empty. */

@@ -59,7 +59,8 @@ export interface Project {
   updatedAt: number;
 }
 
-export interface WorkspaceItem {
+// A type alias rather than an interface, so that an item passes where any record with `fields` is read.
+export type WorkspaceItem = {
   id: string;
   name: string;
   /** The module; normally an `ItemType`, kept as stored otherwise. */
@@ -83,7 +84,7 @@ export interface WorkspaceItem {
   updatedAt: number;
   lastAccessedAt?: number;
   relatedDocIds?: string[];
-}
+};
 
 /** The twenty names an item keeps at its top level; everything else lives in `fields`. */
 export const RESERVED_ITEM_FIELDS: readonly (keyof WorkspaceItem)[] = [

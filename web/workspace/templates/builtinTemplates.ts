@@ -2,6 +2,7 @@
 // their texts in both languages. `templateCatalogue` turns these into the
 // records of the current language.
 import type { FieldValue } from '../model/types';
+import { OTP_FIELD_KEY } from '../otp/totp';
 import type { Bilingual } from './bilingual';
 import type { CategoryId, FieldCondition, FieldType, TemplateCapability } from './templateTypes';
 
@@ -184,6 +185,8 @@ export const TEMPLATE_SPECS: TemplateSpec[] = [
       username({ required: true }),
       password({ required: true }),
       url('loginUrl', ['登录地址', 'Login URL']),
+      // The account's authenticator secret: the card shows its current one-time code.
+      secretPassword(OTP_FIELD_KEY, ['一次性密码密钥 / otpauth 链接', 'One-time password secret / otpauth URI']),
     ],
   },
   {

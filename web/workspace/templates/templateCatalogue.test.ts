@@ -79,7 +79,7 @@ describe('built-in catalogue', () => {
     expect(secrets).toMatchObject({
       'admin-panel': ['password'],
       'tls-certificate': ['content', 'secret'],
-      'login-account': ['password'],
+      'login-account': ['password', 'otpSecret'],
       'access-credential': ['key', 'secret'],
       'oauth-application': ['clientSecret'],
       database: ['password'],

@@ -104,11 +104,18 @@ function builtins(language: Language) {
 
 let customTemplates: TemplateRecord[] = [];
 let customById = new Map<string, TemplateRecord>();
+let customVersion = 0;
 
 /** Replaces the published custom templates (the workspace store calls this after every load and change). */
 export function setCustomTemplates(templates: readonly TemplateRecord[]): void {
   customTemplates = templates.map((template) => ({ ...template, source: 'custom' }));
   customById = new Map(customTemplates.map((template) => [template.id, template]));
+  customVersion += 1;
+}
+
+/** Changes whenever the custom templates are replaced: what is derived from templates is stale then. */
+export function catalogueVersion(): number {
+  return customVersion;
 }
 
 export function getCustomTemplates(): readonly TemplateRecord[] {
@@ -223,6 +230,15 @@ function providerMatches(spec: ProviderSpec, provider: string): boolean {
  */
 export function findProvider(platformType: string, provider: string, language: Language = readLanguage()): ProviderDefinition | undefined {
   if (!provider) return undefined;
+  const key = `${language}\u0000${platformType}\u0000${provider}`;
+  if (!foundProviders.has(key)) foundProviders.set(key, lookUpProvider(platformType, provider, language));
+  return foundProviders.get(key);
+}
+
+// The catalogues never change, so a provider once looked up stays found (or not found).
+const foundProviders = new Map<string, ProviderDefinition | undefined>();
+
+function lookUpProvider(platformType: string, provider: string, language: Language): ProviderDefinition | undefined {
   for (const template of TEMPLATE_SPECS) {
     if (template.defaultValues?.platformType !== platformType) continue;
     const spec = TEMPLATE_PROVIDERS[template.id]?.find((candidate) => providerMatches(candidate, provider));

@@ -12,6 +12,8 @@ export function useWorkspaceDocuments() {
   const router = useRouter();
   const { t } = useI18n();
 
+  /** Documents that exist and are out of the trash. */
+  const liveDocIds = computed(() => files.liveDocumentIds);
   /** Live document id to its name, for labels. */
   const docNames = computed(() => new Map([...files.liveDocumentIds].map((id) => [id, files.getNodeById(id)?.name ?? id])));
   /** Live document id to its path (or name), for the item search. */
@@ -39,5 +41,5 @@ export function useWorkspaceDocuments() {
     await router.push(categoryRoute(documentCategory(index, node)));
   }
 
-  return { docNames, docPaths, existingDocIds, documentOrWarn, openInEditor };
+  return { liveDocIds, docNames, docPaths, existingDocIds, documentOrWarn, openInEditor };
 }

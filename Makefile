@@ -2,7 +2,7 @@
 SHELL := /bin/bash
 BUILD := build
 
-.PHONY: all setup web host build run test test-host test-web test-browser test-s3 test-e2e bench clean
+.PHONY: all setup web host build run test test-host test-web test-browser test-s3 test-sync test-e2e bench clean
 
 all: build
 
@@ -33,6 +33,9 @@ test-browser: build
 test-s3: build
 	npm run test:s3
 
+test-sync: build
+	npm run test:sync
+
 test-e2e: build
 	npm run test:e2e
 
@@ -41,6 +44,7 @@ test: build
 	npm run test:unit
 	npm run test:browser
 	npm run test:s3
+	npm run test:sync
 	npm run test:e2e
 
 bench: build
@@ -48,6 +52,7 @@ bench: build
 	npx tsx bench/kdf.ts
 	npx tsx bench/repository.ts
 	npx tsx bench/s3.ts
+	npx tsx bench/sync.ts
 	npx tsx bench/editor.ts
 	npx tsx bench/merge.ts
 	npx tsx bench/workspace.ts

@@ -1,7 +1,10 @@
 // Stands between the bridge and the S3 server and misbehaves on demand:
 // error statuses, dropped or reset connections, answers cut short, silence
 // and trickles. Faults queued with `script` serve the next requests in
-// turn; after them `fault` serves every request.
+// turn; faults given to `inject` serve the next requests of a kind; after
+// them `fault` serves every request. It can also hold a chosen request until
+// the test lets it through, so that the order of two clients' requests is
+// chosen, not hoped for, and it counts the requests and body bytes it forwards.
 import { createServer, request, type IncomingHttpHeaders, type IncomingMessage, type ServerResponse } from 'node:http';
 import type { AddressInfo, Socket } from 'node:net';
 
@@ -21,6 +24,21 @@ export interface SeenRequest {
   headers: IncomingHttpHeaders;
 }
 
+export interface HeldRequest extends SeenRequest {
+  /** Lets the request go on: to the server, or to `fault` when one is given. */
+  release(fault?: Fault): void;
+}
+
+export type RequestMatcher = (request: SeenRequest) => boolean;
+
+export interface Traffic {
+  requests: number;
+  /** Request body bytes sent on to the server. */
+  bytesUp: number;
+  /** Response body bytes received from the server. */
+  bytesDown: number;
+}
+
 export interface FaultProxy {
   endpoint: string;
   fault: Fault;
@@ -30,6 +48,11 @@ export interface FaultProxy {
   connections: number;
   /** Faults for the next requests, one each, before `fault` applies again. */
   script(faults: Fault[]): void;
+  /** The next requests that `matches` meet these faults, one each. */
+  inject(matches: RequestMatcher, faults: Fault[]): void;
+  /** Resolves when the next request that `matches` arrives; it waits there until released. */
+  hold(matches: RequestMatcher): Promise<HeldRequest>;
+  traffic: Traffic;
   stop(): Promise<void>;
 }
 
@@ -41,6 +64,8 @@ export async function startFaultProxy(upstreamPort: number): Promise<FaultProxy>
   const sockets = new Set<Socket>();
   const timers = new Set<NodeJS.Timeout>();
   let scripted: Fault[] = [];
+  const holds: { matches: RequestMatcher; reached: (held: HeldRequest) => void }[] = [];
+  const injected: { matches: RequestMatcher; faults: Fault[] }[] = [];
   const proxy: FaultProxy = {
     endpoint: '',
     fault: { kind: 'pass' },
@@ -49,6 +74,9 @@ export async function startFaultProxy(upstreamPort: number): Promise<FaultProxy>
     script: (faults) => {
       scripted = [...faults];
     },
+    inject: (matches, faults) => void injected.push({ matches, faults: [...faults] }),
+    hold: (matches) => new Promise((reached) => holds.push({ matches, reached })),
+    traffic: { requests: 0, bytesUp: 0, bytesDown: 0 },
     stop: async () => {},
   };
 
@@ -56,6 +84,9 @@ export async function startFaultProxy(upstreamPort: number): Promise<FaultProxy>
     const outgoing = request(
       { host: '127.0.0.1', port: upstreamPort, method: incoming.method, path: incoming.url, headers: incoming.headers },
       (upstream) => {
+        upstream.on('data', (chunk: Buffer) => {
+          proxy.traffic.bytesDown += chunk.length;
+        });
         if (!truncate) {
           answer.writeHead(upstream.statusCode ?? 502, upstream.headers);
           upstream.pipe(answer);
@@ -73,6 +104,9 @@ export async function startFaultProxy(upstreamPort: number): Promise<FaultProxy>
       },
     );
     outgoing.on('error', () => answer.socket?.destroy());
+    incoming.on('data', (chunk: Buffer) => {
+      proxy.traffic.bytesUp += chunk.length;
+    });
     incoming.pipe(outgoing);
   };
 
@@ -89,9 +123,24 @@ export async function startFaultProxy(upstreamPort: number): Promise<FaultProxy>
     timers.add(timer);
   };
 
-  const server = createServer((incoming, answer) => {
-    proxy.seen.push({ method: incoming.method ?? '', url: incoming.url ?? '', headers: incoming.headers });
-    const fault = scripted.shift() ?? proxy.fault;
+  /** Waits while the request is held; gives the fault it was released to, if any. */
+  const heldUntilReleased = (request: SeenRequest): Promise<Fault | undefined> => {
+    const at = holds.findIndex((hold) => hold.matches(request));
+    if (at === -1) return Promise.resolve(undefined);
+    const [hold] = holds.splice(at, 1);
+    return new Promise((release) => hold!.reached({ ...request, release }));
+  };
+
+  const injectedFault = (request: SeenRequest): Fault | undefined => {
+    const rule = injected.find((candidate) => candidate.matches(request) && candidate.faults.length > 0);
+    return rule?.faults.shift();
+  };
+
+  const server = createServer(async (incoming, answer) => {
+    const request = { method: incoming.method ?? '', url: incoming.url ?? '', headers: incoming.headers };
+    proxy.seen.push(request);
+    proxy.traffic.requests += 1;
+    const fault = (await heldUntilReleased(request)) ?? injectedFault(request) ?? scripted.shift() ?? proxy.fault;
     switch (fault.kind) {
       case 'pass':
       case 'truncate':

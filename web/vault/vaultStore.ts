@@ -6,16 +6,20 @@ import { markRaw, ref, shallowRef } from 'vue';
 import { browserStorage } from '../runtime/browserStorage';
 import { createLogger } from '../runtime/logger';
 import { runtimeBridge } from '../runtime/runtimeBridge';
+import { threeWayMerge } from '../sync/lineMerge';
 import { useSettingsStore } from '../sync/settingsStore';
+import type { PathSyncStatus } from '../sync/syncEngine';
+import { createVaultSync } from '../sync/vaultSync';
 import { criticalOperations } from './critical/criticalOperation';
 import { cryptoService, dropKey, withKey } from './crypto/cryptoService';
 import { NEW_VAULT_KDF_PARAMS, vaultKeyring } from './crypto/vaultKeys';
 import { runBeforeLockHooks } from './beforeLock';
+import { getDeviceId } from './layout/deviceId';
 import type { Manifest } from './layout/manifest';
 import { MANIFEST_FILE, VAULT_CONFIG_FILE, VAULT_DIRECTORIES } from './layout/paths';
 import { VAULT_CIPHER, VAULT_CONFIG_VERSION, type VaultConfig } from './layout/vaultConfig';
 import { createDocumentRepository } from './repository/documentRepository';
-import { connectedSyncOutbox } from './repository/syncOutbox';
+import { connectedSyncOutbox, connectSyncOutbox } from './repository/syncOutbox';
 import { classifyVaultError, vaultConfigProblem, type VaultConfigProblem } from './vaultErrors';
 
 export const AUTO_LOCK_KEY = 'zarel_auto_lock_duration';
@@ -83,6 +87,35 @@ export const useVaultStore = defineStore('vault', () => {
   // A critical operation uploads, downloads or replaces vault files: the manifest on disk must be whole first.
   criticalOperations.onBeforeRun(() => repository.flushManifest());
 
+  // --- remote sync: the engine over this store's state ------------------------------------------
+
+  const sync = createVaultSync({
+    repository,
+    host,
+    vaultId: () => vaultConfig.value?.vaultId ?? null,
+    isUnlocked: () => isUnlocked.value,
+    manifest: () => manifest.value,
+    masterKey: () => masterKey.value,
+    deviceId: getDeviceId,
+    s3Config: () => settings.getS3ConfigSnapshot(),
+    hasNativeHost: () => runtimeBridge.runtime.hasNativeHost,
+    isCriticalOperationActive: () => criticalOperations.isActive.value,
+    merge: threeWayMerge,
+  });
+  const remoteSync = sync.engine;
+  connectSyncOutbox(sync.outbox);
+
+  function getRemoteSyncStatusForPath(path: string): PathSyncStatus {
+    return remoteSync.remoteSyncStatus.get(path.replace(/\\/g, '/')) ?? { state: 'idle' };
+  }
+
+  function getDocRemoteSyncStatus(docId: string): PathSyncStatus {
+    const file = manifest.value?.docs[docId]?.file;
+    return file ? getRemoteSyncStatusForPath(file) : { state: 'idle' };
+  }
+
+  // ---------------------------------------------------------------------------------------------
+
   async function init(): Promise<void> {
     if (!runtimeBridge.runtime.hasNativeHost || initialized) return;
     vaultRoot.value = await host().vault.getRoot();
@@ -122,6 +155,7 @@ export const useVaultStore = defineStore('vault', () => {
   }
 
   function clearSession(): void {
+    remoteSync.resetRemoteSyncState();
     const key = masterKey.value;
     masterKey.value = null;
     isUnlocked.value = false;
@@ -441,5 +475,28 @@ export const useVaultStore = defineStore('vault', () => {
     setCurrentDocId,
     getBlockKey,
     ...repository.operations,
+    uploadAllToS3: remoteSync.uploadAllToS3,
+    downloadAllFromS3: remoteSync.downloadAllFromS3,
+    pullRemoteChanges: remoteSync.pullRemoteChanges,
+    flushOutbox: remoteSync.flushOutbox,
+    syncNow: remoteSync.syncNow,
+    deferRemoteFlush: sync.deferRemoteFlush,
+    uploadDocToS3: remoteSync.uploadDocToS3,
+    downloadDocFromS3: remoteSync.downloadDocFromS3,
+    downloadVaultFileFromS3: remoteSync.downloadVaultFileFromS3,
+    uploadToS3Now: remoteSync.uploadToS3Now,
+    downloadS3Object: remoteSync.downloadS3Object,
+    readRemoteManifest: remoteSync.readRemoteManifest,
+    remoteSyncStatus: remoteSync.remoteSyncStatus,
+    getRemoteSyncStatusForPath,
+    getDocRemoteSyncStatus,
+    remoteSyncConflicts: remoteSync.remoteSyncConflicts,
+    recordRemoteConflict: remoteSync.recordRemoteConflict,
+    resolveRemoteSyncConflict: remoteSync.resolveRemoteSyncConflict,
+    listDocumentRevisions: remoteSync.listDocumentRevisions,
+    readDocumentRevision: remoteSync.readDocumentRevision,
+    restoreDocumentRevision: remoteSync.restoreDocumentRevision,
+    pruneRevisionCopies: remoteSync.pruneRevisionCopies,
+    pruneRevisionCopiesIfDue: remoteSync.pruneRevisionCopiesIfDue,
   };
 });

@@ -40,6 +40,8 @@ export interface BridgeProcess {
   dataHome: string;
   /** Everything the bridge wrote to its error stream so far (its debug log lands there). */
   stderr(): string;
+  /** Bytes of requests sent to the host and of replies and events read from it so far. */
+  traffic(): { toHost: number; fromHost: number };
   /** Publishes the channel the way the desktop host does, as `__ZAREL_NATIVE__`. */
   install(platform?: string): void;
   uninstall(): void;
@@ -67,9 +69,11 @@ export async function startBridge(): Promise<BridgeProcess> {
     stderrText += chunk;
   });
 
+  const traffic = { toHost: 0, fromHost: 0 };
   const replied = createSignal<[string, boolean, string]>();
   const hostEvent = createSignal<[string, string]>();
   createInterface({ input: child.stdout }).on('line', (line) => {
+    traffic.fromHost += Buffer.byteLength(line) + 1;
     if (!line.trim()) return;
     const message = JSON.parse(line) as BridgeLine;
     if ('event' in message) {
@@ -83,7 +87,9 @@ export async function startBridge(): Promise<BridgeProcess> {
 
   const channel: HostChannel = {
     invoke(requestId, command, argsJson) {
-      child.stdin.write(`${JSON.stringify({ id: requestId, cmd: command, args: JSON.parse(argsJson) })}\n`);
+      const line = `${JSON.stringify({ id: requestId, cmd: command, args: JSON.parse(argsJson) })}\n`;
+      traffic.toHost += Buffer.byteLength(line);
+      child.stdin.write(line);
     },
     replied: replied.signal,
     hostEvent: hostEvent.signal,
@@ -94,6 +100,7 @@ export async function startBridge(): Promise<BridgeProcess> {
     pid: child.pid!,
     dataHome,
     stderr: () => stderrText,
+    traffic: () => ({ ...traffic }),
     install(platform = 'linux') {
       const native: NativeHostObject = Object.freeze({
         platform,

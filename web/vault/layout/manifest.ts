@@ -1,5 +1,7 @@
 // The manifest (plaintext of "manifest.enc"): document index, document tree
 // and expanded folders, with its normalisation and version rules.
+import type { RevisionClock } from '../../sync/revisionClock';
+import type { SyncStamp } from '../../sync/revisionAncestry';
 import { getDeviceId } from './deviceId';
 
 export const MANIFEST_VERSION = 1;
@@ -19,6 +21,10 @@ export interface DocumentEntry {
   docKeyEnc: string;
   deleted?: boolean;
   deletedAt?: number;
+  /** Remote sync: the clock of the revision, in a manifest as uploaded. */
+  syncClock?: RevisionClock;
+  /** Remote sync: the last revision both sides agreed on, in the local manifest. */
+  syncBase?: SyncStamp;
 }
 
 export interface TreeNode {

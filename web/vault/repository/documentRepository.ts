@@ -45,6 +45,8 @@ export const VAULT_CONFIG_UNAVAILABLE = 'Vault config unavailable';
 export const VAULT_ROOT_UNAVAILABLE = 'Vault root unavailable';
 /** A vault whose manifest must exist (its password is verified by opening it) has none. */
 export const MANIFEST_MISSING = 'Manifest missing';
+/** A write that expected another revision of the document: someone wrote it meanwhile. */
+export const DOCUMENT_CHANGED = 'Document changed meanwhile';
 
 /** How the host's file errors end for a missing file (ENOENT and ERROR_FILE_NOT_FOUND are both 2). */
 const FILE_NOT_FOUND_SUFFIX = '(os error 2)';
@@ -82,6 +84,16 @@ export interface WriteDocumentOptions {
   queueRemote?: boolean;
   preserveRevisionId?: boolean;
   parentRevisionId?: string;
+  /** Write only over this revision; any other fails with DOCUMENT_CHANGED (sync's merges). */
+  expectRevisionId?: string;
+}
+
+/** What the sync engine changed in the manifest, to be recorded. */
+export interface SyncManifestChanges {
+  documents: ReadonlySet<string>;
+  /** Document id to the path its file had. */
+  removed: ReadonlyMap<string, string>;
+  tree: boolean;
 }
 
 export interface LoadManifestOptions {
@@ -630,6 +642,9 @@ export function createDocumentRepository(context: DocumentRepositoryContext) {
     options: WriteDocumentOptions = {},
   ): Promise<void> {
     return queuedDocumentOperation(id, async (session) => {
+      if (options.expectRevisionId !== undefined && currentManifest(session).docs[id]?.revisionId !== options.expectRevisionId) {
+        throw new Error(DOCUMENT_CHANGED);
+      }
       const entry = await ensureEntry(session, id, false);
       await withKey(await docKeyFor(session, id), async (docKey) => {
         const baseRevisionId = entry.revisionId;
@@ -750,8 +765,34 @@ export function createDocumentRepository(context: DocumentRepositoryContext) {
           logger.warn(`Purged document ${id}: its file ${place} could not be removed`, error);
         });
       }
-      await outbox().enqueueDelete(entry.file);
+      await outbox().enqueueDelete(entry.file, entry);
       await outbox().enqueueManifest();
+    });
+  }
+
+  /** Runs `work` once every earlier operation on the document has settled, and before any later one starts. */
+  function runExclusive<T>(id: string, work: () => Promise<T>): Promise<T> {
+    return inDocumentQueue(id, work);
+  }
+
+  /** Zeroes and forgets the cached key of a document whose entry was replaced. */
+  function dropDocumentKey(id: string): void {
+    dropKey(keyCache.get(id));
+    keyCache.delete(id);
+  }
+
+  /**
+   * Makes durable what the remote sync engine changed in the manifest in
+   * memory: entries it replaced or stamped, entries it removed (with the path
+   * their file had), the tree it merged.
+   */
+  async function recordSyncChanges(changes: SyncManifestChanges): Promise<void> {
+    await sessions.run(async (session) => {
+      writer.loadedManifest(session);
+      for (const id of changes.documents) writer.recordDocument(id);
+      for (const [id, file] of changes.removed) writer.recordDocument(id, file);
+      if (changes.tree) writer.recordTree();
+      await writer.commit(session);
     });
   }
 
@@ -811,6 +852,9 @@ export function createDocumentRepository(context: DocumentRepositoryContext) {
     startEmptyManifest,
     settle,
     dropKeys,
+    runExclusive,
+    dropDocumentKey,
+    recordSyncChanges,
   };
 }
 

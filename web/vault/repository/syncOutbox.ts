@@ -1,4 +1,5 @@
 // What the repository hands to the remote sync engine after each local change.
+import type { DocumentEntry } from '../layout/manifest';
 
 export type FlushMode = 'immediate' | 'debounced';
 
@@ -29,8 +30,8 @@ export type OutboxUpload = FileUpload | DocumentUpload;
 
 export interface SyncOutbox {
   enqueueUpload(upload: OutboxUpload): Promise<void> | void;
-  /** The relative path of a file that no longer exists locally. */
-  enqueueDelete(relativePath: string): Promise<void> | void;
+  /** The relative path of a file that no longer exists locally; for a purged document, its entry as it was. */
+  enqueueDelete(relativePath: string, purgedEntry?: DocumentEntry): Promise<void> | void;
   /** The manifest is to be uploaded. */
   enqueueManifest(): Promise<void> | void;
 }

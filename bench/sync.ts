@@ -1,0 +1,115 @@
+// Prints remote sync figures on loopback (s3rver, a counting proxy in front
+// of each device) for vaults of 10, 100 and 1,000 documents of 4 KB: the
+// first full upload, a flush of one edit, a pull with nothing new, and a
+// full download. Each figure is the median of several runs; requests and
+// bytes are those the proxy saw (bodies only), plus the bytes that crossed
+// between the page code and its host.
+import { startFaultProxy, type FaultProxy } from '../e2e/s3/faultProxy';
+import { startS3Server } from '../e2e/s3/s3Server';
+import { BUCKET, Device, deviceProfile } from '../e2e/sync/devices';
+
+const SIZES = (process.env.BENCH_SIZES ?? '10,100,1000').split(',').map(Number);
+const UPLOAD_RUNS = 3;
+const FLUSH_RUNS = 7;
+const PULL_RUNS = 7;
+const DOWNLOAD_RUNS = 3;
+const DOC_BYTES = 4096;
+
+function median(values: number[]): number {
+  const sorted = [...values].sort((a, b) => a - b);
+  const middle = sorted.length >> 1;
+  return sorted.length % 2 ? sorted[middle]! : (sorted[middle - 1]! + sorted[middle]!) / 2;
+}
+
+function report(label: string, value: string): void {
+  console.log(`${label.padEnd(62)} ${value}`);
+}
+
+interface Measure {
+  ms: number;
+  requests: number;
+  bytesUp: number;
+  bytesDown: number;
+  page: number;
+}
+
+/** Runs `work` and gives its time and the traffic it caused at the proxy and across the bridge. */
+async function measure(proxy: FaultProxy, device: Device, work: () => Promise<unknown>): Promise<Measure> {
+  const before = { ...proxy.traffic };
+  const pageBefore = await device.call('bridgeTraffic', {});
+  const start = performance.now();
+  await work();
+  const ms = performance.now() - start;
+  const pageAfter = await device.call('bridgeTraffic', {});
+  return {
+    ms,
+    requests: proxy.traffic.requests - before.requests,
+    bytesUp: proxy.traffic.bytesUp - before.bytesUp,
+    bytesDown: proxy.traffic.bytesDown - before.bytesDown,
+    page: pageAfter.toHost + pageAfter.fromHost - pageBefore.toHost - pageBefore.fromHost,
+  };
+}
+
+function summary(runs: Measure[]): string {
+  const kib = (bytes: number) => `${(bytes / 1024).toFixed(1)} KiB`;
+  return [
+    `${median(runs.map((run) => run.ms)).toFixed(0)} ms`,
+    `${median(runs.map((run) => run.requests))} requests`,
+    `up ${kib(median(runs.map((run) => run.bytesUp)))}`,
+    `down ${kib(median(runs.map((run) => run.bytesDown)))}`,
+    `page↔host ${kib(median(runs.map((run) => run.page)))}`,
+  ].join(', ');
+}
+
+async function benchSize(count: number, a: Device, b: Device, proxyA: FaultProxy, proxyB: FaultProxy): Promise<void> {
+  const uploads: Measure[] = [];
+  const flushes: Measure[] = [];
+  const pulls: Measure[] = [];
+  const downloads: Measure[] = [];
+  for (let run = 0; run < UPLOAD_RUNS; run++) {
+    const { masterKeyHex, configText } = await a.call('create', {
+      s3: { ...deviceProfile(proxyA.endpoint), syncEnabled: false },
+    });
+    await a.call('seed', { count, bytes: DOC_BYTES });
+    await a.setSyncEnabled(true);
+    uploads.push(await measure(proxyA, a, () => a.call('uploadAll', {})));
+
+    if (run === 0) {
+      await b.call('join', { s3: deviceProfile(proxyB.endpoint), masterKeyHex, configText });
+      await b.pull();
+      for (let edit = 0; edit < FLUSH_RUNS; edit++) {
+        // Written with sync paused, so that the measured flush is the only one.
+        await a.setSyncEnabled(false);
+        await a.write('doc-0', `edit ${edit}\n`);
+        await a.setSyncEnabled(true);
+        flushes.push(await measure(proxyA, a, () => a.flush()));
+      }
+      await b.pull();
+      for (let pull = 0; pull < PULL_RUNS; pull++) pulls.push(await measure(proxyB, b, () => b.pull()));
+      for (let download = 0; download < DOWNLOAD_RUNS; download++) {
+        downloads.push(await measure(proxyB, b, () => b.call('downloadAll', {})));
+      }
+      await b.call('close', {});
+    }
+    await a.call('close', {});
+  }
+  report(`${count} documents: first full upload`, summary(uploads));
+  report(`${count} documents: flush of one edit`, summary(flushes));
+  report(`${count} documents: pull with no changes`, summary(pulls));
+  report(`${count} documents: full download`, summary(downloads));
+}
+
+async function main(): Promise<void> {
+  const s3 = await startS3Server([BUCKET]);
+  const [proxyA, proxyB] = await Promise.all([startFaultProxy(s3.port), startFaultProxy(s3.port)]);
+  const [a, b] = await Promise.all([Device.start('bench A'), Device.start('bench B')]);
+  try {
+    for (const count of SIZES) await benchSize(count, a, b, proxyA, proxyB);
+  } finally {
+    await Promise.all([a.stop(), b.stop()]);
+    await Promise.all([proxyA.stop(), proxyB.stop()]);
+    await s3.stop();
+  }
+}
+
+await main();

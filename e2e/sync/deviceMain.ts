@@ -1,0 +1,294 @@
+// One device of a two-device sync test, in a process of its own: its own
+// zarel-bridge with its own app-data folder, its own vault folder, its own
+// device id, and the sync engine assembled the way the vault store does it.
+// Driven by messages from the test (deviceProtocol.ts).
+import { mkdtemp } from 'node:fs/promises';
+import { join } from 'node:path';
+import { runtimeBridge } from '../../web/runtime/runtimeBridge';
+import { startBridge, type BridgeProcess } from '../../web/runtime/testing/bridgeProcess';
+import { threeWayMerge } from '../../web/sync/lineMerge';
+import { PartialTransferError, type TransferProgress, type TransferReport } from '../../web/sync/syncEngine';
+import { vaultPrefix } from '../../web/sync/remoteLayout';
+import { SYNC_STATE_KEY_PREFIX } from '../../web/sync/syncStateStore';
+import { createVaultSync, type VaultSync } from '../../web/sync/vaultSync';
+import { cryptoService } from '../../web/vault/crypto/cryptoService';
+import { NEW_VAULT_KDF_PARAMS } from '../../web/vault/crypto/vaultKeys';
+import { getDeviceId } from '../../web/vault/layout/deviceId';
+import type { Manifest } from '../../web/vault/layout/manifest';
+import { VAULT_CONFIG_FILE } from '../../web/vault/layout/paths';
+import { parseVaultConfig, serializeVaultConfig, VAULT_CIPHER, type VaultConfig } from '../../web/vault/layout/vaultConfig';
+import { createDocumentRepository, type DocumentRepository } from '../../web/vault/repository/documentRepository';
+import type {
+  DeviceCommand,
+  DeviceCommands,
+  DeviceRequest,
+  DeviceS3Config,
+  DeviceSnapshot,
+  TransferOutcomeReport,
+} from './deviceProtocol';
+
+const NOTES = 'root_notes';
+
+interface VaultState {
+  masterKey: Uint8Array | null;
+  config: VaultConfig | null;
+  manifest: Manifest | null;
+}
+
+interface Device {
+  bridge: BridgeProcess;
+  root: string;
+  state: VaultState;
+  s3: DeviceS3Config;
+  repository: DocumentRepository;
+  sync: VaultSync;
+}
+
+let device: Device | null = null;
+
+async function openDevice(s3: DeviceS3Config, masterKey: Uint8Array, config: VaultConfig): Promise<Device> {
+  const bridge = await startBridge();
+  bridge.install();
+  const root = await mkdtemp(join(bridge.dataHome, 'vault-'));
+  await runtimeBridge.vault.setRoot(root);
+  const state: VaultState = { masterKey, config, manifest: null };
+  let profile = s3;
+  const repository = createDocumentRepository({
+    vault: () => runtimeBridge.vault,
+    outbox: () => sync.outbox,
+    vaultRoot: () => root,
+    masterKey: () => state.masterKey,
+    config: () => state.config,
+    setConfig: (next) => (state.config = next),
+    manifest: () => state.manifest,
+    setManifest: (next) => (state.manifest = next),
+  });
+  const sync = createVaultSync({
+    repository,
+    host: () => runtimeBridge,
+    vaultId: () => state.config?.vaultId ?? null,
+    isUnlocked: () => state.masterKey !== null && state.manifest !== null,
+    manifest: () => state.manifest,
+    masterKey: () => state.masterKey,
+    deviceId: getDeviceId,
+    s3Config: () => profile,
+    hasNativeHost: () => true,
+    isCriticalOperationActive: () => false,
+    merge: threeWayMerge,
+  });
+  await runtimeBridge.vault.writeText(VAULT_CONFIG_FILE, serializeVaultConfig(config));
+  await repository.createVaultDirectories();
+  await repository.loadManifest();
+  return {
+    bridge,
+    root,
+    state,
+    get s3() {
+      return profile;
+    },
+    set s3(next) {
+      profile = next;
+    },
+    repository,
+    sync,
+  };
+}
+
+async function outcomeOf(transfer: (onProgress: (progress: TransferProgress) => void) => Promise<TransferReport>): Promise<TransferOutcomeReport> {
+  const progress: TransferProgress[] = [];
+  try {
+    return { report: await transfer((step) => progress.push(step)), partial: false, progress };
+  } catch (error) {
+    if (error instanceof PartialTransferError) return { report: error.report, partial: true, progress };
+    throw error;
+  }
+}
+
+function current(): Device {
+  if (!device) throw new Error('device not opened');
+  return device;
+}
+
+function manifestOf(opened: Device): Manifest {
+  if (!opened.state.manifest) throw new Error('manifest not loaded');
+  return opened.state.manifest;
+}
+
+async function addNodeIfMissing(opened: Device, id: string, title: string): Promise<void> {
+  const manifest = manifestOf(opened);
+  const now = new Date().toISOString();
+  const nodes = [...manifest.nodes];
+  if (!nodes.some((node) => node.id === NOTES)) {
+    nodes.push({ id: NOTES, name: 'Notes', type: 'folder', path: 'Notes', createdAt: now, updatedAt: now });
+  }
+  if (nodes.some((node) => node.id === id)) return;
+  nodes.push({ id, name: title, type: 'file', parentId: NOTES, path: `Notes/${title}`, createdAt: now, updatedAt: now });
+  await opened.repository.updateIndex(nodes);
+}
+
+type Handler<C extends DeviceCommand> = (args: DeviceCommands[C]['args']) => Promise<DeviceCommands[C]['result']>;
+
+const handlers: { [C in DeviceCommand]: Handler<C> } = {
+  async create({ s3 }) {
+    const masterKey = await cryptoService.generateKey();
+    const config: VaultConfig = {
+      version: 1,
+      vaultId: crypto.randomUUID(),
+      kdf: { alg: 'argon2id', salt: '00'.repeat(16), params: NEW_VAULT_KDF_PARAMS },
+      crypto: { alg: VAULT_CIPHER },
+      createdAt: Date.now(),
+    };
+    const masterKeyHex = Buffer.from(masterKey).toString('hex');
+    device = await openDevice(s3, masterKey, config);
+    return { masterKeyHex, configText: serializeVaultConfig(config) };
+  },
+  async join({ s3, masterKeyHex, configText }) {
+    device = await openDevice(s3, new Uint8Array(Buffer.from(masterKeyHex, 'hex')), parseVaultConfig(configText));
+    return null;
+  },
+  async setSyncEnabled({ enabled }) {
+    const opened = current();
+    opened.s3 = { ...opened.s3, syncEnabled: enabled };
+    return null;
+  },
+  async write({ id, content, title }) {
+    const opened = current();
+    const name = title ?? id;
+    await addNodeIfMissing(opened, id, name);
+    await opened.repository.writeDocumentContent(id, name, content);
+    return null;
+  },
+  async read({ id }) {
+    return current().repository.readDocumentContent(id);
+  },
+  async trash({ id }) {
+    await current().repository.deleteDocument(id);
+    return null;
+  },
+  async purge({ id }) {
+    const opened = current();
+    await opened.repository.purgeDocument(id);
+    await opened.repository.updateIndex(manifestOf(opened).nodes.filter((node) => node.id !== id));
+    return null;
+  },
+  async rename({ id, name }) {
+    const opened = current();
+    const now = new Date().toISOString();
+    const nodes = manifestOf(opened).nodes.map((node) => (node.id === id ? { ...node, name, updatedAt: now } : node));
+    await opened.repository.updateIndex(nodes);
+    return null;
+  },
+  async flush() {
+    await current().sync.engine.flushOutbox();
+    return null;
+  },
+  async pull() {
+    await current().sync.engine.pullRemoteChanges();
+    return null;
+  },
+  async syncNow() {
+    await current().sync.engine.syncNow();
+    return null;
+  },
+  async resolve({ id, choice }) {
+    await current().sync.engine.resolveRemoteSyncConflict(id, choice);
+    return null;
+  },
+  async writeText({ path, text }) {
+    await current().repository.writeVaultText(path, text);
+    return null;
+  },
+  async readText({ path }) {
+    return (await runtimeBridge.vault.exists(path)) ? runtimeBridge.vault.readText(path) : null;
+  },
+  async uploadAll() {
+    return outcomeOf(current().sync.engine.uploadAllToS3);
+  },
+  async downloadAll() {
+    return outcomeOf(current().sync.engine.downloadAllFromS3);
+  },
+  async seed({ count, bytes }) {
+    const opened = current();
+    const manifest = manifestOf(opened);
+    const now = new Date().toISOString();
+    const nodes = [...manifest.nodes];
+    if (!nodes.some((node) => node.id === NOTES)) {
+      nodes.push({ id: NOTES, name: 'Notes', type: 'folder', path: 'Notes', createdAt: now, updatedAt: now });
+    }
+    const line = 'All work and no play makes a vault a dull vault.\n';
+    const body = line.repeat(Math.max(1, Math.round(bytes / line.length)));
+    const ids = Array.from({ length: count }, (_, i) => `doc-${i}`);
+    // Writes of different documents run side by side and share their manifest saves.
+    for (let start = 0; start < ids.length; start += 100) {
+      await Promise.all(ids.slice(start, start + 100).map((id) => opened.repository.writeDocumentContent(id, id, `${id}\n${body}`)));
+    }
+    for (const id of ids) {
+      nodes.push({ id, name: id, type: 'file', parentId: NOTES, path: `Notes/${id}`, createdAt: now, updatedAt: now });
+    }
+    await opened.repository.updateIndex(nodes);
+    return null;
+  },
+  async bridgeTraffic() {
+    return current().bridge.traffic();
+  },
+  async history({ id }) {
+    return current().sync.engine.listDocumentRevisions(id);
+  },
+  async readRevision({ id, revision }) {
+    return current().sync.engine.readDocumentRevision(id, revision);
+  },
+  async restoreRevision({ id, revision }) {
+    await current().sync.engine.restoreDocumentRevision(id, revision);
+    return null;
+  },
+  async prune(retention) {
+    return current().sync.engine.pruneRevisionCopies(retention);
+  },
+  async listKeys({ under }) {
+    const opened = current();
+    const prefix = `${vaultPrefix(opened.state.config!.vaultId)}${under}`;
+    const listed = await runtimeBridge.s3.listFiles(prefix, opened.s3);
+    if (!listed.success) throw new Error(listed.message ?? 'listing failed');
+    return listed.files.map((file) => file.key ?? '').sort();
+  },
+  async remoteEntry({ id }) {
+    return (await current().sync.engine.readRemoteManifest())?.docs[id] ?? null;
+  },
+  async storedState() {
+    const vaultId = current().state.config!.vaultId;
+    return JSON.stringify(await runtimeBridge.storage.getValue(`${SYNC_STATE_KEY_PREFIX}${vaultId}`));
+  },
+  async snapshot() {
+    const opened = current();
+    const manifest = manifestOf(opened);
+    const snapshot: DeviceSnapshot = {
+      docs: structuredClone(manifest.docs),
+      nodes: structuredClone(manifest.nodes),
+      conflicts: [...opened.sync.engine.remoteSyncConflicts.values()].map((conflict) => ({ ...conflict })),
+      status: Object.fromEntries([...opened.sync.engine.remoteSyncStatus].map(([path, status]) => [path, { ...status }])),
+      deviceId: getDeviceId(),
+      vaultRoot: opened.root,
+    };
+    return snapshot;
+  },
+  async close() {
+    const opened = device;
+    device = null;
+    if (opened) {
+      opened.sync.engine.resetRemoteSyncState();
+      await opened.repository.settle();
+      await opened.bridge.stop();
+    }
+    return null;
+  },
+};
+
+process.on('message', (message: DeviceRequest) => {
+  const handler = handlers[message.command] as Handler<DeviceCommand>;
+  handler(message.args).then(
+    (result) => process.send!({ id: message.id, ok: true, result }),
+    (error: unknown) =>
+      process.send!({ id: message.id, ok: false, error: error instanceof Error ? error.message : String(error) }),
+  );
+});
+process.send!({ ready: true });

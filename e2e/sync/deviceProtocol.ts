@@ -1,0 +1,80 @@
+// Messages between a two-device test and one device process (deviceMain.ts).
+import type { S3Config } from '../../web/runtime/hostTypes';
+import type { DocumentEntry, TreeNode } from '../../web/vault/layout/manifest';
+import type { RevisionRetention } from '../../web/sync/revisionRetention';
+import type {
+  DocumentRevision,
+  PathSyncStatus,
+  PruneReport,
+  SyncConflict,
+  TransferProgress,
+  TransferReport,
+} from '../../web/sync/syncEngine';
+
+export type DeviceS3Config = S3Config & { enabled: boolean; syncEnabled: boolean };
+
+export interface DeviceCommands {
+  /** A new vault in a fresh folder: gives what another device needs to join it. */
+  create: { args: { s3: DeviceS3Config }; result: { masterKeyHex: string; configText: string } };
+  /** The same vault in a fresh folder of this device, with nothing in it yet. */
+  join: { args: { s3: DeviceS3Config; masterKeyHex: string; configText: string }; result: null };
+  setSyncEnabled: { args: { enabled: boolean }; result: null };
+  /** Writes a document and, when it has no node yet, puts one under the notes folder. */
+  write: { args: { id: string; content: string; title?: string }; result: null };
+  read: { args: { id: string }; result: string };
+  trash: { args: { id: string }; result: null };
+  purge: { args: { id: string }; result: null };
+  rename: { args: { id: string; name: string }; result: null };
+  flush: { args: Record<string, never>; result: null };
+  pull: { args: Record<string, never>; result: null };
+  syncNow: { args: Record<string, never>; result: null };
+  resolve: { args: { id: string; choice: 'local' | 'remote' }; result: null };
+  /** Writes a plain vault file (a workspace file) the way the repository does, queued for upload. */
+  writeText: { args: { path: string; text: string }; result: null };
+  readText: { args: { path: string }; result: string | null };
+  uploadAll: { args: Record<string, never>; result: TransferOutcomeReport };
+  downloadAll: { args: Record<string, never>; result: TransferOutcomeReport };
+  history: { args: { id: string }; result: DocumentRevision[] };
+  readRevision: { args: { id: string; revision: string }; result: string };
+  restoreRevision: { args: { id: string; revision: string }; result: null };
+  prune: { args: RevisionRetention; result: PruneReport };
+  /** Writes `count` documents of about `bytes` bytes each (ids "doc-0"…), with their nodes. */
+  seed: { args: { count: number; bytes: number }; result: null };
+  /** Bytes that crossed between this device's page code and its host so far. */
+  bridgeTraffic: { args: Record<string, never>; result: { toHost: number; fromHost: number } };
+  /** Keys of the bucket under this vault's prefix followed by `under`. */
+  listKeys: { args: { under: string }; result: string[] };
+  /** The document's entry in the remote manifest as it is now; null when it has none. */
+  remoteEntry: { args: { id: string }; result: DocumentEntry | null };
+  /** The sync state as stored in the host's key-value store, as text. */
+  storedState: { args: Record<string, never>; result: string };
+  snapshot: { args: Record<string, never>; result: DeviceSnapshot };
+  /** Closes the vault and its bridge; the process waits for the next one. */
+  close: { args: Record<string, never>; result: null };
+}
+
+/** A whole-vault transfer as the test sees it: its report, or the partial one it failed with. */
+export interface TransferOutcomeReport {
+  report: TransferReport;
+  partial: boolean;
+  progress: TransferProgress[];
+}
+
+export interface DeviceSnapshot {
+  docs: Record<string, DocumentEntry>;
+  nodes: TreeNode[];
+  conflicts: SyncConflict[];
+  status: Record<string, PathSyncStatus>;
+  deviceId: string;
+  vaultRoot: string;
+}
+
+export type DeviceCommand = keyof DeviceCommands;
+
+export interface DeviceRequest<C extends DeviceCommand = DeviceCommand> {
+  id: number;
+  command: C;
+  args: DeviceCommands[C]['args'];
+}
+
+export type DeviceReply = { id: number; ok: true; result: unknown } | { id: number; ok: false; error: string };

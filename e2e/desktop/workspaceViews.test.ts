@@ -73,6 +73,13 @@ describe('dev workspace pages in the desktop app', () => {
     await app.evaluate(`document.querySelector(${sel(testId)}).click()`, true);
   }
 
+  /** A photograph of the page as it settles, without the notices of what came before. */
+  async function photograph(name: string): Promise<void> {
+    await app.evaluate(`document.querySelectorAll('[data-testid=notification] button').forEach((close) => close.click()); true`);
+    await app.waitUntil('the notices to go', `document.querySelectorAll('[data-testid=notification]').length === 0`);
+    await app.pageScreenshot(join(artifactsDir, name));
+  }
+
   const projectNames = () =>
     app.evaluate<string[]>(`[...document.querySelectorAll('[data-testid=projects-row]')].map((row) => row.dataset.projectName)`);
 
@@ -106,7 +113,7 @@ describe('dev workspace pages in the desktop app', () => {
     await app.click('projects-archive');
     await app.waitUntil('the badge to go', `!${present('projects-detail-archived')}`);
     expect(await projectNames()).toEqual(['Back office', 'Storefront Web']);
-    await app.pageScreenshot(join(artifactsDir, 'workspace-projects-flow.png'));
+    await photograph('workspace-projects-flow.png');
   });
 
   it('recognises a connection string pasted onto the page, saves it and copies it as .env', async () => {
@@ -123,7 +130,7 @@ describe('dev workspace pages in the desktop app', () => {
     await app.waitUntil('the recognition', present('paste-result'));
     expect(await app.textOf('paste-suggested-type')).toBe('数据库');
     expect(await app.evaluate<string>(`document.querySelector(${sel('paste-input')}).value`)).toBe(CONNECTION);
-    await app.pageScreenshot(join(artifactsDir, 'workspace-paste-drawer.zh-CN.png'));
+    await photograph('workspace-paste-drawer.zh-CN.png');
 
     await app.click('paste-apply');
     await app.waitUntil('the item form', present('item-form'));
@@ -177,19 +184,24 @@ describe('dev workspace pages in the desktop app', () => {
         ] as const) {
           await app.evaluate(`location.hash = ${JSON.stringify(hash)}; true`);
           await app.waitUntil(`the ${name} page`, present(ready));
-          await app.pageScreenshot(join(artifactsDir, `workspace-${name}.${language}.${theme}.png`));
+          await photograph(`workspace-${name}.${language}.${theme}.png`);
         }
         await app.evaluate(`location.hash = '#/dev-workspace'; true`);
+        await app.click('project-switcher');
+        await app.waitUntil('the switcher panel', present('project-switcher-panel'));
+        await photograph(`workspace-project-switcher.${language}.${theme}.png`);
+        await app.press('Escape');
+        await app.waitUntil('the panel to close', `!${present('project-switcher-panel')}`);
         await app.click('dev-workspace-add');
         await app.waitUntil('the template picker', present('template-picker'));
-        await app.pageScreenshot(join(artifactsDir, `workspace-template-picker.${language}.${theme}.png`));
+        await photograph(`workspace-template-picker.${language}.${theme}.png`);
         await app.click('template-option-server');
         await app.waitUntil('the item form', present('item-form'));
-        await app.pageScreenshot(join(artifactsDir, `workspace-item-form.${language}.${theme}.png`));
+        await photograph(`workspace-item-form.${language}.${theme}.png`);
         await app.click('item-form-cancel');
         await app.evaluate(`document.querySelector('[data-testid=workspace-item-open]').click()`);
         await app.waitUntil('the detail drawer', present('item-detail'));
-        await app.pageScreenshot(join(artifactsDir, `workspace-item-detail.${language}.${theme}.png`));
+        await photograph(`workspace-item-detail.${language}.${theme}.png`);
         await app.click('item-detail-close');
       }
     }

@@ -2,6 +2,8 @@ import { createI18n } from 'vue-i18n';
 import { editorPageMessages } from '../../editor/page/editorPageMessages';
 import { presentMessages } from '../../editor/page/presentMessages';
 import { filesMessages } from '../../files/filesMessages';
+import { importMessages } from '../../workspace/import/importMessages';
+import { recognitionMessages } from '../../workspace/recognition/recognitionMessages';
 import { viewMessages } from '../../workspace/views/viewMessages';
 import { workspaceMessages } from '../../workspace/workspaceMessages';
 import enUS from './en-US';
@@ -33,6 +35,8 @@ function catalogue(base: MessageSchema, language: Language): MessageSchema {
     editorPageMessages[language],
     presentMessages[language],
     workspaceMessages[language],
+    recognitionMessages[language],
+    importMessages[language],
     viewMessages[language],
   );
 }

@@ -187,6 +187,9 @@ describe('dev workspace pages in the desktop app', () => {
           await photograph(`workspace-${name}.${language}.${theme}.png`);
         }
         await app.evaluate(`location.hash = '#/dev-workspace'; true`);
+        await app.click('dev-workspace-view-list');
+        await photograph(`workspace-list.${language}.${theme}.png`);
+        await app.click('dev-workspace-view-grid');
         await app.click('project-switcher');
         await app.waitUntil('the switcher panel', present('project-switcher-panel'));
         await photograph(`workspace-project-switcher.${language}.${theme}.png`);

@@ -52,14 +52,13 @@ describe('workspace import in the desktop app', () => {
   it('imports a password-manager CSV and a filled-in workbook through the wizard, and saves the blank workbook', async () => {
     app = await workspace.launch(display);
     await createVaultThroughScreens(app, workspace.vaultDir, PASSWORD);
+    // Without a project the sidebar offers to add one; the new project becomes current.
+    await app.click('project-switcher');
+    await app.type('project-name', 'Imports');
+    await app.click('project-submit');
+    await app.waitUntil('the new project to be current', `document.querySelector('[data-testid=project-switcher]').textContent.includes('Imports')`);
     await app.click('nav-dev-workspace');
     await app.waitUntil('the workspace page', present('dev-workspace'));
-    await app.evaluate(`(async () => {
-      const workspace = ${store};
-      await workspace.init();
-      const project = await workspace.addProject(undefined, 'Imports');
-      await workspace.setCurrentProject(project.id);
-    })()`);
 
     const csv = join(workspace.workDir, 'bitwarden.csv');
     writeFileSync(

@@ -86,6 +86,12 @@ export interface WriteDocumentOptions {
   parentRevisionId?: string;
   /** Write only over this revision; any other fails with DOCUMENT_CHANGED (sync's merges). */
   expectRevisionId?: string;
+  /**
+   * The tree to store with the write (the files store's, with the document's
+   * new time), taken once the document file is written: one durable record
+   * holds both.
+   */
+  tree?: () => TreeNode[];
 }
 
 /** What the sync engine changed in the manifest, to be recorded. */
@@ -671,6 +677,10 @@ export function createDocumentRepository(context: DocumentRepositoryContext) {
         // Saving a document in the trash keeps it there; only restoreDocument brings it back.
         entry.deleted = entry.deleted === true;
         writer.recordDocument(id);
+        if (options.tree) {
+          writer.loadedManifest(session).nodes = options.tree();
+          writer.recordTree();
+        }
         await writer.commit(session);
 
         if (options.queueRemote === false) return;

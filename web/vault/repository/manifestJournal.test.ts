@@ -135,6 +135,35 @@ describe.skipIf(bridgeMissing)('manifest journal', () => {
     expect(reopened.outbox[0]).toMatchObject({ kind: 'upload', upload: { docId: 'd', revision: entry.revision, content: 'never acknowledged' } });
   });
 
+  it('records a write and the tree it carries in one journal write, and brings both back after a crash', async () => {
+    let journalWrites = 0;
+    const layer: VaultFilesLayer = (files) => ({
+      ...files,
+      writeBinaryBase64: (path, base64) => {
+        if (path === MANIFEST_JOURNAL_FILE) journalWrites += 1;
+        return files.writeBinaryBase64(path, base64);
+      },
+    });
+    const first = await bridge();
+    const fixture = await openFixture(first, layer);
+    const { repository } = fixture;
+    await repository.writeDocumentContent('d', 'Title', 'first');
+    await repository.updateIndex([node('root', 'Root'), node('d', 'Title', 'root')]);
+    await repository.flushManifest();
+
+    // The tree is taken when the write is recorded: a rename made while the write waited is in it.
+    let tree = [node('root', 'Root'), { ...node('d', 'Title', 'root'), updatedAt: 'edited' }];
+    const write = repository.writeDocumentContent('d', 'Title', 'second', { tree: () => tree });
+    tree = [node('root', 'Root'), { ...node('d', 'Renamed', 'root'), updatedAt: 'edited' }];
+    journalWrites = 0;
+    await write;
+    expect(journalWrites).toBe(1);
+
+    const reopened = await unlockAfterCrash(first, fixture);
+    expect(reopened.manifest()!.nodes).toEqual(tree);
+    await expect(reopened.readDocumentContent('d')).resolves.toBe('second');
+  });
+
   it.each([
     ['before the new manifest landed', false],
     ['after the new manifest landed, before the journal was cut', true],

@@ -528,7 +528,8 @@ export function createDocumentRepository(context: DocumentRepositoryContext) {
    */
   async function relocate(session: Session, id: string, entry: DocumentEntry): Promise<boolean> {
     const inTrash = trashFilePath(id);
-    const other = entry.file === inTrash ? docFilePath(id) : entry.file === docFilePath(id) ? inTrash : null;
+    const previousPath = entry.file;
+    const other = previousPath === inTrash ? docFilePath(id) : previousPath === docFilePath(id) ? inTrash : null;
     if (!other || !(await files().exists(other))) return false;
     sessions.ensureCurrent(session);
     const now = Date.now();
@@ -540,6 +541,7 @@ export function createDocumentRepository(context: DocumentRepositoryContext) {
     writer.recordDocument(id);
     await writer.commit(session);
     logger.warn(`Document ${id} was found at ${other}; its entry now says so`);
+    await queueMove(session, id, entry, previousPath);
     return true;
   }
 
@@ -727,14 +729,18 @@ export function createDocumentRepository(context: DocumentRepositoryContext) {
     raiseRevision(entry, now);
     writer.recordDocument(id);
     await writer.commit(session);
+    await queueMove(session, id, entry, moved ? previousPath : null);
+  }
 
-    if (moved) await outbox().enqueueDelete(previousPath);
-    const sealed = await readFile(target);
+  /** Hands a move to sync: the deletion of the path the file left (if it moved), the file at its path, and the manifest. */
+  async function queueMove(session: Session, id: string, entry: DocumentEntry, previousPath: string | null): Promise<void> {
+    if (previousPath !== null) await outbox().enqueueDelete(previousPath);
+    const sealed = await readFile(entry.file);
     const content = await withKey(await docKeyFor(session, id), async (docKey) =>
       contentOf(await openJson(sealed, docKey).catch(() => null)),
     );
     await outbox().enqueueUpload({
-      relativePath: target,
+      relativePath: entry.file,
       base64Data: await bytesToBase64(sealed),
       contentHash: entry.contentHash,
       docId: id,

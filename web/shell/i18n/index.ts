@@ -2,6 +2,7 @@ import { createI18n } from 'vue-i18n';
 import { editorPageMessages } from '../../editor/page/editorPageMessages';
 import { presentMessages } from '../../editor/page/presentMessages';
 import { filesMessages } from '../../files/filesMessages';
+import { syncMessages } from '../../sync/syncMessages';
 import { workspaceMessages } from '../../workspace/workspaceMessages';
 import enUS from './en-US';
 import { readLanguage, type Language } from './language';
@@ -32,6 +33,7 @@ function catalogue(base: MessageSchema, language: Language): MessageSchema {
     editorPageMessages[language],
     presentMessages[language],
     workspaceMessages[language],
+    syncMessages[language],
   );
 }
 

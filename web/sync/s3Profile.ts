@@ -40,6 +40,9 @@ export const S3_PROFILE_FIELDS: readonly S3ProfileField[] = [
   'publicUrl',
 ];
 
+/** The fields that say which remote a profile reaches and as whom. */
+export const S3_TARGET_FIELDS: readonly S3ProfileField[] = ['endpoint', 'region', 'accessKeyId', 'secretAccessKey', 'bucket'];
+
 export interface S3Credentials {
   accessKeyId: string;
   secretAccessKey: string;

@@ -5,6 +5,12 @@ import type { Language } from '../shell/i18n/language';
 export const syncMessages = {
   'zh-CN': {
     settings: {
+      s3: {
+        targetPending: '云同步已开启：连接信息的修改保存后才会生效，之前的同步仍使用原来的存储桶。',
+        targetSave: '保存连接',
+        targetDiscard: '放弃修改',
+        targetSaved: '连接信息已保存。',
+      },
       sync: '同步设置',
       syncSummary: {
         uploadProgress: '正在上传到云端',
@@ -153,6 +159,12 @@ export const syncMessages = {
   },
   'en-US': {
     settings: {
+      s3: {
+        targetPending: 'Cloud sync is on: connection changes take effect once saved; until then sync keeps using the previous bucket.',
+        targetSave: 'Save Connection',
+        targetDiscard: 'Discard Changes',
+        targetSaved: 'Connection saved.',
+      },
       sync: 'Sync',
       syncSummary: {
         uploadProgress: 'Uploading to cloud',

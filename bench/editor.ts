@@ -1,16 +1,21 @@
 // Prints the editor page figures in the real desktop app, with 10,000
 // documents in a vault: first render of the tree, opening a 1 MB document,
-// and the autosave's keystroke-to-saved latency. Times are taken inside the
-// page with performance.now().
+// the autosave's keystroke-to-saved latency, and an unlock without the key
+// derivation, with where its time goes. Times are taken inside the page with
+// performance.now().
 import { rmSync } from 'node:fs';
 import { dirname } from 'node:path';
-import { VirtualDisplay } from '../e2e/desktop/desktopApp';
+import { type DesktopApp, pageInvoke, VirtualDisplay } from '../e2e/desktop/desktopApp';
 import { createVaultThroughScreens, prepareVaultWorkspace } from '../e2e/desktop/vaultWorkspace';
+import type { TreeNode } from '../web/vault/layout/manifest';
+import { readSealedManifest, writeSealedDocument, writeSealedManifest } from './sealedVault';
 
 const FOLDERS = 100;
 const PER_FOLDER = 100;
 const RUNS = 7;
 const TREE_TARGET_MS = 200;
+const AUTOSAVE_TARGET_MS = 30;
+const UNLOCK_TARGET_MS = 300;
 const BIG_NAME = 'Big Document.md';
 const SMALL_NAME = 'Small Document.md';
 
@@ -42,43 +47,65 @@ const prelude = `
   };
   true`;
 
-/** Writes the tree and every body through the vault store, as the files store would, then reloads the tree. */
-const populate = `(async () => {
-  const vault = __store('vault');
-  const files = __store('files');
-  const now = new Date().toISOString();
-  const nodes = files.files.map((node) => ({ id: node.id, name: node.name, type: node.type, path: node.path,
-    ...(node.parentId !== undefined ? { parentId: node.parentId } : {}), createdAt: now, updatedAt: now }));
-  const body = (text) => JSON.stringify({ type: 'doc', content: [{ type: 'paragraph', content: [{ type: 'text', text }] }] });
-  const documents = [];
-  for (let f = 0; f < ${FOLDERS}; f++) {
-    const folderId = 'bench_folder_' + f;
-    const folderName = 'Folder ' + String(f).padStart(3, '0');
-    nodes.push({ id: folderId, name: folderName, type: 'folder', parentId: 'root_notes', path: '/' + folderName, createdAt: now, updatedAt: now });
-    for (let d = 0; d < ${PER_FOLDER}; d++) {
-      const id = 'bench_doc_' + f + '_' + d;
-      const name = 'Document ' + String(f * ${PER_FOLDER} + d).padStart(5, '0') + '.md';
-      nodes.push({ id, name, type: 'file', parentId: folderId, path: '/' + folderName + '/' + name, createdAt: now, updatedAt: now });
-      documents.push([id, name]);
-    }
-  }
-  const big = { type: 'doc', content: [] };
+const PASSWORD = 'editor bench password';
+
+function documentBody(text: string): string {
+  return JSON.stringify({ type: 'doc', content: [{ type: 'paragraph', content: [{ type: 'text', text }] }] });
+}
+
+function bigDocumentBody(): string {
+  const big: { type: string; content: unknown[] } = { type: 'doc', content: [] };
   for (let i = 0; JSON.stringify(big).length < 1024 * 1024; i++) {
-    big.content.push({ type: 'paragraph', content: [{ type: 'text', text: 'Paragraph ' + i + ' ' + 'lorem ipsum dolor sit amet '.repeat(7) }] });
+    big.content.push({ type: 'paragraph', content: [{ type: 'text', text: `Paragraph ${i} ${'lorem ipsum dolor sit amet '.repeat(7)}` }] });
   }
   big.content.push({ type: 'paragraph', content: [{ type: 'text', text: 'big-document-end' }] });
-  const bigContent = JSON.stringify(big);
-  nodes.push({ id: 'bench_big', name: '${BIG_NAME}', type: 'file', parentId: 'root_notes', path: '/${BIG_NAME}', createdAt: now, updatedAt: now });
-  nodes.push({ id: 'bench_small', name: '${SMALL_NAME}', type: 'file', parentId: 'root_notes', path: '/${SMALL_NAME}', createdAt: now, updatedAt: now });
-  // Bodies only for the first folder: the tree needs none, and a sealed write costs a key derivation each.
-  for (const [id, name] of documents.slice(0, ${PER_FOLDER})) await vault.writeDocumentContent(id, name, body(name));
-  await vault.writeDocumentContent('bench_big', '${BIG_NAME}', bigContent);
-  await vault.writeDocumentContent('bench_small', '${SMALL_NAME}', body('small-document'));
-  // The index last: writing a body keeps the index the vault had.
-  await vault.updateIndex(nodes);
-  await files.loadFromStorage();
-  return { nodes: files.files.length, bigBytes: bigContent.length };
-})()`;
+  return JSON.stringify(big);
+}
+
+/**
+ * Fills the vault with 10,000 documents in 100 folders, each with a sealed
+ * body and a manifest entry, plus a 1 MB one and a small one, written
+ * straight to disk while the app is locked, then unlocks as a user would.
+ */
+async function populate(app: DesktopApp, vaultDir: string): Promise<{ nodes: number; bigBytes: number; manifestBytes: number }> {
+  const keyHex = await app.evaluate<string>(`(async () => {
+    const vault = __store('vault');
+    const hex = [...vault.masterKey].map((byte) => byte.toString(16).padStart(2, '0')).join('');
+    await vault.lock();
+    return hex;
+  })()`);
+  const masterKey = Uint8Array.from(Buffer.from(keyHex, 'hex'));
+  const manifest = await readSealedManifest(vaultDir, masterKey);
+  const now = new Date().toISOString();
+  const place = (id: string, name: string, type: TreeNode['type'], parentId: string, path: string): TreeNode => ({
+    id, name, type, parentId, path, createdAt: now, updatedAt: now,
+  });
+  const addDocument = async (id: string, name: string, parentId: string, path: string, content: string) => {
+    manifest.docs[id] = await writeSealedDocument(vaultDir, masterKey, id, name, content);
+    manifest.nodes.push(place(id, name, 'file', parentId, path));
+  };
+  for (let f = 0; f < FOLDERS; f++) {
+    const folderId = `bench_folder_${f}`;
+    const folderName = `Folder ${String(f).padStart(3, '0')}`;
+    manifest.nodes.push(place(folderId, folderName, 'folder', 'root_notes', `/${folderName}`));
+    for (let d = 0; d < PER_FOLDER; d++) {
+      const name = `Document ${String(f * PER_FOLDER + d).padStart(5, '0')}.md`;
+      await addDocument(`bench_doc_${f}_${d}`, name, folderId, `/${folderName}/${name}`, documentBody(name));
+    }
+  }
+  const big = bigDocumentBody();
+  await addDocument('bench_big', BIG_NAME, 'root_notes', `/${BIG_NAME}`, big);
+  await addDocument('bench_small', SMALL_NAME, 'root_notes', `/${SMALL_NAME}`, documentBody('small-document'));
+  const manifestBytes = await writeSealedManifest(vaultDir, masterKey, manifest);
+  masterKey.fill(0);
+  const nodes = manifest.nodes.length;
+  await app.evaluate(`(async () => {
+    if (!(await __store('vault').unlockVault(${JSON.stringify(PASSWORD)}))) throw new Error('the bench vault did not unlock');
+    await __until(() => __store('files').files.length >= ${nodes});
+    return true;
+  })()`);
+  return { nodes, bigBytes: big.length, manifestBytes };
+}
 
 const row = (name: string) =>
   `document.querySelector(${JSON.stringify(`[data-testid=tree-row][data-name=${JSON.stringify(name)}]`)})`;
@@ -128,21 +155,50 @@ const openDocument = (name: string, endText: string) => `(async () => {
   return performance.now() - start;
 })()`;
 
+/**
+ * Locks, then unlocks with the master key already at hand, as an unlock does
+ * once the password is derived: the manifest load (host read, decryption,
+ * parsing, the journal), then the tree, then the first painted screen.
+ */
+const unlockWithoutDerivation = (nodes: number) => `(async () => {
+  const vault = __store('vault');
+  const files = __store('files');
+  await __router.push('/dashboard');
+  await __frame();
+  const key = vault.masterKey.slice();
+  await vault.lock();
+  await __router.push('/unlock-vault');
+  await __frame();
+  const start = performance.now();
+  const sealed = await __e2eInvoke('vault_read_binary_base64', { relativePath: 'manifest.enc' });
+  const channel = performance.now() - start;
+  const begin = performance.now();
+  vault.masterKey = key;
+  await vault.loadManifest();
+  const loaded = performance.now();
+  vault.isUnlocked = true;
+  await __until(() => files.files.length >= ${nodes});
+  const tree = performance.now();
+  await __router.push('/dashboard');
+  await __frame();
+  const painted = performance.now();
+  return { channel, base64Length: sealed.length, load: loaded - begin, tree: tree - loaded, paint: painted - tree, total: painted - begin };
+})()`;
+
 async function main(): Promise<void> {
   const display = await VirtualDisplay.start();
   const workspace = prepareVaultWorkspace('Bench Vault');
   const app = await workspace.launch(display);
   try {
-    await createVaultThroughScreens(app, workspace.vaultDir, 'editor bench password');
+    await createVaultThroughScreens(app, workspace.vaultDir, PASSWORD);
     await app.evaluate(prelude);
     await app.click('nav-notes');
     await app.waitUntil('the sample documents', `document.querySelectorAll('[data-testid=tree-row]').length > 0`);
     const writeStart = performance.now();
-    const populated = await app.evaluate<{ nodes: number; bigBytes: number }>(populate);
-    if (populated.nodes < FOLDERS * PER_FOLDER) throw new Error(`the tree holds only ${populated.nodes} nodes`);
+    const populated = await populate(app, workspace.vaultDir);
     console.log(
-      `vault with ${populated.nodes} nodes (${FOLDERS * PER_FOLDER} generated documents, ${PER_FOLDER} with sealed bodies, a ${(populated.bigBytes / 1024 / 1024).toFixed(2)} MB one) ` +
-        `written in ${((performance.now() - writeStart) / 1000).toFixed(1)} s`,
+      `vault with ${populated.nodes} nodes (${FOLDERS * PER_FOLDER} generated documents with sealed bodies and entries, a ${(populated.bigBytes / 1024 / 1024).toFixed(2)} MB one; ` +
+        `manifest ${(populated.manifestBytes / 1024 / 1024).toFixed(2)} MiB) written in ${((performance.now() - writeStart) / 1000).toFixed(1)} s`,
     );
     await app.evaluate(prelude);
 
@@ -191,8 +247,19 @@ async function main(): Promise<void> {
       fired.push(times.saved - times.saving);
       typed.push(times.saved - times.typed);
     }
-    report('autosave: debounce fired to saved', fired);
+    report('autosave: debounce fired to saved', fired, AUTOSAVE_TARGET_MS);
     report('autosave: keystroke to saved (3 s quiet period included)', typed);
+
+    // (d) unlock without the key derivation.
+    await app.evaluate(pageInvoke);
+    const unlocks: Array<{ channel: number; base64Length: number; load: number; tree: number; paint: number; total: number }> = [];
+    for (let i = 0; i < RUNS; i++) unlocks.push(await app.evaluate(unlockWithoutDerivation(populated.nodes)));
+    console.log(`manifest as base64 over the web channel: ${(unlocks[0]!.base64Length / 1024 / 1024).toFixed(2)} MiB`);
+    report('unlock without derivation: manifest loaded, tree built, painted', unlocks.map((u) => u.total), UNLOCK_TARGET_MS);
+    report('  of which: manifest load (read, decrypt, parse, normalise, journal)', unlocks.map((u) => u.load));
+    report('    for scale: the manifest read alone over the web channel', unlocks.map((u) => u.channel));
+    report('  of which: the files store builds the tree', unlocks.map((u) => u.tree));
+    report('  of which: the dashboard painted', unlocks.map((u) => u.paint));
   } finally {
     await app.stop();
     display.stop();

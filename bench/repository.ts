@@ -3,25 +3,17 @@
 // the key derivation, with where the time goes, and writing a 4 KB document
 // (alone, and with the tree save the files store makes after it), with the
 // requests and bytes one edit sends to the host.
-import { mkdir, mkdtemp, writeFile } from 'node:fs/promises';
+import { mkdir, mkdtemp } from 'node:fs/promises';
 import { join } from 'node:path';
 import { runtimeBridge } from '../web/runtime/runtimeBridge';
 import { startBridge } from '../web/runtime/testing/bridgeProcess';
-import { contentHash } from '../web/vault/crypto/contentHash';
 import { cryptoService } from '../web/vault/crypto/cryptoService';
-import { createRevisionId, getDeviceId } from '../web/vault/layout/deviceId';
-import {
-  checkManifestVersion,
-  defaultEmptyManifest,
-  normalizeManifest,
-  type DocumentEntry,
-  type Manifest,
-  type TreeNode,
-} from '../web/vault/layout/manifest';
-import { docFilePath, MANIFEST_FILE } from '../web/vault/layout/paths';
+import { checkManifestVersion, defaultEmptyManifest, normalizeManifest, type Manifest } from '../web/vault/layout/manifest';
+import { MANIFEST_FILE } from '../web/vault/layout/paths';
 import { base64ToBytes, utf8Text } from '../web/vault/repository/codec';
 import { createDocumentRepository, type VaultFiles } from '../web/vault/repository/documentRepository';
 import { createBaseline } from '../web/vault/repository/manifestChanges';
+import { writeSealedDocument, writeSealedManifest } from './sealedVault';
 
 const SIZES = (process.env.BENCH_SIZES ?? "100,1000,10000").split(",").map(Number);
 const LOAD_RUNS = 7;
@@ -51,33 +43,15 @@ const encoder = new TextEncoder();
 async function buildVault(root: string, masterKey: Uint8Array, count: number): Promise<void> {
   await mkdir(join(root, 'docs'), { recursive: true });
   const manifest: Manifest = defaultEmptyManifest();
-  const now = Date.now();
-  const iso = new Date(now).toISOString();
-  const emptyHash = await contentHash('');
-  const folder: TreeNode = { id: 'notes', name: 'Notes', type: 'folder', path: 'Notes', createdAt: iso, updatedAt: iso };
-  manifest.nodes.push(folder);
+  const iso = new Date().toISOString();
+  manifest.nodes.push({ id: 'notes', name: 'Notes', type: 'folder', path: 'Notes', createdAt: iso, updatedAt: iso });
   for (let i = 0; i < count; i++) {
     const id = crypto.randomUUID();
-    const docKey = await cryptoService.generateKey();
-    const record = { version: 1, meta: { title: '', createdAt: now, updatedAt: now }, content: '' };
-    await writeFile(join(root, docFilePath(id)), await cryptoService.encryptBytes(encoder.encode(JSON.stringify(record)), docKey));
-    const entry: DocumentEntry = {
-      file: docFilePath(id),
-      updatedAt: now,
-      revision: 1,
-      lastSyncedRevision: 0,
-      revisionId: createRevisionId(now),
-      contentHash: emptyHash,
-      lastWriterDeviceId: getDeviceId(),
-      docKeyEnc: Buffer.from(await cryptoService.encryptBytes(docKey, masterKey)).toString('base64'),
-    };
-    docKey.fill(0);
-    manifest.docs[id] = entry;
+    manifest.docs[id] = await writeSealedDocument(root, masterKey, id, '', '');
     manifest.nodes.push({ id, name: `Document ${i}`, type: 'file', parentId: 'notes', path: `Notes/Document ${i}`, createdAt: iso, updatedAt: iso });
   }
-  const plaintext = encoder.encode(JSON.stringify(manifest));
-  await writeFile(join(root, 'manifest.enc'), await cryptoService.encryptBytes(plaintext, masterKey));
-  report(`  manifest plaintext (${count} documents)`, `${(plaintext.length / 1024 / 1024).toFixed(2)} MiB`);
+  const plaintextBytes = await writeSealedManifest(root, masterKey, manifest);
+  report(`  manifest plaintext (${count} documents)`, `${(plaintextBytes / 1024 / 1024).toFixed(2)} MiB`);
 }
 
 /** What one stretch of work sent to the host: requests, and the bytes of their arguments and of the answers. */
@@ -139,15 +113,12 @@ async function benchSize(dataHome: string, count: number): Promise<void> {
   const body = 'x'.repeat(DOC_BYTES);
   const writes: number[] = [];
   const edits: number[] = [];
-  let single: Traffic | undefined;
-  let edit: Traffic | undefined;
+  let single: Traffic;
+  let edit: Traffic;
   for (let run = 0; run < WRITE_RUNS; run++) {
     const id = ids[run % ids.length]!;
-    Object.assign(traffic, { requests: 0, sent: 0, received: 0 });
     writes.push(await timed(() => repository.writeDocumentContent(id, 'Title', `${body}${run}`)));
-    single ??= { ...traffic };
     // An edit as the files store saves it: the body, then the tree with the node's new time.
-    Object.assign(traffic, { requests: 0, sent: 0, received: 0 });
     const nodes = state.manifest!.nodes.map((node) => (node.id === id ? { ...node, updatedAt: new Date().toISOString() } : node));
     edits.push(
       await timed(async () => {
@@ -155,12 +126,30 @@ async function benchSize(dataHome: string, count: number): Promise<void> {
         await repository.updateIndex(nodes);
       }),
     );
-    edit ??= { ...traffic };
+  }
+  // The traffic of one write and one edit of a 4 KB document, with the manifest saved just before (as the background save keeps it).
+  const id = ids[0]!;
+  await repository.flushManifest();
+  Object.assign(traffic, { requests: 0, sent: 0, received: 0 });
+  await repository.writeDocumentContent(id, 'Title', `${body} measured`);
+  single = { ...traffic };
+  await repository.flushManifest();
+  Object.assign(traffic, { requests: 0, sent: 0, received: 0 });
+  await repository.writeDocumentContent(id, 'Title', `${body} measured edit`);
+  await repository.updateIndex(state.manifest!.nodes.map((node) => (node.id === id ? { ...node, updatedAt: new Date().toISOString() } : node)));
+  edit = { ...traffic };
+  const sealed = Buffer.from(await cryptoService.encryptBytes(encoder.encode(body), masterKey)).toString('base64');
+  const hostWrites: number[] = [];
+  const hostReads: number[] = [];
+  for (let run = 0; run < WRITE_RUNS; run++) {
+    hostWrites.push(await timed(() => runtimeBridge.vault.writeBinaryBase64('bench.bin', sealed)));
+    hostReads.push(await timed(() => runtimeBridge.vault.readBinaryBase64('bench.bin')));
   }
   report('  writeDocumentContent of a 4 KB document, median', `${median(writes).toFixed(1)} ms`);
-  report('    host requests / bytes sent / bytes received, one write', `${single!.requests} / ${single!.sent} / ${single!.received}`);
+  report('    for scale: one 4 KB host file write (atomic, synced) / read, median', `${median(hostWrites).toFixed(1)} / ${median(hostReads).toFixed(1)} ms`);
+  report('    host requests / bytes sent / bytes received, one write', `${single.requests} / ${single.sent} / ${single.received}`);
   report('  an edit (4 KB body + tree with one node changed), median', `${median(edits).toFixed(1)} ms`);
-  report('    host requests / bytes sent / bytes received, one edit', `${edit!.requests} / ${edit!.sent} / ${edit!.received}`);
+  report('    host requests / bytes sent / bytes received, one edit', `${edit.requests} / ${edit.sent} / ${edit.received}`);
 
   const saves: number[] = [];
   for (let run = 0; run < SAVE_RUNS; run++) {

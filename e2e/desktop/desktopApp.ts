@@ -174,8 +174,9 @@ export class DesktopApp {
     await this.client.close().catch(() => undefined);
     if (this.process.exitCode !== null) return;
     const exited = new Promise((done) => this.process.once('exit', done));
+    // The app gives its page up to 5 s to save before it ends.
     this.process.kill('SIGTERM');
-    await Promise.race([exited, sleep(5_000)]);
+    await Promise.race([exited, sleep(10_000)]);
     if (this.process.exitCode === null) this.process.kill('SIGKILL');
   }
 }
@@ -190,13 +191,13 @@ window.__e2eInvoke = async (command, args) => {
     const onReply = (requestId, ok, payload) => {
       if (requestId !== id) return;
       host.replied.disconnect(onReply);
-      ok ? resolve(JSON.parse(payload)) : reject(new Error(payload));
+      ok ? resolve(payload) : reject(new Error(payload));
     };
     host.replied.connect(onReply);
-    host.invoke(id, command, JSON.stringify(args ?? {}));
+    host.invoke(id, command, args ?? {});
   });
 };
 window.__e2eEvents = [];
 window.__ZAREL_NATIVE__.ready.then((host) =>
-  host.hostEvent.connect((name, payload) => window.__e2eEvents.push({ name, payload: JSON.parse(payload) })));
+  host.hostEvent.connect((name, payload) => window.__e2eEvents.push({ name, payload })));
 true`;

@@ -12,6 +12,7 @@ namespace zarel {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::permissionsOf;
 using testing::readFile;
 using testing::snapshotTree;
 using testing::TempDir;
@@ -38,7 +39,7 @@ TEST(AtomicWrite, TemporaryIsASiblingNamedWithTheMillisecondsAndNeverShared) {
   const fs::path target = dir.path() / "index.json";
   // Another writer holds this millisecond's name: ours must not touch it.
   writeFile(dir.path() / "index.json.tmp.1700000000000", "someone else's");
-  writeAtomic(target, "ours", [] { return std::chrono::milliseconds(1700000000000); });
+  writeAtomic(target, "ours", kSharedFileMode, [] { return std::chrono::milliseconds(1700000000000); });
   EXPECT_EQ(readFile(target), "ours");
   EXPECT_EQ(readFile(dir.path() / "index.json.tmp.1700000000000"), "someone else's");
   EXPECT_FALSE(fs::exists(dir.path() / "index.json.tmp.1700000000001"));
@@ -70,6 +71,21 @@ TEST(AtomicWrite, AnInterruptedWriteLeavesTheOldFileIntact) {
   EXPECT_FALSE(anyTemporaryLeft(dir.path()));
 }
 
+TEST(AtomicWrite, NewFilesGetTheModeAskedForAndAReplacedFileKeepsItsOwn) {
+  TempDir dir;
+  writeAtomic(dir.path() / "private.json", "{}", kPrivateFileMode);
+  EXPECT_EQ(permissionsOf(dir.path() / "private.json"), 0600u);
+
+  const fs::path chosen = dir.path() / "chosen.md";
+  writeFile(chosen, "old");
+  ASSERT_EQ(::chmod(chosen.c_str(), 0640), 0);
+  writeAtomic(chosen, "new", kPrivateFileMode);
+  EXPECT_EQ(permissionsOf(chosen), 0640u);
+  writeAtomic(dir.path() / "private.json", "{\"a\":1}", kSharedFileMode);
+  EXPECT_EQ(permissionsOf(dir.path() / "private.json"), 0600u);
+  EXPECT_EQ(readFile(chosen), "new");
+}
+
 TEST(AtomicWrite, RejectsTargetsWithoutParentOrName) {
   TempDir dir;
   EXPECT_THROW(
@@ -96,7 +112,7 @@ TEST(AtomicWrite, RejectsTargetsWithoutParentOrName) {
 
 TEST(AtomicWrite, ClockBeforeTheEpochFailsWithoutWriting) {
   TempDir dir;
-  EXPECT_THROW(writeAtomic(dir.path() / "a", "x", [] { return std::chrono::milliseconds(-5); }),
+  EXPECT_THROW(writeAtomic(dir.path() / "a", "x", kSharedFileMode, [] { return std::chrono::milliseconds(-5); }),
                CommandError);
   EXPECT_FALSE(fs::exists(dir.path() / "a"));
 }

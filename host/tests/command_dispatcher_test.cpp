@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <atomic>
 #include <future>
+#include <memory>
+#include <thread>
 #include <sstream>
 
+#include "main/bounded_json.h"
 #include "main/command_catalogue.h"
 #include "test_support.h"
 
@@ -15,7 +19,9 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 using testing::snapshotTree;
+using testing::ReplyText;
 using testing::TempDir;
+using testing::asText;
 
 // The real catalogue over temporary folders; replies are collected in order.
 class CatalogueTest : public ::testing::Test {
@@ -24,16 +30,16 @@ class CatalogueTest : public ::testing::Test {
       : store_([this] { return appData_.path(); }),
         vault_(store_),
         documents_([this] { return appData_.path(); }),
-        dispatcher_(workers_, [this](std::function<void()> task) { posted_.push_back(std::move(task)); }),
+        dispatcher_(1, [this](std::function<void()> task) { posted_.push_back(std::move(task)); }),
         services_{store_, vault_, documents_, critical_, events_, dialogs_, opener_, log_, watcher_} {
     registerHostCommands(dispatcher_, services_);
   }
 
-  CommandReply call(const std::string& name, const json& args) {
-    CommandReply out;
+  ReplyText call(const std::string& name, const json& args) {
+    ReplyText out;
     bool replied = false;
     dispatcher_.dispatch(name, args.dump(), [&](CommandReply reply) {
-      out = std::move(reply);
+      out = asText(reply);
       replied = true;
     });
     EXPECT_TRUE(replied) << name << " did not reply synchronously";
@@ -52,7 +58,6 @@ class CatalogueTest : public ::testing::Test {
   AnsweredDialogs dialogs_{(answersDir_.path() / "answers.json").string()};
   NoUrlOpener opener_;
   std::ostringstream log_;
-  WorkerPool workers_{1};
   std::deque<std::function<void()>> posted_;
   CommandDispatcher dispatcher_;
   HostServices services_;
@@ -73,7 +78,7 @@ TEST_F(CatalogueTest, ArgumentErrorsNameCommandAndKeyAndRunNothing) {
       {"vault_set_root", {{"vaultPath", false}}, "invalid args `vaultPath` for command `vault_set_root`"},
   };
   for (const auto& [name, args, expected] : cases) {
-    const CommandReply reply = call(name, args);
+    const ReplyText reply = call(name, args);
     EXPECT_FALSE(reply.ok) << name;
     EXPECT_EQ(reply.payload.rfind(expected, 0), 0u) << reply.payload;
   }
@@ -85,12 +90,37 @@ TEST_F(CatalogueTest, ArgumentErrorsNameCommandAndKeyAndRunNothing) {
 
 TEST_F(CatalogueTest, UnknownCommandsAndNonObjectArgumentsFail) {
   EXPECT_EQ(call("vault_frobnicate", json::object()).payload, "Command vault_frobnicate not found");
-  CommandReply reply;
-  dispatcher_.dispatch("vault_get_root", "[1,2]", [&](CommandReply r) { reply = r; });
+  ReplyText reply;
+  dispatcher_.dispatch("vault_get_root", "[1,2]", [&](CommandReply r) { reply = asText(r); });
   EXPECT_FALSE(reply.ok);
-  dispatcher_.dispatch("vault_get_root", "", [&](CommandReply r) { reply = r; });
+  dispatcher_.dispatch("vault_get_root", "", [&](CommandReply r) { reply = asText(r); });
   EXPECT_TRUE(reply.ok);
   EXPECT_EQ(reply.payload, "null");
+}
+
+TEST_F(CatalogueTest, ArgumentsNestedTooDeeplyAreRefusedWhileParsing) {
+  // ~400 KB of brackets: copying or writing this recursively would overflow the stack.
+  const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+  ReplyText reply;
+  dispatcher_.dispatch("store_set_value", R"({"key":"k","value":)" + deep + "}",
+                       [&](CommandReply r) { reply = asText(r); });
+  EXPECT_FALSE(reply.ok);
+  EXPECT_EQ(reply.payload, "invalid args for command `store_set_value`: JSON nested deeper than 512 levels");
+  EXPECT_EQ(store_.getValue("k"), json(nullptr));
+
+  // The deepest value allowed inside the argument object still goes through.
+  std::string deepest = std::string(kMaxJsonDepth - 1, '[') + std::string(kMaxJsonDepth - 1, ']');
+  dispatcher_.dispatch("store_set_value", R"({"key":"k","value":)" + deepest + "}",
+                       [&](CommandReply r) { reply = asText(r); });
+  EXPECT_TRUE(reply.ok) << reply.payload;
+  EXPECT_EQ(call("store_get_value", {{"key", "k"}}).payload, deepest);
+}
+
+TEST_F(CatalogueTest, ARelativeVaultRootIsRefusedAndNotStored) {
+  for (const char* relative : {"vault", "./vault", "../elsewhere"}) {
+    EXPECT_EQ(call("vault_set_root", {{"vaultPath", relative}}).payload, "Vault root must be an absolute path");
+  }
+  EXPECT_EQ(store_.vaultRoot(), std::nullopt);
 }
 
 TEST_F(CatalogueTest, StoreAndRootCommandsRoundTrip) {
@@ -130,10 +160,9 @@ TEST_F(CatalogueTest, FolderDialogAnswersFromTheAnswersFile) {
 }
 
 TEST(CommandDispatcher, AsyncHandlersRunOffTheLoopAndReplyThroughIt) {
-  WorkerPool workers(2);
   std::deque<std::function<void()>> loop;
   std::mutex loopMutex;
-  CommandDispatcher dispatcher(workers, [&](std::function<void()> task) {
+  CommandDispatcher dispatcher(2, [&](std::function<void()> task) {
     std::lock_guard lock(loopMutex);
     loop.push_back(std::move(task));
   });
@@ -144,8 +173,8 @@ TEST(CommandDispatcher, AsyncHandlersRunOffTheLoopAndReplyThroughIt) {
     return json(text);
   });
 
-  std::optional<CommandReply> reply;
-  dispatcher.dispatch("slow_echo", R"({"text":"hi"})", [&](CommandReply r) { reply = r; });
+  std::optional<ReplyText> reply;
+  dispatcher.dispatch("slow_echo", R"({"text":"hi"})", [&](CommandReply r) { reply = asText(r); });
   EXPECT_NE(handlerThread.get_future().get(), std::this_thread::get_id());
   // The reply waits for the loop: it is posted, not delivered on the worker.
   for (int spins = 0; spins < 500; ++spins) {
@@ -168,7 +197,7 @@ TEST(CommandDispatcher, AsyncHandlersRunOffTheLoopAndReplyThroughIt) {
   EXPECT_EQ(reply->payload, "\"hi\"");
 
   reply.reset();
-  dispatcher.dispatch("slow_echo", "{}", [&](CommandReply r) { reply = r; });
+  dispatcher.dispatch("slow_echo", "{}", [&](CommandReply r) { reply = asText(r); });
   for (int spins = 0; spins < 500; ++spins) {
     {
       std::lock_guard lock(loopMutex);
@@ -184,6 +213,51 @@ TEST(CommandDispatcher, AsyncHandlersRunOffTheLoopAndReplyThroughIt) {
   ASSERT_TRUE(reply.has_value());
   EXPECT_FALSE(reply->ok);
   EXPECT_EQ(reply->payload.rfind("invalid args `text` for command `slow_echo`", 0), 0u);
+}
+
+TEST(CommandDispatcher, StoppingDropsQueuedWorkAndLetsRunningWorkReply) {
+  std::deque<std::function<void()>> loop;
+  std::mutex loopMutex;
+  auto dispatcher = std::make_unique<CommandDispatcher>(1, [&](std::function<void()> task) {
+    std::lock_guard lock(loopMutex);
+    loop.push_back(std::move(task));
+  });
+  std::promise<void> started;
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<int> queuedRuns = 0;
+  dispatcher->addAsync("running", [&](const CommandArgs&) {
+    started.set_value();
+    released.wait();
+    return json("finished");
+  });
+  dispatcher->addAsync("queued", [&](const CommandArgs&) {
+    ++queuedRuns;
+    return json(nullptr);
+  });
+
+  std::vector<std::string> replies;
+  dispatcher->dispatch("running", "", [&](CommandReply r) { replies.push_back(asText(r).payload); });
+  started.get_future().wait();
+  // The queued requests' reply callbacks go away when their work is dropped.
+  auto dropped = std::make_shared<std::promise<void>>();
+  auto dropWatch = std::shared_ptr<void>(nullptr, [dropped](void*) { dropped->set_value(); });
+  for (int i = 0; i < 3; ++i) {
+    dispatcher->dispatch("queued", "", [&, dropWatch](CommandReply) { replies.push_back("queued"); });
+  }
+  auto droppedDone = dropped->get_future();
+  dropWatch.reset();
+
+  std::thread stopper([&] { dispatcher.reset(); });
+  droppedDone.wait();
+  release.set_value();
+  stopper.join();
+
+  EXPECT_EQ(queuedRuns.load(), 0);
+  // The running request finished and posted its reply while the dispatcher still existed.
+  ASSERT_EQ(loop.size(), 1u);
+  loop.front()();
+  EXPECT_EQ(replies, std::vector<std::string>{"\"finished\""});
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "main/app_identity.h"
 #include "test_support.h"
 
 namespace zarel {
@@ -83,6 +84,33 @@ TEST_F(DocumentFilesTest, IdsThatCouldLeaveTheFolderAreRefusedAndNothingIsTouche
   for (const std::string id : {"...", ".hidden", "a.b", "Ünïcode id", "a b"}) {
     EXPECT_TRUE(DocumentFiles::isValidId(id)) << id;
   }
+}
+
+TEST_F(DocumentFilesTest, BodiesAndTheirFolderArePrivateToTheirOwner) {
+  documents_.save("doc", "private words");
+  documents_.copy("doc", "copy");
+  documents_.copy("none", "empty");
+  EXPECT_EQ(testing::permissionsOf(folder()), 0700u);
+  for (const char* name : {"doc.md", "copy.md", "empty.md"}) {
+    EXPECT_EQ(testing::permissionsOf(folder() / name), 0600u) << name;
+  }
+}
+
+TEST(PrivateFolder, IsCreatedClosedAndAnOpenOneIsClosed) {
+  TempDir sandbox;
+  const fs::path fresh = sandbox.path() / "parent" / "fresh";
+  createPrivateFolder(fresh);
+  EXPECT_EQ(testing::permissionsOf(fresh), 0700u);
+
+  const fs::path open = sandbox.path() / "open";
+  fs::create_directory(open);
+  fs::permissions(open, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec);
+  createPrivateFolder(open);
+  EXPECT_EQ(testing::permissionsOf(open), 0700u);
+
+  writeFile(sandbox.path() / "file", "not a folder");
+  EXPECT_NE(errorOf([&] { createPrivateFolder(sandbox.path() / "file"); }).find("os error"), std::string::npos);
 }
 
 TEST_F(DocumentFilesTest, AnUnusableAppDataFolderIsReported) {

@@ -15,6 +15,7 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using testing::readFile;
 using testing::snapshotTree;
+using testing::ReplyText;
 using testing::TempDir;
 using testing::writeFile;
 
@@ -65,14 +66,14 @@ class FileCommandsTest : public ::testing::Test {
       : store_([this] { return appData_.path(); }),
         vault_(store_),
         documents_([this] { return appData_.path(); }),
-        dispatcher_(workers_, [](std::function<void()>) {}),
+        dispatcher_(1, [](std::function<void()>) {}),
         services_{store_, vault_, documents_, critical_, events_, dialogs_, opener_, log_, watcher_} {
     registerHostCommands(dispatcher_, services_);
   }
 
-  CommandReply call(const std::string& name, const json& args = json::object()) {
-    CommandReply out;
-    dispatcher_.dispatch(name, args.dump(), [&](CommandReply reply) { out = std::move(reply); });
+  ReplyText call(const std::string& name, const json& args = json::object()) {
+    ReplyText out;
+    dispatcher_.dispatch(name, args.dump(), [&](CommandReply reply) { out = testing::asText(reply); });
     return out;
   }
 
@@ -89,7 +90,6 @@ class FileCommandsTest : public ::testing::Test {
   ScriptedDialogs dialogs_;
   RecordingOpener opener_;
   std::ostringstream log_;
-  WorkerPool workers_{1};
   CommandDispatcher dispatcher_;
   HostServices services_;
 };
@@ -138,7 +138,7 @@ TEST_F(FileCommandsTest, DialogCommandsGiveTheirRecordsAndNeverFailOnCancel) {
   for (const auto& c : cases) {
     dialogs_.asked.clear();
     dialogs_.answer.reset();
-    const CommandReply canceled = call(c.command);
+    const ReplyText canceled = call(c.command);
     EXPECT_TRUE(canceled.ok) << c.command;
     EXPECT_EQ(canceled.payload, c.canceled) << c.command;
     ASSERT_EQ(dialogs_.asked.size(), 1u) << c.command;
@@ -158,7 +158,7 @@ TEST_F(FileCommandsTest, ImportJsonFileReadsTheChosenFile) {
   EXPECT_EQ(json::parse(call("import_json_file").payload), R"({"notes":["ü"]})");
 
   dialogs_.answer = chosen("missing.json");
-  const CommandReply missing = call("import_json_file");
+  const ReplyText missing = call("import_json_file");
   EXPECT_FALSE(missing.ok);
   EXPECT_EQ(missing.payload, "No such file or directory (os error 2)");
 
@@ -211,7 +211,7 @@ TEST_F(FileCommandsTest, ExportFailuresWriteNothing) {
   writeFile(files_.path() / "image.png", "earlier");
   dialogs_.answer = chosen("image.png");
   for (const std::string bad : {"AAE", "AA=E", "A A=", "AAF="}) {
-    const CommandReply reply =
+    const ReplyText reply =
         call("export_binary_file_base64", {{"contentBase64", bad}, {"defaultName", "image.png"}});
     EXPECT_FALSE(reply.ok) << bad;
     EXPECT_NE(reply.payload, "Save dialog canceled") << bad;
@@ -222,9 +222,9 @@ TEST_F(FileCommandsTest, ExportFailuresWriteNothing) {
 TEST_F(FileCommandsTest, ImportMarkdownFilesGivesRecordsInFieldOrder) {
   writeFile(files_.path() / "notes" / "a.md", "x\r\ny");
   writeFile(files_.path() / "notes" / "skip.txt", "no");
-  const CommandReply reply = call("import_markdown_files", {{"folderPath", chosen("notes")}});
+  const ReplyText reply = call("import_markdown_files", {{"folderPath", chosen("notes")}});
   EXPECT_EQ(reply.payload, R"([{"name":"a.md","content":"x\ny","relative_path":"a.md"}])");
-  const CommandReply missing = call("import_markdown_files", {{"folderPath", chosen("none")}});
+  const ReplyText missing = call("import_markdown_files", {{"folderPath", chosen("none")}});
   EXPECT_FALSE(missing.ok);
   EXPECT_NE(missing.payload.find("os error 2"), std::string::npos) << missing.payload;
 }

@@ -1,7 +1,11 @@
 #include "store/key_value_store.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <functional>
+
+#include "main/bounded_json.h"
 #include "main/command_error.h"
 #include "test_support.h"
 
@@ -93,6 +97,44 @@ TEST_F(KeyValueStoreTest, AFileThatFailsToParseIsNeverReplaced) {
     }
     EXPECT_EQ(readFile(file()), text);
   }
+}
+
+TEST_F(KeyValueStoreTest, AStoreFileThatCannotBeReadIsAnErrorNotAbsent) {
+  // A link that leads nowhere, and a FIFO (whose reading would wait forever).
+  fs::create_symlink(dir_.path() / "gone.json", file());
+  for (const auto& action : std::vector<std::function<void()>>{
+           [&] { store_.getValue("a"); }, [&] { store_.setValue("a", 1); }}) {
+    EXPECT_NE(testing::errorOf(action).find("No such file or directory"), std::string::npos);
+  }
+  EXPECT_TRUE(fs::is_symlink(file()));
+  EXPECT_FALSE(fs::exists(dir_.path() / "gone.json"));
+
+  fs::remove(file());
+  ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0);
+  EXPECT_EQ(testing::errorOf([&] { store_.getValue("a"); }), "Not a regular file");
+  EXPECT_EQ(testing::errorOf([&] { store_.setValue("a", 1); }), "Not a regular file");
+  EXPECT_TRUE(fs::is_fifo(file()));
+}
+
+TEST_F(KeyValueStoreTest, ANestingTooDeepToHandleIsRefusedNotCrashedOn) {
+  const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+  const std::string text = "{\"entries\": {\"a\": " + deep + "}}";
+  writeFile(file(), text);
+  EXPECT_EQ(testing::errorOf([&] { store_.getValue("a"); }), "JSON nested deeper than 512 levels");
+  EXPECT_EQ(testing::errorOf([&] { store_.setValue("b", 1); }), "JSON nested deeper than 512 levels");
+  EXPECT_EQ(readFile(file()), text);
+
+  // Values as deep as a command may send are stored and read back.
+  json value = json::array();
+  for (int level = 1; level < kMaxJsonDepth - 1; ++level) value = json::array({std::move(value)});
+  fs::remove(file());
+  store_.setValue("deep", value);
+  EXPECT_EQ(store_.getValue("deep"), value);
+}
+
+TEST_F(KeyValueStoreTest, TheStoreFileIsPrivateToItsOwner) {
+  store_.setValue("a", 1);
+  EXPECT_EQ(testing::permissionsOf(file()), 0600u);
 }
 
 TEST_F(KeyValueStoreTest, VaultRootIsAStringEntryOrNothing) {

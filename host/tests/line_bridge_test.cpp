@@ -64,6 +64,18 @@ TEST(ZarelBridge, AnswersEachRequestLineWithItsId) {
   EXPECT_TRUE(fs::exists(data.path() / "app.zarel.desktop" / "zarel-state.json"));
 }
 
+TEST(ZarelBridge, ARequestNestedTooDeeplyGetsAnErrorAndTheBridgeCarriesOn) {
+  TempDir data;
+  const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+  const std::string input = R"({"id":1,"cmd":"store_set_value","args":{"key":"k","value":)" + deep + "}}\n" +
+                            R"({"id":2,"cmd":"store_get_value","args":{"key":"k"}})" "\n";
+  const std::vector<json> replies = runBridge(data.path(), input);
+  ASSERT_EQ(replies.size(), 2u);
+  EXPECT_EQ(replies[0], (json{{"id", 1}, {"ok", false},
+                              {"error", "invalid args for command `store_set_value`: JSON nested deeper than 512 levels"}}));
+  EXPECT_EQ(replies[1], (json{{"id", 2}, {"ok", true}, {"result", nullptr}}));
+}
+
 std::string requestLines(const std::vector<std::pair<std::string, json>>& requests) {
   std::string lines;
   int id = 0;

@@ -35,6 +35,10 @@ std::string readFile(const fs::path& path) {
   return buffer.str();
 }
 
+unsigned permissionsOf(const fs::path& path) {
+  return static_cast<unsigned>(fs::status(path).permissions() & fs::perms::mask);
+}
+
 std::map<std::string, std::string> snapshotTree(const fs::path& root) {
   std::map<std::string, std::string> tree;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
@@ -51,6 +55,10 @@ std::string errorOf(const std::function<void()>& action) {
     return e.what();
   }
   return "<no error>";
+}
+
+ReplyText asText(const CommandReply& reply) {
+  return {reply.ok, reply.ok ? reply.result.dump() : reply.error};
 }
 
 }  // namespace zarel::testing

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <functional>
 
 #include "test_support.h"
@@ -83,7 +85,7 @@ TEST_F(VaultFilesTest, AcceptedPathsResolveInsideTheRoot) {
   vault_.writeText("docs/new/a.md", "nested");
   EXPECT_TRUE(fs::is_directory(root() / "docs" / "new"));
   EXPECT_EQ(vault_.readText("docs/new/a.md"), "nested");
-  EXPECT_EQ(vault_.resolve(""), root());
+  EXPECT_TRUE(vault_.exists(""));
   EXPECT_TRUE(vault_.exists("docs"));
   EXPECT_FALSE(vault_.exists("docs/missing.md"));
 }
@@ -145,13 +147,9 @@ TEST_F(VaultFilesTest, DeletePrunesEmptiedParentsButNeverTheRoot) {
   EXPECT_TRUE(fs::is_directory(root()));
 }
 
-TEST_F(VaultFilesTest, DeleteOfNothingSucceedsAndTheRootCannotBeDeleted) {
+TEST_F(VaultFilesTest, DeleteOfNothingSucceeds) {
   EXPECT_NO_THROW(vault_.remove("not/there.md"));
-  writeFile(root() / "keep.md", "k");
-  for (const char* rootName : {"", ".", "./", "./."}) {
-    EXPECT_EQ(errorOf([&] { vault_.remove(rootName); }), "Invalid path") << rootName;
-  }
-  EXPECT_EQ(readFile(root() / "keep.md"), "k");
+  EXPECT_NO_THROW(vault_.remove("missing.md"));
 }
 
 TEST_F(VaultFilesTest, TrailingSlashOnTheStoredRootStillStopsPruning) {
@@ -159,6 +157,110 @@ TEST_F(VaultFilesTest, TrailingSlashOnTheStoredRootStillStopsPruning) {
   writeFile(root() / "only.md", "x");
   vault_.remove("only.md");
   EXPECT_TRUE(fs::is_directory(root()));
+}
+
+
+// A vault whose "docs" folder and "leaf.md" are links to things outside it.
+class VaultLinksTest : public VaultFilesTest {
+ protected:
+  VaultLinksTest() {
+    writeFile(outside() / "secret.md", "outside the vault");
+    fs::create_directory_symlink(outside(), root() / "docs");
+    fs::create_symlink(outside() / "secret.md", root() / "leaf.md");
+    writeFile(root() / "inside.md", "inside");
+  }
+  fs::path outside() const { return sandbox_.path() / "outside"; }
+};
+
+TEST_F(VaultLinksTest, NoOperationReachesThroughALinkOutOfTheVault) {
+  const auto outsideBefore = snapshotTree(outside());
+  const std::vector<std::pair<std::string, std::function<void()>>> refused = {
+      {"readText through", [&] { vault_.readText("docs/secret.md"); }},
+      {"readText of", [&] { vault_.readText("leaf.md"); }},
+      {"readBinaryBase64 through", [&] { vault_.readBinaryBase64("docs/secret.md"); }},
+      {"readBinaryBase64 of", [&] { vault_.readBinaryBase64("leaf.md"); }},
+      {"openForReading of", [&] { vault_.openForReading("leaf.md"); }},
+      {"writeText through", [&] { vault_.writeText("docs/new.md", "x"); }},
+      {"writeBinaryBase64 through", [&] { vault_.writeBinaryBase64("docs/secret.md", "AA=="); }},
+      {"mkdir through", [&] { vault_.mkdir("docs/sub"); }},
+      {"rename out of", [&] { vault_.rename("docs/secret.md", "taken.md"); }},
+      {"rename into", [&] { vault_.rename("inside.md", "docs/inside.md"); }},
+      {"remove through", [&] { vault_.remove("docs/secret.md"); }},
+  };
+  for (const auto& [name, operation] : refused) {
+    EXPECT_NE(errorOf(operation).find("Too many levels of symbolic links"), std::string::npos) << name;
+  }
+  EXPECT_FALSE(vault_.exists("docs/secret.md"));
+  EXPECT_EQ(snapshotTree(outside()), outsideBefore);
+  EXPECT_EQ(readFile(root() / "inside.md"), "inside");
+  EXPECT_TRUE(fs::is_symlink(root() / "docs"));
+}
+
+TEST_F(VaultLinksTest, ALinkItselfIsReplacedRenamedOrDeletedNeverWhatItPointsTo) {
+  EXPECT_TRUE(vault_.exists("leaf.md"));
+  vault_.writeText("leaf.md", "written in the vault");
+  EXPECT_FALSE(fs::is_symlink(root() / "leaf.md"));
+  EXPECT_EQ(readFile(root() / "leaf.md"), "written in the vault");
+
+  vault_.rename("docs", "moved/docs");
+  EXPECT_TRUE(fs::is_symlink(root() / "moved" / "docs"));
+  // Deleting the link (also as the last entry of its folder) removes the
+  // link and the folder it left empty, never the folder it leads to.
+  vault_.remove("moved/docs");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(root() / "moved")));
+  EXPECT_EQ(readFile(outside() / "secret.md"), "outside the vault");
+
+  // A folder tree holding links is deleted without following them.
+  fs::create_directories(root() / "tree" / "sub");
+  fs::create_directory_symlink(outside(), root() / "tree" / "sub" / "out");
+  fs::create_symlink(outside() / "secret.md", root() / "tree" / "file.md");
+  vault_.remove("tree");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(root() / "tree")));
+  EXPECT_EQ(readFile(outside() / "secret.md"), "outside the vault");
+}
+
+TEST_F(VaultFilesTest, PathsNamingTheRootAreNeverWrittenRenamedOrDeleted) {
+  writeFile(root() / "keep.md", "k");
+  const auto before = snapshotTree(sandbox_.path());
+  for (const char* rootName : {"", ".", "./", "./."}) {
+    EXPECT_EQ(errorOf([&] { vault_.writeText(rootName, "x"); }), "Invalid path") << rootName;
+    EXPECT_EQ(errorOf([&] { vault_.writeBinaryBase64(rootName, "AA=="); }), "Invalid path") << rootName;
+    EXPECT_EQ(errorOf([&] { vault_.rename(rootName, "elsewhere"); }), "Invalid path") << rootName;
+    EXPECT_EQ(errorOf([&] { vault_.rename("keep.md", rootName); }), "Invalid path") << rootName;
+    EXPECT_EQ(errorOf([&] { vault_.remove(rootName); }), "Invalid path") << rootName;
+    EXPECT_TRUE(vault_.exists(rootName)) << rootName;
+    EXPECT_NO_THROW(vault_.mkdir(rootName)) << rootName;
+  }
+  EXPECT_EQ(snapshotTree(sandbox_.path()), before);
+}
+
+TEST_F(VaultFilesTest, AVaultFolderThatIsGoneIsNeverCreatedAgain) {
+  fs::remove_all(root());
+  for (const auto& operation : std::vector<std::function<void()>>{
+           [&] { vault_.writeText("a.md", "x"); }, [&] { vault_.writeText("docs/a.md", "x"); },
+           [&] { vault_.mkdir("docs"); }, [&] { vault_.rename("a.md", "b/c.md"); }}) {
+    EXPECT_NE(errorOf(operation).find("No such file or directory"), std::string::npos);
+  }
+  EXPECT_FALSE(fs::exists(root()));
+}
+
+TEST_F(VaultFilesTest, ARelativeRootIsRefused) {
+  EXPECT_EQ(errorOf([] { VaultFiles::checkRootPath("vault"); }), "Vault root must be an absolute path");
+  EXPECT_EQ(errorOf([] { VaultFiles::checkRootPath("./vault"); }), "Vault root must be an absolute path");
+  EXPECT_NO_THROW(VaultFiles::checkRootPath("/home/me/vault"));
+  store_.setVaultRoot("relative/vault");
+  EXPECT_EQ(errorOf([&] { vault_.readText("a.md"); }), "Vault root must be an absolute path");
+  EXPECT_EQ(errorOf([&] { vault_.writeText("a.md", "x"); }), "Vault root must be an absolute path");
+}
+
+TEST_F(VaultFilesTest, OnlyRegularFilesAreRead) {
+  // Opening a FIFO for reading would wait for a writer: it is refused at once.
+  ASSERT_EQ(::mkfifo((root() / "pipe").c_str(), 0600), 0);
+  EXPECT_EQ(errorOf([&] { vault_.readText("pipe"); }), "Not a regular file");
+  EXPECT_EQ(errorOf([&] { vault_.readBinaryBase64("pipe"); }), "Not a regular file");
+  EXPECT_TRUE(vault_.exists("pipe"));
+  fs::create_directory(root() / "folder");
+  EXPECT_NE(errorOf([&] { vault_.readText("folder"); }).find("Is a directory"), std::string::npos);
 }
 
 }  // namespace

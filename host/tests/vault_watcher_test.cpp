@@ -331,14 +331,14 @@ class WatcherCommandsTest : public VaultWatcherTest {
       : store_([this] { return appData_.path(); }),
         vault_files_(store_),
         documents_([this] { return appData_.path(); }),
-        dispatcher_(workers_, [](std::function<void()>) {}),
+        dispatcher_(1, [](std::function<void()>) {}),
         services_{store_, vault_files_, documents_, critical_, events_, dialogs_, opener_, log_, watcher_} {
     registerHostCommands(dispatcher_, services_);
   }
 
-  CommandReply call(const std::string& name, const json& args = json::object()) {
-    CommandReply out;
-    dispatcher_.dispatch(name, args.dump(), [&](CommandReply reply) { out = std::move(reply); });
+  testing::ReplyText call(const std::string& name, const json& args = json::object()) {
+    testing::ReplyText out;
+    dispatcher_.dispatch(name, args.dump(), [&](CommandReply reply) { out = testing::asText(reply); });
     return out;
   }
 
@@ -350,7 +350,6 @@ class WatcherCommandsTest : public VaultWatcherTest {
   NoDialogs dialogs_;
   NoUrlOpener opener_;
   std::ostringstream log_;
-  WorkerPool workers_{1};
   CommandDispatcher dispatcher_;
   HostServices services_;
 };
@@ -382,7 +381,7 @@ TEST_F(WatcherCommandsTest, AWatcherFailureFailsTheCommandButTheRootStaysStored)
   ASSERT_TRUE(call("vault_set_root", {{"vaultPath", vault_.path().string()}}).ok);
   const std::string missing = (elsewhere_.path() / "missing").string();
 
-  const CommandReply reply = call("vault_set_root", {{"vaultPath", missing}});
+  const testing::ReplyText reply = call("vault_set_root", {{"vaultPath", missing}});
   EXPECT_FALSE(reply.ok);
   EXPECT_EQ(reply.payload, "Failed to watch path: No such file or directory (os error 2)");
   EXPECT_EQ(store_.vaultRoot(), missing);

@@ -23,6 +23,7 @@ describe('browser mode: operations that need the host fail with their dotted nam
     ['vault.mkdir', () => bridge.vault.mkdir('a')],
     ['vault.readText', () => bridge.vault.readText('a')],
     ['vault.readBinaryBase64', () => bridge.vault.readBinaryBase64('a')],
+    ['vault.readBinary', () => bridge.vault.readBinary('a')],
     ['vault.delete', () => bridge.vault.delete('a')],
     ['vault.writeText', () => bridge.vault.writeText('a', 'text')],
     ['vault.writeBinaryBase64', () => bridge.vault.writeBinaryBase64('a', 'AA==')],
@@ -61,6 +62,7 @@ describe('browser mode: harmless operations resolve quietly', () => {
     ['vault.getRoot', () => bridge.vault.getRoot(), null],
     ['events.onLockVault', () => bridge.events.onLockVault(() => {}), undefined],
     ['events.offVaultFileChanged', () => bridge.events.offVaultFileChanged(), undefined],
+    ['events.onBeforeQuit', () => bridge.events.onBeforeQuit(async () => {}), undefined],
   ])('%s', async (_operation, call, expected) => {
     await expect(call()).resolves.toStrictEqual(expected);
   });

@@ -58,6 +58,7 @@ export const browserAdapter: RuntimeAdapter = {
     mkdir: unavailable('vault.mkdir'),
     readText: unavailable('vault.readText'),
     readBinaryBase64: unavailable('vault.readBinaryBase64'),
+    readBinary: unavailable('vault.readBinary'),
     delete: unavailable('vault.delete'),
     writeText: unavailable('vault.writeText'),
     writeBinaryBase64: unavailable('vault.writeBinaryBase64'),
@@ -85,5 +86,7 @@ export const browserAdapter: RuntimeAdapter = {
     offVaultFileChanged: nothing,
     onCriticalOperationBlocked: nothing,
     offCriticalOperationBlocked: nothing,
+    onBeforeQuit: nothing,
+    offBeforeQuit: nothing,
   },
 };

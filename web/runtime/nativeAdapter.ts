@@ -4,11 +4,36 @@ import type {
   VaultFileChangedPayload,
   WindowSize,
 } from './hostTypes';
+import { createLogger } from './logger';
 import { type HostMarkdownEntry, normalizeMarkdownEntry } from './markdownImport';
-import { invokeHost as invoke, listenHostEvent } from './nativeHost';
+import { getNativeHost, invokeHost as invoke, listenHostEvent, readVaultFileBytes } from './nativeHost';
 import type { EventCallback, RuntimeAdapter } from './runtimeAdapter';
 
 const registry = createEventRegistry(listenHostEvent);
+
+function bytesFromBase64(text: string): Uint8Array {
+  const binary = atob(text);
+  const bytes = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+  return bytes;
+}
+
+/** Answers "before-quit" once `save` settled: a failed save must not keep the app from ending. */
+async function saveThenLetQuit(save: () => Promise<void>): Promise<void> {
+  try {
+    await save();
+  } catch (error) {
+    createLogger('App').error('Saving before quitting failed', error);
+  }
+  await invoke('ready_to_quit');
+}
+
+/** Bytes straight from the host where it serves them, through base64 otherwise. */
+async function readVaultBinary(relativePath: string): Promise<Uint8Array> {
+  const url = getNativeHost()?.vaultFilesUrl;
+  if (url) return readVaultFileBytes(url, relativePath);
+  return bytesFromBase64(await invoke<string>('vault_read_binary_base64', { relativePath }));
+}
 
 function withEvent<P>(name: string, callback: EventCallback<P>) {
   return (payload: unknown) => callback({ event: name, payload: payload as P }, payload as P);
@@ -64,6 +89,7 @@ export const nativeAdapter: RuntimeAdapter = {
     mkdir: (relativePath) => invoke('vault_mkdir', { relativePath }),
     readText: (relativePath) => invoke('vault_read_text', { relativePath }),
     readBinaryBase64: (relativePath) => invoke('vault_read_binary_base64', { relativePath }),
+    readBinary: readVaultBinary,
     delete: (relativePath) => invoke('vault_delete', { relativePath }),
     writeText: (relativePath, content) => invoke('vault_write_text', { relativePath, content }),
     writeBinaryBase64: (relativePath, base64) => invoke('vault_write_binary_base64', { relativePath, base64 }),
@@ -96,5 +122,7 @@ export const nativeAdapter: RuntimeAdapter = {
         withEvent<CriticalOperationBlockedPayload>('critical-operation-blocked', callback),
       ),
     offCriticalOperationBlocked: async () => registry.off('critical-operation-blocked'),
+    onBeforeQuit: (save) => registry.on('before-quit', () => void saveThenLetQuit(save)),
+    offBeforeQuit: async () => registry.off('before-quit'),
   },
 };

@@ -60,8 +60,11 @@ describe.skipIf(bridgeMissing)('runtime bridge with the real host commands', () 
       Buffer.from('# 你好\n').toString('base64'),
     );
 
-    await bridge.vault.writeBinaryBase64('docs/bytes.bin', Buffer.from([0, 1, 254, 255]).toString('base64'));
-    await expect(readFile(join(vaultRoot, 'docs/bytes.bin'))).resolves.toEqual(Buffer.from([0, 1, 254, 255]));
+    const everyByte = Uint8Array.from({ length: 512 }, (_, i) => (i * 7) % 256);
+    await bridge.vault.writeBinaryBase64('docs/bytes.bin', Buffer.from(everyByte).toString('base64'));
+    await expect(readFile(join(vaultRoot, 'docs/bytes.bin'))).resolves.toEqual(Buffer.from(everyByte));
+    // Without a byte path from the host, bytes come through base64, as they are.
+    await expect(bridge.vault.readBinary('docs/bytes.bin')).resolves.toEqual(everyByte);
 
     await bridge.vault.rename('docs/readme.md', 'archive/readme.md');
     await expect(bridge.vault.exists('docs/readme.md')).resolves.toBe(false);
@@ -76,6 +79,7 @@ describe.skipIf(bridgeMissing)('runtime bridge with the real host commands', () 
     await bridge.vault.setRoot(vaultRoot);
     for (const badPath of ['../outside.txt', '/etc/hostname', 'docs/../../x']) {
       await expect(bridge.vault.readText(badPath)).rejects.toThrow(new Error('Invalid path'));
+      await expect(bridge.vault.readBinary(badPath)).rejects.toThrow(new Error('Invalid path'));
     }
     await bridge.vault.setRoot(null);
     await expect(bridge.vault.getRoot()).resolves.toBeNull();

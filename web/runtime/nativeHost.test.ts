@@ -16,10 +16,10 @@ afterEach(() => {
 
 describe('native command calls', () => {
   it('matches replies to requests by id, whatever their order', async () => {
-    const sent: { requestId: string; command: string; argsJson: string }[] = [];
-    let reply: (requestId: string, ok: boolean, payload: string) => void = () => {};
+    const sent: { requestId: string; command: string; args: object }[] = [];
+    let reply: (requestId: string, ok: boolean, payload: unknown) => void = () => {};
     const channel: HostChannel = {
-      invoke: (requestId, command, argsJson) => void sent.push({ requestId, command, argsJson }),
+      invoke: (requestId, command, args) => void sent.push({ requestId, command, args }),
       replied: { connect: (callback) => void (reply = callback), disconnect: () => {} },
       hostEvent: { connect: () => {}, disconnect: () => {} },
     };
@@ -30,16 +30,16 @@ describe('native command calls', () => {
     const missing = runtimeBridge.vault.readText('../a.md');
     await vi.waitFor(() => expect(sent).toHaveLength(3));
 
-    expect(sent.map(({ command, argsJson }) => [command, argsJson])).toEqual([
-      ['vault_get_root', '{}'],
-      ['vault_read_text', '{"relativePath":"notes/a.md"}'],
-      ['vault_read_text', '{"relativePath":"../a.md"}'],
+    expect(sent.map(({ command, args }) => [command, args])).toEqual([
+      ['vault_get_root', {}],
+      ['vault_read_text', { relativePath: 'notes/a.md' }],
+      ['vault_read_text', { relativePath: '../a.md' }],
     ]);
     expect(new Set(sent.map((request) => request.requestId)).size).toBe(3);
 
     reply(sent[2]!.requestId, false, 'Invalid path');
-    reply(sent[1]!.requestId, true, '"# A"');
-    reply(sent[0]!.requestId, true, '"/home/me/vault"');
+    reply(sent[1]!.requestId, true, '# A');
+    reply(sent[0]!.requestId, true, '/home/me/vault');
     await expect(root).resolves.toBe('/home/me/vault');
     await expect(text).resolves.toBe('# A');
     await expect(missing).rejects.toThrow(new Error('Invalid path'));
@@ -58,5 +58,40 @@ describe('native event subscriptions', () => {
     expect(warn).toHaveBeenCalledOnce();
     expect(String(warn.mock.calls[0]![0])).toContain('"lock-vault"');
     expect(callback).not.toHaveBeenCalled();
+  });
+});
+
+describe('before quitting', () => {
+  it('answers the host once the save settled, also when it failed', async () => {
+    const sent: string[] = [];
+    let emitEvent: (name: string, payload: unknown) => void = () => {};
+    let reply: (requestId: string, ok: boolean, payload: unknown) => void = () => {};
+    const channel: HostChannel = {
+      invoke: (requestId, command) => {
+        sent.push(command);
+        reply(requestId, true, null);
+      },
+      replied: { connect: (callback) => void (reply = callback), disconnect: () => {} },
+      hostEvent: { connect: (callback) => void (emitEvent = callback), disconnect: () => {} },
+    };
+    install(Promise.resolve(channel));
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    let finishSave: () => void = () => {};
+    const saves = [
+      () => new Promise<void>((done) => (finishSave = done)),
+      () => Promise.reject(new Error('disk full')),
+    ];
+    let attempt = 0;
+    await runtimeBridge.events.onBeforeQuit(() => saves[attempt++]!());
+
+    emitEvent('before-quit', null);
+    await vi.waitFor(() => expect(attempt).toBe(1));
+    expect(sent).toEqual([]);
+    finishSave();
+    await vi.waitFor(() => expect(sent).toEqual(['ready_to_quit']));
+
+    emitEvent('before-quit', null);
+    await vi.waitFor(() => expect(sent).toEqual(['ready_to_quit', 'ready_to_quit']));
+    await runtimeBridge.events.offBeforeQuit();
   });
 });

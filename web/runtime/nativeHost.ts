@@ -4,12 +4,15 @@ export interface HostSignal<Args extends unknown[]> {
   disconnect(callback: (...args: Args) => void): void;
 }
 
-/** The object the desktop host publishes over its web channel. */
+/**
+ * The object the desktop host publishes over its web channel. Arguments, results and event
+ * payloads are JSON values, which the channel encodes once on its way.
+ */
 export interface HostChannel {
-  invoke(requestId: string, command: string, argsJson: string): void;
-  /** payload: the result's JSON text when ok, otherwise the error text. */
-  replied: HostSignal<[requestId: string, ok: boolean, payload: string]>;
-  hostEvent: HostSignal<[name: string, payloadJson: string]>;
+  invoke(requestId: string, command: string, args: object): void;
+  /** payload: the result when ok, otherwise the error text. */
+  replied: HostSignal<[requestId: string, ok: boolean, payload: unknown]>;
+  hostEvent: HostSignal<[name: string, payload: unknown]>;
 }
 
 /** Injected by the desktop host before any page script runs. */
@@ -17,6 +20,11 @@ export interface NativeHostObject {
   readonly platform: string;
   readonly hostMajorVersion: string;
   readonly ready: Promise<HostChannel>;
+  /**
+   * Where the host serves vault files to this page as bytes (see readVaultFileBytes); absent
+   * where it serves none, as in the zarel-bridge test harness.
+   */
+  readonly vaultFilesUrl?: string;
 }
 
 declare global {
@@ -35,7 +43,6 @@ function requireNativeHost(): NativeHostObject {
 }
 
 interface PendingReply {
-  command: string;
   resolve(value: unknown): void;
   reject(error: Error): void;
 }
@@ -52,15 +59,11 @@ function pendingRepliesOf(channel: HostChannel): Map<string, PendingReply> {
       const entry = replies.get(requestId);
       if (!entry) return;
       replies.delete(requestId);
-      if (!ok) {
+      if (ok) {
+        entry.resolve(payload);
+      } else {
         // The host's error text is passed on unchanged.
-        entry.reject(new Error(payload));
-        return;
-      }
-      try {
-        entry.resolve(JSON.parse(payload));
-      } catch {
-        entry.reject(new Error(`Malformed reply to ${entry.command}`));
+        entry.reject(new Error(String(payload)));
       }
     });
     pendingByChannel.set(channel, replies);
@@ -75,9 +78,9 @@ export async function invokeHost<T>(command: string, args: object = {}): Promise
   const replies = pendingRepliesOf(channel);
   const requestId = `r${Date.now().toString(36)}-${++requestSequence}`;
   return new Promise<T>((resolve, reject) => {
-    replies.set(requestId, { command, resolve: resolve as (value: unknown) => void, reject });
+    replies.set(requestId, { resolve: resolve as (value: unknown) => void, reject });
     try {
-      channel.invoke(requestId, command, JSON.stringify(args));
+      channel.invoke(requestId, command, args);
     } catch (error) {
       replies.delete(requestId);
       reject(error);
@@ -90,9 +93,35 @@ export type Unsubscribe = () => void;
 /** Subscribes to one host event; resolves with the function that ends the subscription. */
 export async function listenHostEvent(name: string, handler: (payload: unknown) => void): Promise<Unsubscribe> {
   const channel = await requireNativeHost().ready;
-  const listener = (eventName: string, payloadJson: string) => {
-    if (eventName === name) handler(JSON.parse(payloadJson));
+  const listener = (eventName: string, payload: unknown) => {
+    if (eventName === name) handler(payload);
   };
   channel.hostEvent.connect(listener);
   return () => channel.hostEvent.disconnect(listener);
+}
+
+/** The content type of the host's answer when a vault file cannot be read; its body is the error text. */
+export const VAULT_READ_ERROR_TYPE = 'application/x-zarel-error';
+
+/**
+ * Reads a vault file as bytes from where the host serves them: `url` with the vault-relative path
+ * as its `path` parameter. The path rules and error texts are those of vault_read_binary_base64.
+ * (The web view of Qt 6.4 lets only XMLHttpRequest, not fetch, load from an app's own scheme.)
+ */
+export function readVaultFileBytes(url: string, relativePath: string): Promise<Uint8Array> {
+  return new Promise((resolve, reject) => {
+    const request = new XMLHttpRequest();
+    request.open('GET', `${url}?path=${encodeURIComponent(relativePath)}`);
+    request.responseType = 'arraybuffer';
+    request.onload = () => {
+      const body = request.response as ArrayBuffer;
+      if (request.getResponseHeader('content-type') === VAULT_READ_ERROR_TYPE) {
+        reject(new Error(new TextDecoder().decode(body)));
+      } else {
+        resolve(new Uint8Array(body));
+      }
+    };
+    request.onerror = () => reject(new Error(`The host did not serve ${relativePath}`));
+    request.send();
+  });
 }

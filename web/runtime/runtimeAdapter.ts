@@ -71,6 +71,8 @@ export interface RuntimeAdapter {
     mkdir(relativePath: string): Promise<void>;
     readText(relativePath: string): Promise<string>;
     readBinaryBase64(relativePath: string): Promise<string>;
+    /** The file's bytes, without base64 on the way where the host can serve them so. */
+    readBinary(relativePath: string): Promise<Uint8Array>;
     delete(relativePath: string): Promise<void>;
     writeText(relativePath: string, content: string): Promise<void>;
     writeBinaryBase64(relativePath: string, base64: string): Promise<void>;
@@ -100,6 +102,13 @@ export interface RuntimeAdapter {
     offVaultFileChanged(): Promise<void>;
     onCriticalOperationBlocked(callback: EventCallback<CriticalOperationBlockedPayload>): Promise<void>;
     offCriticalOperationBlocked(): Promise<void>;
+    /**
+     * Host event "before-quit": the app is about to end. `save` writes what is pending; once it
+     * settled (or failed) the host is told it may end the app, which it does in any case after a
+     * few seconds.
+     */
+    onBeforeQuit(save: () => Promise<void>): Promise<void>;
+    offBeforeQuit(): Promise<void>;
   };
 }
 

@@ -68,7 +68,7 @@ describe.skipIf(bridgeMissing)('watchVaultChanges with the real host watcher', (
 
     await stopWatching();
     const seenAfterStopping: string[] = [];
-    host.channel.hostEvent.connect((name, payload) => seenAfterStopping.push(`${name} ${payload}`));
+    host.channel.hostEvent.connect((name, payload) => seenAfterStopping.push(`${name} ${JSON.stringify(payload)}`));
     const countBefore = changes.length;
     await writeFile(join(vault, 'after-stopping.md'), 'x');
     await vi.waitFor(() => expect(seenAfterStopping.join('\n')).toContain('after-stopping.md'), {

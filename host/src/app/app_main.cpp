@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QIcon>
 #include <QMetaObject>
+#include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -23,11 +24,13 @@
 #include "app/system_url_opener.h"
 #include "app/tray.h"
 #include "app/unix_signals.h"
+#include "app/vault_scheme_handler.h"
 #include "app/web_page.h"
 #include "app/window_style.h"
 #include "main/app_identity.h"
 #include "main/command_catalogue.h"
 #include "main/devtools_address.h"
+#include "main/quit_sequence.h"
 #include "s3/s3_commands.h"
 
 namespace {
@@ -46,11 +49,16 @@ void restrictDevToolsToLoopback() {
   }
 }
 
-void registerAppScheme() {
-  QWebEngineUrlScheme scheme(zarel::kAppScheme);
-  scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
-  scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
-  QWebEngineUrlScheme::registerScheme(scheme);
+void registerSchemes() {
+  QWebEngineUrlScheme app(zarel::kAppScheme);
+  app.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+  app.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
+  QWebEngineUrlScheme::registerScheme(app);
+  // Vault bytes for the app page; its handler refuses every other origin.
+  QWebEngineUrlScheme vault(zarel::kVaultScheme);
+  vault.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+  vault.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
+  QWebEngineUrlScheme::registerScheme(vault);
 }
 
 const char* platformName() {
@@ -78,12 +86,12 @@ QWebEngineScript bridgeBootstrapScript() {
     });
   });
   Object.defineProperty(window, '__ZAREL_NATIVE__', {
-    value: Object.freeze({ platform: '%3', hostMajorVersion: '2', ready: ready }),
+    value: Object.freeze({ platform: '%3', hostMajorVersion: '2', ready: ready, vaultFilesUrl: '%4' }),
     writable: false, configurable: false, enumerable: false
   });
 })();
 )JS")
-                .arg(zarel::kAppScheme, zarel::kAppHost, platformName());
+                .arg(zarel::kAppScheme, zarel::kAppHost, platformName(), zarel::kVaultFilesUrl);
   QWebEngineScript script;
   script.setName("zarel-bridge-bootstrap");
   script.setSourceCode(source);
@@ -93,11 +101,24 @@ QWebEngineScript bridgeBootstrapScript() {
   return script;
 }
 
+// A page that loads anew, or whose renderer died, can no longer end the
+// operation it began: the window must not stay impossible to close. A dead
+// renderer's page is loaded again rather than left blank.
+void endCriticalOperationWithThePage(QWebEnginePage& page, zarel::CriticalOperationState& critical) {
+  QObject::connect(&page, &QWebEnginePage::loadStarted, &page, [&critical] { critical.set(false, std::nullopt); });
+  QObject::connect(&page, &QWebEnginePage::renderProcessTerminated, &page,
+                   [&critical, &page](QWebEnginePage::RenderProcessTerminationStatus status, int) {
+                     critical.set(false, std::nullopt);
+                     if (status == QWebEnginePage::NormalTerminationStatus) return;
+                     QTimer::singleShot(0, &page, [&page] { page.triggerAction(QWebEnginePage::Reload); });
+                   });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   restrictDevToolsToLoopback();
-  registerAppScheme();
+  registerSchemes();
   QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   QApplication::setApplicationName(zarel::kProductName);
@@ -112,10 +133,6 @@ int main(int argc, char** argv) {
   zarel::DocumentFiles documents(zarel::resolveAppDataDir);
   zarel::CriticalOperationState critical;
   zarel::QtEventSink events;
-  zarel::WorkerPool workers(4);
-  zarel::CommandDispatcher dispatcher(workers, [&app](std::function<void()> task) {
-    QMetaObject::invokeMethod(&app, std::move(task), Qt::QueuedConnection);
-  });
   zarel::MainWindow window(critical, events);
   std::unique_ptr<zarel::DialogService> dialogs = std::make_unique<zarel::QtDialogs>(window);
   if (auto answers = zarel::AnsweredDialogs::answersFileFromEnvironment()) {
@@ -124,8 +141,19 @@ int main(int argc, char** argv) {
   zarel::SystemUrlOpener opener;
   // Stopped before the window goes: its thread sends through the window's channel.
   zarel::VaultWatcher watcher(events);
-  zarel::HostServices services{store,  vault,    documents, critical, events,
-                               *dialogs, opener, std::cerr, watcher};
+  // Every way out passes here: a critical operation refuses all but a
+  // relaunch, and the page saves what it has before the app ends.
+  zarel::QuitSequence quit(
+      critical, events, [](int code) { QApplication::exit(code); },
+      [&app](std::chrono::milliseconds after, std::function<void()> then) {
+        QTimer::singleShot(after, &app, std::move(then));
+      });
+  zarel::HostServices services{store,    vault,  documents, critical, events,
+                               *dialogs, opener, std::cerr, watcher,  [&quit] { quit.pageSaved(); }};
+  // Declared after everything its handlers use, so its workers stop first.
+  zarel::CommandDispatcher dispatcher(4, [&app](std::function<void()> task) {
+    QMetaObject::invokeMethod(&app, std::move(task), Qt::QueuedConnection);
+  });
   zarel::registerHostCommands(dispatcher, services);
 
   const QString dataDir = QString::fromStdString(zarel::resolveAppDataDir().string());
@@ -134,8 +162,10 @@ int main(int argc, char** argv) {
   profile->setCachePath(dataDir + "/webview-cache");
   profile->installUrlSchemeHandler(zarel::kAppScheme,
                                    new zarel::AssetSchemeHandler(zarel::webAssets(), profile));
+  profile->installUrlSchemeHandler(zarel::kVaultScheme, new zarel::VaultSchemeHandler(vault, profile));
 
-  auto* page = new zarel::WebPage(profile, &window);
+  auto* page = new zarel::WebPage(profile, opener, &window);
+  endCriticalOperationWithThePage(*page, critical);
   auto* host = new zarel::HostChannel(dispatcher, window, &window);
   events.attach(host);
   zarel::watchStoredVaultRoot(store, watcher);
@@ -148,10 +178,7 @@ int main(int argc, char** argv) {
   const std::string styleError = zarel::applyMainWindowStyle(window);
   if (!styleError.empty()) std::cerr << "failed to apply main window style: " << styleError << '\n';
 
-  // Every way out passes here: a critical operation refuses all but a relaunch.
-  auto requestExit = [&critical, &events](int code) {
-    if (!critical.refusesExit(code, events)) QApplication::exit(code);
-  };
+  auto requestExit = [&quit](int code) { quit.request(code); };
   zarel::routeTerminationSignals([requestExit] { requestExit(0); });
   zarel::Tray tray(zarel::trayLabels(zarel::currentMenuLanguage(store)), window, critical,
                    requestExit);

@@ -1,29 +1,40 @@
 #include "app/host_channel.h"
 
+#include <QJsonObject>
 #include <QPointer>
 
 #include "app/main_window.h"
+#include "app/qt_json.h"
+#include "main/bounded_json.h"
 
 namespace zarel {
-
-using nlohmann::json;
 
 HostChannel::HostChannel(const CommandDispatcher& dispatcher, MainWindow& window, QObject* parent)
     : QObject(parent), dispatcher_(dispatcher), window_(window) {}
 
-void HostChannel::invoke(const QString& requestId, const QString& command, const QString& argsJson) {
+void HostChannel::invoke(const QString& requestId, const QString& command, const QJsonValue& args) {
   const std::string name = command.toStdString();
-  const std::string args = argsJson.toStdString();
   if (runWindowCommand(requestId, name, args)) return;
+  LibraryJson libraryArgs = toLibraryJson(args);
+  if (libraryArgs.tooDeep) {
+    emit replied(requestId, false,
+                 QString::fromStdString("invalid args for command `" + name + "`: " + tooDeepJsonText()));
+    return;
+  }
   QPointer<HostChannel> self(this);
-  dispatcher_.dispatch(name, args, [self, requestId](CommandReply reply) {
-    if (self) emit self->replied(requestId, reply.ok, QString::fromStdString(reply.payload));
+  dispatcher_.dispatchParsed(name, std::move(libraryArgs.value), [self, requestId](CommandReply reply) {
+    if (!self) return;
+    if (reply.ok) {
+      emit self->replied(requestId, true, toChannelValue(reply.result));
+    } else {
+      emit self->replied(requestId, false, QString::fromStdString(reply.error));
+    }
   });
 }
 
 bool HostChannel::runWindowCommand(const QString& requestId, const std::string& command,
-                                   const std::string& argsJson) {
-  json result = nullptr;
+                                   const QJsonValue& args) {
+  QVariant result = QVariant::fromValue(nullptr);
   if (command == "window_close") {
     window_.close();
   } else if (command == "window_minimize") {
@@ -31,13 +42,13 @@ bool HostChannel::runWindowCommand(const QString& requestId, const std::string& 
   } else if (command == "window_toggle_maximize") {
     window_.isMaximized() ? window_.showNormal() : window_.showMaximized();
   } else if (command == "window_set_fullscreen") {
-    const json args = json::parse(argsJson.empty() ? "{}" : argsJson, nullptr, false);
-    if (!args.is_object() || !args.contains("on") || !args["on"].is_boolean()) {
+    const QJsonValue on = args.toObject().value("on");
+    if (!on.isBool()) {
       emit replied(requestId, false,
                    "invalid args `on` for command `window_set_fullscreen`: expected a boolean");
       return true;
     }
-    window_.setFullscreen(args["on"].get<bool>());
+    window_.setFullscreen(on.toBool());
   } else if (command == "window_is_fullscreen") {
     result = window_.isFullScreen();
   } else if (command == "window_is_maximized") {
@@ -47,7 +58,7 @@ bool HostChannel::runWindowCommand(const QString& requestId, const std::string& 
   } else {
     return false;
   }
-  emit replied(requestId, true, QString::fromStdString(result.dump()));
+  emit replied(requestId, true, result);
   return true;
 }
 

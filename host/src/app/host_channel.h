@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QJsonValue>
 #include <QObject>
 #include <QString>
+#include <QVariant>
 
 #include "main/command_dispatcher.h"
 
@@ -11,23 +13,24 @@ class MainWindow;
 
 // The object the page reaches over the web channel: every command goes in
 // through invoke() and comes back through replied(); host events go out
-// through hostEvent(). Window operations of the page's own title bar are
-// answered here, everything else by the command catalogue.
+// through hostEvent(). Arguments, results and payloads are JSON values that
+// the channel encodes once. Window operations of the page's own title bar
+// are answered here, everything else by the command catalogue.
 class HostChannel : public QObject {
   Q_OBJECT
 
  public:
   HostChannel(const CommandDispatcher& dispatcher, MainWindow& window, QObject* parent = nullptr);
 
-  Q_INVOKABLE void invoke(const QString& requestId, const QString& command, const QString& argsJson);
+  Q_INVOKABLE void invoke(const QString& requestId, const QString& command, const QJsonValue& args);
 
  signals:
-  void replied(const QString& requestId, bool ok, const QString& payload);
-  void hostEvent(const QString& name, const QString& payloadJson);
+  // payload: the result when ok, otherwise the error text (see toChannelValue).
+  void replied(const QString& requestId, bool ok, const QVariant& payload);
+  void hostEvent(const QString& name, const QVariant& payload);
 
  private:
-  bool runWindowCommand(const QString& requestId, const std::string& command,
-                        const std::string& argsJson);
+  bool runWindowCommand(const QString& requestId, const std::string& command, const QJsonValue& args);
 
   const CommandDispatcher& dispatcher_;
   MainWindow& window_;

@@ -3,15 +3,18 @@
 #include <QDesktopServices>
 #include <QUrl>
 
-#include "app/web_page.h"
 #include "main/command_error.h"
 
 namespace zarel {
 
 void SystemUrlOpener::open(const std::string& url) {
+  checkOpenableAddress(url);
   const QUrl address(QString::fromStdString(url), QUrl::StrictMode);
-  // Qt's own reading of the address must agree with the catalogue's check.
-  if (!isExternallyOpenable(address)) throw CommandError("Invalid address");
+  // Qt's own reading of the address must agree with the check.
+  const QString scheme = address.scheme().toLower();
+  if (!address.isValid() || (scheme != "http" && scheme != "https" && scheme != "mailto")) {
+    throw CommandError("Invalid address");
+  }
   if (!QDesktopServices::openUrl(address)) {
     throw CommandError("The system could not open the address");
   }

@@ -1,30 +1,31 @@
 #include "app/web_page.h"
 
-#include <QDesktopServices>
+#include "main/command_error.h"
 
 namespace zarel {
 
-bool isExternallyOpenable(const QUrl& url) {
-  const QString scheme = url.scheme().toLower();
-  return url.isValid() && (scheme == "http" || scheme == "https" || scheme == "mailto");
+bool isAppOrigin(const QUrl& url) {
+  return url.scheme() == kAppScheme && url.host() == kAppHost && url.port() == -1;
 }
 
 namespace {
 
-bool isAppOrigin(const QUrl& url) { return url.scheme() == kAppScheme && url.host() == kAppHost; }
-
 // Stands in for a window the page asked to open: its first navigation goes
-// to the system's opener (when allowed), then it goes away.
+// to the opener, then it goes away.
 class ExternalOpenerPage : public QWebEnginePage {
  public:
-  using QWebEnginePage::QWebEnginePage;
+  ExternalOpenerPage(QWebEngineProfile* profile, UrlOpener& opener, QObject* parent)
+      : QWebEnginePage(profile, parent), opener_(opener) {}
 
  protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
-    if (isExternallyOpenable(url)) QDesktopServices::openUrl(url);
+    openOutside(opener_, url);
     deleteLater();
     return false;
   }
+
+ private:
+  UrlOpener& opener_;
 };
 
 }  // namespace
@@ -32,14 +33,20 @@ class ExternalOpenerPage : public QWebEnginePage {
 bool WebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
   if (isAppOrigin(url)) return true;
   if (!isMainFrame && url.scheme() == "about") return true;
-  if (type == NavigationTypeLinkClicked && isExternallyOpenable(url)) {
-    QDesktopServices::openUrl(url);
-  }
+  if (type == NavigationTypeLinkClicked) openOutside(opener_, url);
   return false;
 }
 
 QWebEnginePage* WebPage::createWindow(WebWindowType) {
-  return new ExternalOpenerPage(profile(), this);
+  return new ExternalOpenerPage(profile(), opener_, this);
+}
+
+void openOutside(UrlOpener& opener, const QUrl& url) {
+  try {
+    opener.open(url.toString(QUrl::FullyEncoded).toStdString());
+  } catch (const CommandError&) {
+    // Refused or not opened: a link that leads nowhere, as in a browser.
+  }
 }
 
 }  // namespace zarel

@@ -2,26 +2,35 @@
 
 #include <QWebEnginePage>
 
+#include "main/url_opener.h"
+
 namespace zarel {
 
 inline constexpr const char* kAppScheme = "zarel";
 inline constexpr const char* kAppHost = "app";
 
-// True for http, https and mailto: the only addresses handed to the
-// system's opener.
-bool isExternallyOpenable(const QUrl& url);
+// True for the app's own origin, zarel://app.
+bool isAppOrigin(const QUrl& url);
 
 // The app page: its main frame never leaves the app origin; links and new
-// windows with an allowed address go to the system's opener instead.
+// windows go to the same opener as the command open_url, which hands on only
+// the addresses it allows.
 class WebPage : public QWebEnginePage {
   Q_OBJECT
 
  public:
-  using QWebEnginePage::QWebEnginePage;
+  WebPage(QWebEngineProfile* profile, UrlOpener& opener, QObject* parent = nullptr)
+      : QWebEnginePage(profile, parent), opener_(opener) {}
 
  protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
   QWebEnginePage* createWindow(WebWindowType type) override;
+
+ private:
+  UrlOpener& opener_;
 };
+
+// Hands `url` to `opener` as open_url would; a refused address opens nothing.
+void openOutside(UrlOpener& opener, const QUrl& url);
 
 }  // namespace zarel

@@ -1,5 +1,6 @@
 #include "documents/document_files.h"
 
+#include "main/app_identity.h"
 #include "main/command_error.h"
 #include "main/utf8.h"
 #include "vault/atomic_write.h"
@@ -16,15 +17,6 @@ void checkId(std::string_view id) {
   if (!DocumentFiles::isValidId(id)) throw CommandError("Invalid document id");
 }
 
-// False only when the file is really absent; any other failure to look is
-// an error, not a reason to answer "missing".
-bool fileExists(const fs::path& file) {
-  std::error_code ec;
-  const bool exists = fs::exists(file, ec);
-  if (ec) throw CommandError(osErrorText(ec));
-  return exists;
-}
-
 }  // namespace
 
 bool DocumentFiles::isValidId(std::string_view id) {
@@ -34,9 +26,7 @@ bool DocumentFiles::isValidId(std::string_view id) {
 
 fs::path DocumentFiles::folder() const {
   const fs::path dir = resolveAppDataDir_() / kDocumentsFolderName;
-  std::error_code ec;
-  fs::create_directories(dir, ec);
-  if (ec) throw CommandError(osErrorText(ec));
+  createPrivateFolder(dir);
   return dir;
 }
 
@@ -46,13 +36,13 @@ fs::path DocumentFiles::fileFor(std::string_view id) const {
 
 void DocumentFiles::save(std::string_view id, std::string_view content) const {
   checkId(id);
-  writeAtomic(fileFor(id), content);
+  writeAtomic(fileFor(id), content, kPrivateFileMode);
 }
 
 std::optional<std::string> DocumentFiles::get(std::string_view id) const {
   checkId(id);
   const fs::path file = fileFor(id);
-  if (!fileExists(file)) return std::nullopt;
+  if (!entryExists(file)) return std::nullopt;
   std::string bytes = readFileBytes(file);
   if (!isValidUtf8(bytes)) throw CommandError("stream did not contain valid UTF-8");
   return bytes;
@@ -71,16 +61,11 @@ void DocumentFiles::copy(std::string_view sourceId, std::string_view targetId) c
   checkId(targetId);
   const fs::path source = fileFor(sourceId);
   const fs::path target = fileFor(targetId);
-  if (!fileExists(source)) {
-    writeAtomic(target, "");
+  if (!entryExists(source)) {
+    writeAtomic(target, "", kPrivateFileMode);
     return;
   }
-  // Copying a file onto itself would truncate it before reading it.
-  if (sourceId == targetId) return;
-  ensureParentDir(target);
-  std::error_code ec;
-  fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec);
-  if (ec) throw CommandError(osErrorText(ec));
+  writeAtomic(target, readFileBytes(source), kPrivateFileMode);
 }
 
 }  // namespace zarel

@@ -1,5 +1,8 @@
 #include "main/app_identity.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdlib>
 
 #include "main/command_error.h"
@@ -25,13 +28,23 @@ std::filesystem::path dataHome() {
 
 }  // namespace
 
+void createPrivateFolder(const std::filesystem::path& dir) {
+  std::error_code ec;
+  if (dir.has_parent_path()) std::filesystem::create_directories(dir.parent_path(), ec);
+  if (ec) throw CommandError(osErrorText(ec));
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) throw CommandError(osErrorText(errno));
+  struct stat info {};
+  if (::stat(dir.c_str(), &info) != 0) throw CommandError(osErrorText(errno));
+  if (!S_ISDIR(info.st_mode)) throw CommandError(osErrorText(ENOTDIR));
+  // A folder made by an earlier version may be open to others: close it.
+  if ((info.st_mode & 077) != 0 && ::chmod(dir.c_str(), info.st_mode & 0700) != 0) {
+    throw CommandError(osErrorText(errno));
+  }
+}
+
 std::filesystem::path resolveAppDataDir() {
   std::filesystem::path dir = dataHome() / kAppIdentifier;
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  if (ec) {
-    throw CommandError(osErrorText(ec));
-  }
+  createPrivateFolder(dir);
   return dir;
 }
 

@@ -18,11 +18,6 @@ int main() {
   std::ios::sync_with_stdio(false);
 
   zarel::LineBridge bridge(std::cout);
-  zarel::WorkerPool workers(2);
-  zarel::CommandDispatcher dispatcher(workers, [&bridge](std::function<void()> task) {
-    bridge.post(std::move(task));
-  });
-
   zarel::KeyValueStore store(zarel::resolveAppDataDir);
   zarel::VaultFiles vault(store);
   zarel::DocumentFiles documents(zarel::resolveAppDataDir);
@@ -36,6 +31,10 @@ int main() {
   zarel::VaultWatcher watcher(bridge);
   zarel::HostServices services{store,  vault,    documents, critical, bridge,
                                *dialogs, opener, std::cerr, watcher};
+  // Declared after everything its handlers use, so its workers stop first.
+  zarel::CommandDispatcher dispatcher(2, [&bridge](std::function<void()> task) {
+    bridge.post(std::move(task));
+  });
   zarel::registerHostCommands(dispatcher, services);
   zarel::watchStoredVaultRoot(store, watcher);
 

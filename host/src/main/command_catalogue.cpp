@@ -22,8 +22,8 @@ void registerStoreCommands(CommandDispatcher& d, HostServices& s) {
     return s.store.getValue(a.text("key"));
   });
   d.addSync("store_set_value", [&s](const CommandArgs& a) {
-    const std::string key = a.text("key");
-    const json value = a.any("value");
+    const std::string& key = a.text("key");
+    const json& value = a.any("value");
     s.store.setValue(key, value);
     return json(nullptr);
   });
@@ -36,7 +36,8 @@ void registerVaultCommands(CommandDispatcher& d, HostServices& s) {
   });
   // The root is stored first: a watcher failure fails the command but keeps it.
   d.addSync("vault_set_root", [&s](const CommandArgs& a) {
-    const auto root = a.optionalText("vaultPath");
+    const std::optional<std::string> root = a.optionalText("vaultPath");
+    if (root) VaultFiles::checkRootPath(*root);
     s.store.setVaultRoot(root);
     if (root) {
       s.watcher.start(*root);
@@ -53,26 +54,26 @@ void registerVaultCommands(CommandDispatcher& d, HostServices& s) {
     return json(nullptr);
   });
   d.addSync("vault_read_text", [&s](const CommandArgs& a) {
-    return json(s.vault.readText(a.text("relativePath")));
+    return ordered_json(s.vault.readText(a.text("relativePath")));
   });
   d.addSync("vault_write_text", [&s](const CommandArgs& a) {
-    const std::string path = a.text("relativePath");
-    const std::string content = a.text("content");
+    const std::string& path = a.text("relativePath");
+    const std::string& content = a.text("content");
     s.vault.writeText(path, content);
     return json(nullptr);
   });
   d.addSync("vault_read_binary_base64", [&s](const CommandArgs& a) {
-    return json(s.vault.readBinaryBase64(a.text("relativePath")));
+    return ordered_json(s.vault.readBinaryBase64(a.text("relativePath")));
   });
   d.addSync("vault_write_binary_base64", [&s](const CommandArgs& a) {
-    const std::string path = a.text("relativePath");
-    const std::string base64 = a.text("base64");
+    const std::string& path = a.text("relativePath");
+    const std::string& base64 = a.text("base64");
     s.vault.writeBinaryBase64(path, base64);
     return json(nullptr);
   });
   d.addSync("vault_rename", [&s](const CommandArgs& a) {
-    const std::string from = a.text("fromRelativePath");
-    const std::string to = a.text("toRelativePath");
+    const std::string& from = a.text("fromRelativePath");
+    const std::string& to = a.text("toRelativePath");
     s.vault.rename(from, to);
     return json(nullptr);
   });
@@ -95,8 +96,8 @@ void registerWatcherCommands(CommandDispatcher& d, HostServices& s) {
 
 void registerDocumentCommands(CommandDispatcher& d, HostServices& s) {
   d.addSync("save_file_content", [&s](const CommandArgs& a) {
-    const std::string id = a.text("id");
-    const std::string content = a.text("content");
+    const std::string& id = a.text("id");
+    const std::string& content = a.text("content");
     s.documents.save(id, content);
     return json(nullptr);
   });
@@ -109,8 +110,8 @@ void registerDocumentCommands(CommandDispatcher& d, HostServices& s) {
     return json(nullptr);
   });
   d.addSync("copy_file_content", [&s](const CommandArgs& a) {
-    const std::string source = a.text("sourceId");
-    const std::string target = a.text("targetId");
+    const std::string& source = a.text("sourceId");
+    const std::string& target = a.text("targetId");
     s.documents.copy(source, target);
     return json(nullptr);
   });
@@ -150,10 +151,10 @@ std::string chooseExportPath(HostServices& s, const char* command, const std::st
 void registerImportExportCommands(CommandDispatcher& d, HostServices& s) {
   d.addSync("import_json_file", [&s](const CommandArgs&) {
     const auto path = s.dialogs.chooseOpenFile("import_json_file", jsonFilter());
-    if (!path) return json(nullptr);
+    if (!path) return ordered_json(nullptr);
     std::string text = readFileBytes(*path);
     if (!isValidUtf8(text)) throw CommandError("stream did not contain valid UTF-8");
-    return json(std::move(text));
+    return ordered_json(std::move(text));
   });
   d.addSync("import_markdown_files", [](const CommandArgs& a) {
     ordered_json files = ordered_json::array();
@@ -165,22 +166,22 @@ void registerImportExportCommands(CommandDispatcher& d, HostServices& s) {
     return files;
   });
   d.addSync("export_file", [&s](const CommandArgs& a) {
-    const std::string content = a.text("content");
-    const std::string name = a.text("defaultName");
+    const std::string& content = a.text("content");
+    const std::string& name = a.text("defaultName");
     writeFileBytes(chooseExportPath(s, "export_file", name, saveFilterFor(name)), content);
     return json(nullptr);
   });
   d.addSync("export_binary_file_base64", [&s](const CommandArgs& a) {
-    const std::string base64 = a.text("contentBase64");
-    const std::string name = a.text("defaultName");
+    const std::string& base64 = a.text("contentBase64");
+    const std::string& name = a.text("defaultName");
     const std::string path =
         chooseExportPath(s, "export_binary_file_base64", name, saveFilterFor(name));
     writeFileBytes(path, decodeBase64Strict(base64));
     return json(nullptr);
   });
   d.addSync("export_json_file", [&s](const CommandArgs& a) {
-    const std::string content = a.text("content");
-    const std::string name = a.text("defaultName");
+    const std::string& content = a.text("content");
+    const std::string& name = a.text("defaultName");
     writeFileBytes(chooseExportPath(s, "export_json_file", name, jsonFilter()), content);
     return json(nullptr);
   });
@@ -193,15 +194,19 @@ void registerAppCommands(CommandDispatcher& d, HostServices& s) {
     return json(nullptr);
   });
   d.addSync("open_url", [&s](const CommandArgs& a) {
-    const std::string url = a.text("url");
-    if (!isOpenableAddress(url)) {
-      throw CommandError("Only http, https and mailto addresses can be opened");
-    }
+    const std::string& url = a.text("url");
+    checkOpenableAddress(url);
     s.opener.open(url);
     return json(nullptr);
   });
   d.addSync("debug_log", [&s](const CommandArgs& a) {
     s.debugLog << a.text("message") << '\n' << std::flush;
+    return json(nullptr);
+  });
+  // The page saved what it had after the host event "before-quit" (payload
+  // null), which the host sends before it ends; see QuitSequence.
+  d.addSync("ready_to_quit", [&s](const CommandArgs&) {
+    if (s.pageReadyToQuit) s.pageReadyToQuit();
     return json(nullptr);
   });
 }

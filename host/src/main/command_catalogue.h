@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <ostream>
 
 #include "dialogs/dialog_service.h"
@@ -26,6 +27,9 @@ struct HostServices {
   UrlOpener& opener;
   std::ostream& debugLog;
   VaultWatcher& watcher;
+  // The page's answer to "before-quit" (see QuitSequence); nothing to do
+  // where nothing quits that way (the headless bridge).
+  std::function<void()> pageReadyToQuit = {};
 };
 
 void registerHostCommands(CommandDispatcher& dispatcher, HostServices& services);

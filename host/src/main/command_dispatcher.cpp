@@ -1,5 +1,6 @@
 #include "main/command_dispatcher.h"
 
+#include "main/bounded_json.h"
 #include "main/command_error.h"
 #include "vault/base64.h"
 
@@ -7,11 +8,11 @@ namespace zarel {
 
 using nlohmann::json;
 
-CommandArgs::CommandArgs(std::string command, const json& object)
-    : command_(std::move(command)), object_(object) {}
+CommandArgs::CommandArgs(const std::string& command, const json& object)
+    : command_(command), object_(object) {}
 
-CommandArgs::CommandArgs(std::string command, std::string recordKey, json object)
-    : command_(std::move(command)), recordKey_(std::move(recordKey)), object_(std::move(object)) {}
+CommandArgs::CommandArgs(const std::string& command, const char* recordKey, const json& object)
+    : command_(command), recordKey_(recordKey), object_(object) {}
 
 const json* CommandArgs::find(const char* key) const {
   auto found = object_.find(key);
@@ -19,19 +20,19 @@ const json* CommandArgs::find(const char* key) const {
 }
 
 void CommandArgs::fail(const char* key, const std::string& problem) const {
-  if (!recordKey_.empty()) {
-    throw CommandError("invalid args `" + recordKey_ + "` for command `" + command_ +
+  if (recordKey_) {
+    throw CommandError("invalid args `" + std::string(recordKey_) + "` for command `" + command_ +
                        "`: field `" + key + "`: " + problem);
   }
   throw CommandError("invalid args `" + std::string(key) + "` for command `" + command_ +
                      "`: " + problem);
 }
 
-std::string CommandArgs::text(const char* key) const {
+const std::string& CommandArgs::text(const char* key) const {
   const json* value = find(key);
   if (!value) fail(key, "missing required key " + std::string(key));
   if (!value->is_string()) fail(key, "invalid type: expected a string");
-  return value->get<std::string>();
+  return value->get_ref<const std::string&>();
 }
 
 bool CommandArgs::boolean(const char* key) const {
@@ -41,7 +42,7 @@ bool CommandArgs::boolean(const char* key) const {
   return value->get<bool>();
 }
 
-json CommandArgs::any(const char* key) const {
+const json& CommandArgs::any(const char* key) const {
   const json* value = find(key);
   if (!value) fail(key, "missing required key " + std::string(key));
   return *value;
@@ -83,8 +84,8 @@ CommandArgs CommandArgs::record(const char* key) const {
   return CommandArgs(command_, key, *value);
 }
 
-CommandDispatcher::CommandDispatcher(WorkerPool& workers, LoopPoster postToLoop)
-    : workers_(workers), postToLoop_(std::move(postToLoop)) {}
+CommandDispatcher::CommandDispatcher(unsigned workerThreads, LoopPoster postToLoop)
+    : postToLoop_(std::move(postToLoop)), workers_(workerThreads) {}
 
 void CommandDispatcher::addSync(const std::string& name, Handler handler) {
   commands_[name] = Command{std::move(handler), false};
@@ -99,34 +100,43 @@ namespace {
 CommandReply run(const std::string& name, const CommandDispatcher::Handler& handler,
                  const json& args) {
   try {
-    const nlohmann::ordered_json result = handler(CommandArgs(name, args));
-    return {true, result.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)};
+    return {true, handler(CommandArgs(name, args)), {}};
   } catch (const std::exception& e) {
-    return {false, e.what()};
+    return {false, nullptr, e.what()};
   }
+}
+
+CommandReply argsFailure(const std::string& name, const std::string& problem) {
+  return {false, nullptr, "invalid args for command `" + name + "`: " + problem};
 }
 
 }  // namespace
 
-void CommandDispatcher::dispatch(const std::string& name, const std::string& argsJson,
+void CommandDispatcher::dispatch(const std::string& name, std::string_view argsJson,
                                  ReplyCallback reply) const {
-  json args = nullptr;
-  if (!argsJson.empty()) {
-    args = json::parse(argsJson, nullptr, false);
-    if (args.is_discarded()) args = json::array();  // refused below as not an object
+  if (argsJson.empty()) {
+    dispatchParsed(name, nullptr, std::move(reply));
+    return;
   }
-  dispatchParsed(name, std::move(args), std::move(reply));
+  BoundedJson args = parseBoundedJson(argsJson);
+  if (args.tooDeep) {
+    reply(argsFailure(name, tooDeepJsonText()));
+    return;
+  }
+  // Not JSON at all: refused below as not an object.
+  if (args.value.is_discarded()) args.value = json::array();
+  dispatchParsed(name, std::move(args.value), std::move(reply));
 }
 
 void CommandDispatcher::dispatchParsed(const std::string& name, json args, ReplyCallback reply) const {
   auto found = commands_.find(name);
   if (found == commands_.end()) {
-    reply({false, "Command " + name + " not found"});
+    reply({false, nullptr, "Command " + name + " not found"});
     return;
   }
   if (args.is_null()) args = json::object();
   if (!args.is_object()) {
-    reply({false, "invalid args for command `" + name + "`: expected a JSON object"});
+    reply(argsFailure(name, "expected a JSON object"));
     return;
   }
   const Command& command = found->second;
@@ -134,7 +144,7 @@ void CommandDispatcher::dispatchParsed(const std::string& name, json args, Reply
     reply(run(name, command.handler, args));
     return;
   }
-  workers_.submit([this, name, handler = command.handler, args = std::move(args),
+  workers_.submit([this, name, &handler = command.handler, args = std::move(args),
                    reply = std::move(reply)]() mutable {
     CommandReply outcome = run(name, handler, args);
     postToLoop_([reply = std::move(reply), outcome = std::move(outcome)]() mutable {

@@ -2,6 +2,8 @@
 
 #include <thread>
 
+#include "main/bounded_json.h"
+
 namespace zarel {
 
 using nlohmann::json;
@@ -10,7 +12,7 @@ void LineBridge::send(const std::string& name, const json& payload) {
   writeLine({{"event", name}, {"payload", payload}});
 }
 
-void LineBridge::writeLine(const json& message) {
+void LineBridge::writeLine(const nlohmann::ordered_json& message) {
   const std::string line = message.dump(-1, ' ', false, json::error_handler_t::replace);
   std::lock_guard lock(writeMutex_);
   out_ << line << '\n' << std::flush;
@@ -26,25 +28,28 @@ void LineBridge::post(std::function<void()> task) {
 
 void LineBridge::handleLine(const std::string& line, const CommandDispatcher& dispatcher) {
   if (line.find_first_not_of(" \t\r") == std::string::npos) return;
-  json request = json::parse(line, nullptr, false);
-  if (request.is_discarded() || !request.is_object() || !request.contains("cmd") ||
-      !request["cmd"].is_string()) {
-    const json id = request.is_object() && request.contains("id") ? request["id"] : json(nullptr);
+  // The request object wraps the arguments in one more level.
+  BoundedJson parsed = parseBoundedJson(line, kMaxJsonDepth + 1);
+  json& request = parsed.value;
+  const json id = request.is_object() && request.contains("id") ? request["id"] : json(nullptr);
+  if (!request.is_object() || !request.contains("cmd") || !request["cmd"].is_string()) {
     writeLine({{"id", id}, {"ok", false}, {"error", "invalid request: expected {\"id\",\"cmd\",\"args\"}"}});
     return;
   }
-  const json id = request.value("id", json(nullptr));
+  const std::string command = request["cmd"].get<std::string>();
+  if (parsed.tooDeep) {
+    writeLine({{"id", id}, {"ok", false}, {"error", "invalid args for command `" + command + "`: " + tooDeepJsonText()}});
+    return;
+  }
   json args = request.contains("args") ? std::move(request["args"]) : json(nullptr);
   ++pendingReplies_;
-  dispatcher.dispatchParsed(request["cmd"].get<std::string>(), std::move(args), [this, id](CommandReply reply) {
+  dispatcher.dispatchParsed(command, std::move(args), [this, id](CommandReply reply) {
     --pendingReplies_;
     if (reply.ok) {
-      // The result is JSON text already: written as it is, its keys in order.
-      std::lock_guard lock(writeMutex_);
-      out_ << "{\"id\":" << id.dump() << ",\"ok\":true,\"result\":" << reply.payload << "}\n" << std::flush;
-      return;
+      writeLine(nlohmann::ordered_json{{"id", id}, {"ok", true}, {"result", std::move(reply.result)}});
+    } else {
+      writeLine(nlohmann::ordered_json{{"id", id}, {"ok", false}, {"error", std::move(reply.error)}});
     }
-    writeLine({{"id", id}, {"ok", false}, {"error", reply.payload}});
   });
 }
 

@@ -33,7 +33,7 @@ class LineBridge : public EventSink {
 
  private:
   void handleLine(const std::string& line, const CommandDispatcher& dispatcher);
-  void writeLine(const nlohmann::json& message);
+  void writeLine(const nlohmann::ordered_json& message);
 
   std::ostream& out_;
   std::mutex writeMutex_;

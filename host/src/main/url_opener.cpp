@@ -31,6 +31,10 @@ bool isOpenableAddress(std::string_view url) {
   return scheme == "http" || scheme == "https" || scheme == "mailto";
 }
 
+void checkOpenableAddress(std::string_view url) {
+  if (!isOpenableAddress(url)) throw CommandError("Only http, https and mailto addresses can be opened");
+}
+
 void NoUrlOpener::open(const std::string&) {
   throw CommandError("Opening addresses needs the desktop app");
 }

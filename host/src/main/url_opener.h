@@ -11,6 +11,11 @@ namespace zarel {
 // that start local programs) is handed to the system.
 bool isOpenableAddress(std::string_view url);
 
+// The one gate for every address on its way to the system, from open_url and
+// from the page's links and new windows alike. Throws CommandError "Only
+// http, https and mailto addresses can be opened" for any other.
+void checkOpenableAddress(std::string_view url);
+
 // Hands an address to the system's default handler. Throws CommandError
 // with the reason when it cannot.
 class UrlOpener {

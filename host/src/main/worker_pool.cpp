@@ -7,11 +7,15 @@ WorkerPool::WorkerPool(unsigned threads) {
 }
 
 WorkerPool::~WorkerPool() {
+  std::deque<std::function<void()>> dropped;
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
+    dropped.swap(tasks_);
   }
   wake_.notify_all();
+  // Work that never started goes before waiting for the work that did.
+  dropped.clear();
   for (std::thread& thread : threads_) thread.join();
 }
 
@@ -29,7 +33,7 @@ void WorkerPool::run() {
     {
       std::unique_lock lock(mutex_);
       wake_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
-      if (tasks_.empty()) return;
+      if (stopping_) return;
       task = std::move(tasks_.front());
       tasks_.pop_front();
     }

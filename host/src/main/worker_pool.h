@@ -10,7 +10,8 @@
 namespace zarel {
 
 // A fixed set of threads for commands that must not hold the event loop.
-// The destructor finishes queued work, then joins.
+// The destructor drops work that has not started, lets running work
+// finish, then joins: nothing queued runs after the owner began to stop.
 class WorkerPool {
  public:
   explicit WorkerPool(unsigned threads);

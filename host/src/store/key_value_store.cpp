@@ -1,5 +1,6 @@
 #include "store/key_value_store.h"
 
+#include "main/bounded_json.h"
 #include "main/command_error.h"
 #include "vault/atomic_write.h"
 #include "vault/read_file.h"
@@ -14,13 +15,14 @@ KeyValueStore::KeyValueStore(DirectoryResolver resolveDirectory)
 
 namespace {
 
+// {"entries": {key: value}} holds values as deep as a command may send.
+constexpr int kStoreFileDepth = kMaxJsonDepth + 2;
+
 json parseEntries(const std::string& text) {
-  json document;
-  try {
-    document = json::parse(text);
-  } catch (const json::parse_error& e) {
-    throw CommandError(e.what());
-  }
+  BoundedJson parsed = parseBoundedJson(text, kStoreFileDepth);
+  if (parsed.value.is_discarded()) throw CommandError(parsed.error);
+  if (parsed.tooDeep) throw CommandError(tooDeepJsonText());
+  json& document = parsed.value;
   if (!document.is_object()) {
     throw CommandError("invalid type: expected a JSON object with the field `entries`");
   }
@@ -35,8 +37,7 @@ json parseEntries(const std::string& text) {
 json KeyValueStore::loadEntries() const {
   const fs::path dir = resolveDirectory_();
   for (const char* name : {kStoreFileName, kLegacyStoreFileName}) {
-    std::error_code ec;
-    if (fs::exists(dir / name, ec)) return parseEntries(readFileBytes(dir / name));
+    if (entryExists(dir / name)) return parseEntries(readFileBytes(dir / name));
   }
   return json::object();
 }
@@ -49,7 +50,7 @@ std::string KeyValueStore::serialize(const json& entries) {
 }
 
 void KeyValueStore::saveEntries(const json& entries) const {
-  writeAtomic(resolveDirectory_() / kStoreFileName, serialize(entries));
+  writeAtomic(resolveDirectory_() / kStoreFileName, serialize(entries), kPrivateFileMode);
 }
 
 json KeyValueStore::getValue(const std::string& key) const {

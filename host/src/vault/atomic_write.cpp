@@ -1,13 +1,14 @@
 #include "vault/atomic_write.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <string>
 
 #include "main/command_error.h"
 #include "vault/os_error.h"
+#include "vault/unique_fd.h"
 
 namespace zarel {
 
@@ -31,26 +32,6 @@ void ensureParentDir(const fs::path& path) {
 
 namespace {
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  // Closes now so that a failing close is reported, not swallowed.
-  int close() {
-    int result = ::close(fd_);
-    fd_ = -1;
-    return result;
-  }
-
- private:
-  int fd_;
-};
-
 void writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t written = ::write(fd, bytes.data(), bytes.size());
@@ -64,31 +45,31 @@ void writeAll(int fd, std::string_view bytes) {
 
 // Opens a fresh temporary sibling. Two writers in the same millisecond must
 // not share a file, so an existing name moves on to the next millisecond.
-fs::path createTemporary(const fs::path& path, const std::string& name, long long millis,
-                         int& fd) {
+std::string createTemporary(int dirFd, const std::string& name, long long millis, mode_t mode,
+                            UniqueFd& fd) {
   for (int attempt = 0; attempt < 1000; ++attempt) {
-    fs::path candidate = path.parent_path() / (name + ".tmp." + std::to_string(millis + attempt));
-    fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd >= 0) return candidate;
+    std::string candidate = name + ".tmp." + std::to_string(millis + attempt);
+    fd = UniqueFd(::openat(dirFd, candidate.c_str(),
+                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+    if (fd.valid()) return candidate;
     if (errno != EEXIST) throw CommandError(osErrorText(errno));
   }
   throw CommandError(osErrorText(EEXIST));
 }
 
-void syncDirectory(const fs::path& dir) {
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  // Best effort: the rename has happened; this only hastens its durability.
-  (void)::fsync(fd);
-  ::close(fd);
+// A replaced file keeps the permissions its owner gave it.
+void keepExistingMode(int dirFd, const std::string& name, int temporaryFd) {
+  struct stat existing {};
+  if (::fstatat(dirFd, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) != 0) return;
+  if (!S_ISREG(existing.st_mode)) return;
+  if (::fchmod(temporaryFd, existing.st_mode & 07777) != 0) throw CommandError(osErrorText(errno));
 }
 
 }  // namespace
 
-void writeAtomic(const fs::path& path, std::string_view bytes, const MillisClock& clock) {
-  ensureParentDir(path);
-  const std::string name = path.filename().string();
-  if (name.empty() || name == "." || name == "..") {
+void writeAtomicAt(int dirFd, const std::string& name, std::string_view bytes, mode_t newFileMode,
+                   const MillisClock& clock) {
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
     throw CommandError("Invalid filename");
   }
   const long long millis = clock().count();
@@ -96,20 +77,32 @@ void writeAtomic(const fs::path& path, std::string_view bytes, const MillisClock
     throw CommandError("time went backwards: the system clock is before the Unix epoch");
   }
 
-  int rawFd = -1;
-  const fs::path temporary = createTemporary(path, name, millis, rawFd);
-  FileDescriptor fd(rawFd);
+  UniqueFd fd;
+  const std::string temporary = createTemporary(dirFd, name, millis, newFileMode, fd);
   try {
+    keepExistingMode(dirFd, name, fd.get());
     writeAll(fd.get(), bytes);
     if (::fsync(fd.get()) != 0) throw CommandError(osErrorText(errno));
     if (fd.close() != 0) throw CommandError(osErrorText(errno));
-    if (::rename(temporary.c_str(), path.c_str()) != 0) throw CommandError(osErrorText(errno));
+    if (::renameat(dirFd, temporary.c_str(), dirFd, name.c_str()) != 0) {
+      throw CommandError(osErrorText(errno));
+    }
   } catch (...) {
-    std::error_code ignored;
-    fs::remove(temporary, ignored);
+    ::unlinkat(dirFd, temporary.c_str(), 0);
     throw;
   }
-  syncDirectory(path.parent_path());
+  // Best effort: the rename has happened; this only hastens its durability.
+  (void)::fsync(dirFd);
+}
+
+void writeAtomic(const fs::path& path, std::string_view bytes, mode_t newFileMode,
+                 const MillisClock& clock) {
+  ensureParentDir(path);
+  const std::string name = path.filename().string();
+  if (name.empty() || name == "." || name == "..") throw CommandError("Invalid filename");
+  UniqueFd dir(::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dir.valid()) throw CommandError(osErrorText(errno));
+  writeAtomicAt(dir.get(), name, bytes, newFileMode, clock);
 }
 
 }  // namespace zarel

@@ -5,36 +5,44 @@
 #include <string_view>
 
 #include "store/key_value_store.h"
+#include "vault/unique_fd.h"
 
 namespace zarel {
 
 // File operations inside the vault folder whose root the key-value store
-// remembers. Paths are vault-relative; see parseRelativeVaultPath.
+// remembers. Paths are vault-relative (see parseRelativeVaultPath): their
+// shape is checked before the root is read. Every path is opened beneath the
+// root without following symbolic links, so no operation reaches outside the
+// vault; a link inside it is read, replaced, renamed or deleted as the link
+// itself. The root must exist and is never created. Paths that name the root
+// itself are refused ("Invalid path") by every operation that would write,
+// rename or delete it.
 class VaultFiles {
  public:
   explicit VaultFiles(const KeyValueStore& store) : store_(store) {}
 
-  // Checks the path's shape first, then reads the root.
-  // Errors: "Invalid path", "Vault root not set", store error text.
-  std::filesystem::path resolve(std::string_view relativePath) const;
+  // Errors: "Vault root must be an absolute path".
+  static void checkRootPath(std::string_view root);
 
   bool exists(std::string_view relativePath) const;
   void mkdir(std::string_view relativePath) const;
-  std::string readText(std::string_view relativePath) const;
-  void writeText(std::string_view relativePath, std::string_view content) const;
-  std::string readBinaryBase64(std::string_view relativePath) const;
-  void writeBinaryBase64(std::string_view relativePath, std::string_view base64) const;
-  // The same without base64, for bytes that stay in the host.
+  // A regular file, opened for reading. Errors: path errors, "Not a regular
+  // file", OS error text.
+  UniqueFd openForReading(std::string_view relativePath) const;
   std::string readBytes(std::string_view relativePath) const;
+  std::string readText(std::string_view relativePath) const;
+  std::string readBinaryBase64(std::string_view relativePath) const;
+  // Atomic: readers see the old bytes or the new ones.
   void writeBytes(std::string_view relativePath, std::string_view bytes) const;
+  void writeText(std::string_view relativePath, std::string_view content) const;
+  void writeBinaryBase64(std::string_view relativePath, std::string_view base64) const;
   void rename(std::string_view fromRelativePath, std::string_view toRelativePath) const;
-  // Removes a file or folder tree, then the parent folders it left empty,
-  // never the root. The root itself cannot be deleted through this call.
+  // Removes a file, link or folder tree, then the parent folders it left
+  // empty, never the root.
   void remove(std::string_view relativePath) const;
 
  private:
   std::filesystem::path root() const;
-  void pruneEmptyParents(const std::filesystem::path& deleted) const;
 
   const KeyValueStore& store_;
 };

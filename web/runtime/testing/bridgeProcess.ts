@@ -70,24 +70,24 @@ export async function startBridge(): Promise<BridgeProcess> {
   });
 
   const traffic = { toHost: 0, fromHost: 0 };
-  const replied = createSignal<[string, boolean, string]>();
-  const hostEvent = createSignal<[string, string]>();
+  const replied = createSignal<[string, boolean, unknown]>();
+  const hostEvent = createSignal<[string, unknown]>();
   createInterface({ input: child.stdout }).on('line', (line) => {
     traffic.fromHost += Buffer.byteLength(line) + 1;
     if (!line.trim()) return;
     const message = JSON.parse(line) as BridgeLine;
     if ('event' in message) {
-      hostEvent.emit(message.event, JSON.stringify(message.payload ?? null));
+      hostEvent.emit(message.event, message.payload ?? null);
     } else if (message.ok) {
-      replied.emit(message.id, true, JSON.stringify(message.result ?? null));
+      replied.emit(message.id, true, message.result ?? null);
     } else {
       replied.emit(message.id, false, message.error);
     }
   });
 
   const channel: HostChannel = {
-    invoke(requestId, command, argsJson) {
-      const line = `${JSON.stringify({ id: requestId, cmd: command, args: JSON.parse(argsJson) })}\n`;
+    invoke(requestId, command, args) {
+      const line = `${JSON.stringify({ id: requestId, cmd: command, args })}\n`;
       traffic.toHost += Buffer.byteLength(line);
       child.stdin.write(line);
     },

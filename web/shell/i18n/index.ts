@@ -3,6 +3,8 @@ import { editorPageMessages } from '../../editor/page/editorPageMessages';
 import { presentMessages } from '../../editor/page/presentMessages';
 import { filesMessages } from '../../files/filesMessages';
 import { syncMessages } from '../../sync/syncMessages';
+import { importMessages } from '../../workspace/import/importMessages';
+import { recognitionMessages } from '../../workspace/recognition/recognitionMessages';
 import { workspaceMessages } from '../../workspace/workspaceMessages';
 import enUS from './en-US';
 import { readLanguage, type Language } from './language';
@@ -33,6 +35,8 @@ function catalogue(base: MessageSchema, language: Language): MessageSchema {
     editorPageMessages[language],
     presentMessages[language],
     workspaceMessages[language],
+    recognitionMessages[language],
+    importMessages[language],
     syncMessages[language],
   );
 }

@@ -96,20 +96,20 @@ export function needsSchemaUpgrade(raw: Record<string, unknown>): boolean {
   return raw.schemaVersion !== MANIFEST_SCHEMA_VERSION;
 }
 
+/** Normalises a freshly parsed entry in place: every field it has is kept, missing ones are filled in. */
 function normalizeEntry(id: string, entry: Record<string, unknown>, deviceId: string): DocumentEntry {
-  // These two corrections are made on the entry read as well.
   if (typeof entry.revision !== 'number' || !(entry.revision >= 1)) entry.revision = 1;
   if (typeof entry.lastSyncedRevision !== 'number' || !(entry.lastSyncedRevision >= 0)) entry.lastSyncedRevision = 0;
-  return {
-    ...entry,
-    revisionId: typeof entry.revisionId === 'string' && entry.revisionId ? entry.revisionId : `legacy:${id}:${entry.revision}`,
-    contentHash: typeof entry.contentHash === 'string' ? entry.contentHash : '',
-    lastWriterDeviceId:
-      typeof entry.lastWriterDeviceId === 'string' && entry.lastWriterDeviceId ? entry.lastWriterDeviceId : deviceId,
-  } as DocumentEntry;
+  if (typeof entry.revisionId !== 'string' || !entry.revisionId) entry.revisionId = `legacy:${id}:${entry.revision}`;
+  if (typeof entry.contentHash !== 'string') entry.contentHash = '';
+  if (typeof entry.lastWriterDeviceId !== 'string' || !entry.lastWriterDeviceId) entry.lastWriterDeviceId = deviceId;
+  return entry as unknown as DocumentEntry;
 }
 
-/** The manifest in the current layout, with only its seven fields. */
+/**
+ * The manifest in the current layout, with only its seven fields. Its entries
+ * are the parsed ones, completed in place: pass what was just parsed.
+ */
 export function normalizeManifest(manifest: unknown): Manifest {
   const raw = isRecord(manifest) ? manifest : {};
   const deviceId = typeof raw.deviceId === 'string' && raw.deviceId ? raw.deviceId : getDeviceId();

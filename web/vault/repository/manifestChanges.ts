@@ -20,12 +20,20 @@ export interface ManifestChanges {
   expandedFolders?: string[];
 }
 
+/** Same fields, same values; counted without making key lists, as it runs for every node of the tree. */
 function sameNode(a: TreeNode, b: TreeNode): boolean {
   const left = a as unknown as Record<string, unknown>;
   const right = b as unknown as Record<string, unknown>;
-  const keys = Object.keys(left);
-  if (keys.length !== Object.keys(right).length) return false;
-  return keys.every((key) => left[key] === right[key]);
+  let fields = 0;
+  for (const key in left) {
+    if (left[key] !== right[key]) return false;
+    fields += 1;
+  }
+  for (const key in right) {
+    if (!(key in left)) return false;
+    fields -= 1;
+  }
+  return fields === 0;
 }
 
 /** Where each node sits in a list: the node and the id of the one before it. */

@@ -1,0 +1,46 @@
+// Writes vault files straight to disk, in the vault's format, the way another
+// implementation of it would: sealed documents with their manifest entries,
+// and the sealed manifest. Benchmarks use it to build large vaults quickly.
+import { readFile, writeFile } from 'node:fs/promises';
+import { join } from 'node:path';
+import { contentHash } from '../web/vault/crypto/contentHash';
+import { cryptoService } from '../web/vault/crypto/cryptoService';
+import { createRevisionId, getDeviceId } from '../web/vault/layout/deviceId';
+import type { DocumentEntry, Manifest } from '../web/vault/layout/manifest';
+import { docFilePath, MANIFEST_FILE } from '../web/vault/layout/paths';
+
+const encoder = new TextEncoder();
+
+/** Seals a document under a new key into "docs/", and gives its entry. */
+export async function writeSealedDocument(root: string, masterKey: Uint8Array, id: string, title: string, content: string): Promise<DocumentEntry> {
+  const now = Date.now();
+  const docKey = await cryptoService.generateKey();
+  try {
+    const record = { version: 1, meta: { title, createdAt: now, updatedAt: now }, content };
+    await writeFile(join(root, docFilePath(id)), await cryptoService.encryptBytes(encoder.encode(JSON.stringify(record)), docKey));
+    return {
+      file: docFilePath(id),
+      updatedAt: now,
+      revision: 1,
+      lastSyncedRevision: 0,
+      revisionId: createRevisionId(now),
+      contentHash: await contentHash(content),
+      lastWriterDeviceId: getDeviceId(),
+      docKeyEnc: Buffer.from(await cryptoService.encryptBytes(docKey, masterKey)).toString('base64'),
+    };
+  } finally {
+    docKey.fill(0);
+  }
+}
+
+export async function readSealedManifest(root: string, masterKey: Uint8Array): Promise<Manifest> {
+  const sealed = new Uint8Array(await readFile(join(root, MANIFEST_FILE)));
+  return JSON.parse(new TextDecoder().decode(await cryptoService.decryptBytes(sealed, masterKey))) as Manifest;
+}
+
+/** Seals and writes the manifest; gives the size of its plaintext in bytes. */
+export async function writeSealedManifest(root: string, masterKey: Uint8Array, manifest: Manifest): Promise<number> {
+  const plaintext = encoder.encode(JSON.stringify(manifest));
+  await writeFile(join(root, MANIFEST_FILE), await cryptoService.encryptBytes(plaintext, masterKey));
+  return plaintext.length;
+}

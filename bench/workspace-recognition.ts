@@ -1,0 +1,46 @@
+// Prints paste recognition figures over the recognition test table: the
+// median time to recognise one snippet (and to make its draft), over many
+// rounds of every snippet.
+import { toDraft } from '../web/workspace/recognition/recognitionDraft';
+import { recognize } from '../web/workspace/recognition/recognize';
+import { NOT_CONFIGURATION, RECOGNITION_CASES } from '../web/workspace/recognition/testing/snippets';
+
+const ROUNDS = 200;
+const WARM_UP_ROUNDS = 20;
+
+function median(values: number[]): number {
+  const sorted = [...values].sort((a, b) => a - b);
+  const middle = sorted.length >> 1;
+  return sorted.length % 2 ? sorted[middle]! : (sorted[middle - 1]! + sorted[middle]!) / 2;
+}
+
+function report(label: string, value: string): void {
+  console.log(`${label.padEnd(64)} ${value}`);
+}
+
+const snippets = [...RECOGNITION_CASES.map((entry) => entry.text), ...NOT_CONFIGURATION.map(([, text]) => text)];
+
+function timeRounds(run: (text: string) => void, rounds: number): number[] {
+  const times: number[] = [];
+  for (let round = 0; round < rounds; round++) {
+    for (const text of snippets) {
+      const start = performance.now();
+      run(text);
+      times.push(performance.now() - start);
+    }
+  }
+  return times;
+}
+
+const recognizeOnly = (text: string) => void recognize(text, 'en-US');
+const recognizeAndDraft = (text: string) => {
+  const result = recognize(text, 'en-US');
+  if (result) toDraft(result, result.suggestedType, 'en-US');
+};
+
+timeRounds(recognizeAndDraft, WARM_UP_ROUNDS);
+const recognition = timeRounds(recognizeOnly, ROUNDS);
+const withDraft = timeRounds(recognizeAndDraft, ROUNDS);
+report(`paste recognition, ${snippets.length} snippets × ${ROUNDS}: median per snippet`, `${median(recognition).toFixed(3)} ms`);
+report('paste recognition: 95th percentile per snippet', `${[...recognition].sort((a, b) => a - b)[Math.floor(recognition.length * 0.95)]!.toFixed(3)} ms`);
+report('paste recognition and its draft: median per snippet', `${median(withDraft).toFixed(3)} ms`);

@@ -1,0 +1,73 @@
+// Quitting the app (a system shutdown, the tray's Quit) while an edit waits for its autosave.
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { type DesktopApp, VirtualDisplay } from './desktopApp';
+import { createVaultThroughScreens, prepareVaultWorkspace } from './vaultWorkspace';
+
+const PASSWORD = 'quit e2e password';
+const NOTE = 'Last Words.md';
+
+const row = (name: string) =>
+  `document.querySelector(${JSON.stringify(`[data-testid=tree-row][data-name=${JSON.stringify(name)}]`)})`;
+const editor = `document.querySelector('[data-testid=document-editor] .ProseMirror')`;
+const saveStatus = `document.querySelector('[data-testid=save-status]')?.dataset.status`;
+
+describe('quitting the desktop app', () => {
+  let display: VirtualDisplay;
+  let app: DesktopApp | undefined;
+  const workspace = prepareVaultWorkspace('Quit Vault');
+
+  beforeAll(async () => {
+    display = await VirtualDisplay.start();
+  });
+
+  afterAll(async () => {
+    await app?.stop();
+    display?.stop();
+  });
+
+  function exitOf(running: DesktopApp): Promise<number | null> {
+    return new Promise((done) => running.process.once('exit', (code) => done(code)));
+  }
+
+  async function unlockAndOpen(name: string): Promise<void> {
+    app = await workspace.launch(display);
+    await app.type('unlock-password', PASSWORD);
+    await app.click('unlock-submit');
+    await app.textOf('dashboard-title');
+    await app.click('nav-notes');
+    await app.waitUntil(`row ${name}`, `!!${row(name)}`);
+    await app.evaluate(`${row(name)}.click()`);
+    await app.waitUntil('the editor', `!!${editor}`);
+  }
+
+  it('writes what was typed just before the system asked the app to end', async () => {
+    app = await workspace.launch(display);
+    await createVaultThroughScreens(app, workspace.vaultDir, PASSWORD);
+    await app.click('nav-notes');
+    await app.click('new-file');
+    await app.waitUntil('the rename field', `document.activeElement?.dataset.testid === 'tree-rename-input'`);
+    await app.evaluate(`(() => { const input = document.activeElement; input.value = ${JSON.stringify(NOTE)};
+      input.dispatchEvent(new Event('input')); input.blur(); })()`);
+    await app.waitUntil('the note in the editor', `!!${row(NOTE)} && !!${editor}`);
+    await app.evaluate(`${editor}.focus()`);
+    await app.client.Input.insertText({ text: 'typed a moment before the end' });
+    expect(await app.evaluate<string>(saveStatus)).toBe('unsaved');
+
+    // Well within the autosave's quiet period.
+    const exited = exitOf(app);
+    app.process.kill('SIGTERM');
+    expect(await exited).toBe(0);
+
+    await unlockAndOpen(NOTE);
+    await app.waitUntil('the words typed before quitting', `${editor}.textContent.includes('typed a moment before the end')`);
+  });
+
+  it('still ends when the page cannot answer', async () => {
+    // Continues in the unlocked app of the test above. A page stuck in a loop never says it saved.
+    await app!.evaluate(`setTimeout(() => { for (;;) {} }, 0), true`);
+    const exited = exitOf(app!);
+    app!.process.kill('SIGTERM');
+    expect(await exited).toBe(0);
+    app = undefined;
+  });
+});

@@ -1,0 +1,99 @@
+import { describe, expect, it } from 'vitest';
+import { normalizeItem, projectScope } from '../model/normalize';
+import type { ItemDraft, WorkspaceItem } from '../model/types';
+import type { ImportCandidate } from './importCandidates';
+import { importPlan, planText, resolveAllDuplicates, reviewCandidates, setResolution, updatePatch } from './importReview';
+import { readOfficialTemplateFile } from './officialTemplates';
+import { readPasswordCsv } from './passwordCsv';
+
+const file = (name: string, text: string) => ({ name, bytes: new TextEncoder().encode(text) });
+
+function existing(id: string, draft: ItemDraft): WorkspaceItem {
+  return normalizeItem({ ...draft, id }, 0, projectScope('p1'), 1_700_000_000_000)!;
+}
+
+const ORDERS_DB = existing('db-1', {
+  name: 'Orders',
+  type: 'database',
+  templateId: 'database',
+  relatedDocIds: ['spec-doc'],
+  fields: { dbType: 'postgresql', host: 'pg.internal', port: 5432, database: 'orders', username: 'app', password: 'old-pw', note: 'primary' },
+});
+const MAIL_LOGIN = existing('acc-1', {
+  name: 'Mail',
+  type: 'account',
+  templateId: 'login-account',
+  fields: { loginUrl: 'https://mail.example.com', username: 'ops', password: 'x' },
+});
+
+async function databaseRows(rows: string[]): Promise<ImportCandidate[]> {
+  const header = 'name,dbType,host,port,database,username,password,relatedDocIds';
+  const read = await readOfficialTemplateFile(file('dev-workspace-database-template.csv', [header, ...rows].join('\n')), undefined, 'en-US');
+  return read.candidates;
+}
+
+describe('import review', () => {
+  it('holds a strong duplicate for a decision, lets potential duplicates through, and skips what cannot be imported', async () => {
+    const candidates = await databaseRows([
+      'Orders copy,postgresql,PG.internal,5432,orders,APP,new-pw,',
+      'orders,mysql,mysql.internal,3306,shop,shop,pw,',
+      'Broken,mysql,,3306,shop,,pw,',
+    ]);
+    const chrome = readPasswordCsv(file('chrome.csv', 'name,url,username,password\nEmpty,,,\n'), 'chrome', 'en-US').candidates;
+    const items = reviewCandidates([...candidates, ...chrome], [ORDERS_DB, MAIL_LOGIN], 'en-US');
+    const [strong, potential, broken, unsupported] = items;
+
+    expect(strong).toMatchObject({
+      status: 'valid',
+      resolution: null,
+      targetItemId: 'db-1',
+      duplicate: { kind: 'strong', itemId: 'db-1', message: 'Duplicates existing config “Orders”' },
+      summary: 'Database · Orders copy · PG.internal:5432 · orders · APP',
+    });
+    expect(potential).toMatchObject({ status: 'valid', resolution: 'create', duplicate: { kind: 'potential' } });
+    expect(potential!.issues.map((issue) => issue.code)).toEqual(['potential-duplicate']);
+    expect(broken).toMatchObject({ status: 'invalid', resolution: 'skip' });
+    expect(broken!.issues.filter((issue) => issue.severity === 'error').map((issue) => issue.message)).toEqual([
+      'Please fill in Host',
+      'Please fill in Username',
+      'Please fill in Host',
+    ]);
+    expect(unsupported).toMatchObject({ status: 'unsupported', resolution: 'skip', previewFields: [] });
+    expect(unsupported!.summary).toBe('Chrome records are missing an importable login URL, account, or password');
+
+    expect(importPlan(items)).toEqual({ createCount: 1, updateCount: 0, skipCount: 2, pendingCount: 1, canExecute: false });
+    const decided = setResolution(items, strong!.id, 'update');
+    expect(decided[0]).toMatchObject({ resolution: 'update', targetItemId: 'db-1' });
+    const plan = importPlan(decided);
+    expect(plan).toMatchObject({ createCount: 1, updateCount: 1, skipCount: 2, canExecute: true });
+    expect(planText(plan, 'zh-CN')).toBe('计划：新增 1，更新 1，跳过 2');
+  });
+
+  it('updates every strong duplicate at once but leaves potential ones to be created', async () => {
+    const items = reviewCandidates(await databaseRows(['A,postgresql,pg.internal,5432,orders,app,pw,', 'orders,mysql,other,3306,x,y,z,']), [ORDERS_DB], 'en-US');
+    const resolved = resolveAllDuplicates(items, 'update');
+    expect(resolved.map((item) => item.resolution)).toEqual(['update', 'create']);
+    expect(resolveAllDuplicates(items, 'skip').map((item) => item.resolution)).toEqual(['skip', 'skip']);
+  });
+
+  it('previews values masked where they are secret, with the existing values beside them', async () => {
+    const [item] = reviewCandidates(await databaseRows(['Orders,postgresql,pg.internal,5432,orders,app,new-pw,doc-9']), [ORDERS_DB], 'en-US');
+    const preview = Object.fromEntries(item!.previewFields.map((field) => [field.key, field]));
+    expect(preview.password).toMatchObject({ label: 'Password', newValue: 'new-pw', oldValue: 'old-pw', sensitive: true, changed: true });
+    expect(preview.host).toMatchObject({ newValue: 'pg.internal', oldValue: 'pg.internal', sensitive: false, changed: false });
+    expect(preview.relatedDocIds).toMatchObject({ label: 'Linked docs', newValue: 'doc-9', oldValue: 'spec-doc' });
+  });
+
+  it('a MySQL row needs no SQLite file path', async () => {
+    const [item] = reviewCandidates(await databaseRows(['Shop,mysql,mysql.internal,3306,shop,shop,pw,']), [], 'en-US');
+    expect(item!.issues).toEqual([]);
+    expect(item!.status).toBe('valid');
+  });
+
+  it('an update changes only what the row provided and keeps linked documents', async () => {
+    const read = await readOfficialTemplateFile(file('dev-workspace-database-template.csv', 'name,password\nOrders, rotated pw \n'), undefined, 'en-US');
+    const [item] = reviewCandidates(read.candidates, [ORDERS_DB], 'en-US');
+    expect(item!.providedFields).toEqual(['name', 'password']);
+    expect(updatePatch(item!, ORDERS_DB)).toEqual({ name: 'Orders', fields: { ...ORDERS_DB.fields, password: ' rotated pw ' } });
+  });
+});

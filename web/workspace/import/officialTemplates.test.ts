@@ -1,0 +1,124 @@
+import { describe, expect, it } from 'vitest';
+import { readField } from '../model/fieldValues';
+import {
+  findDescriptor,
+  officialTemplateDescriptors,
+  readOfficialTemplateFile,
+  templateCsvFileName,
+  templateCsvText,
+  templateWorkbookBytes,
+} from './officialTemplates';
+import { loadSpreadsheets } from './spreadsheets';
+
+const file = (name: string, content: string | Uint8Array) => ({
+  name,
+  bytes: typeof content === 'string' ? new TextEncoder().encode(content) : content,
+});
+
+describe('official template columns', () => {
+  it('puts the seven base columns first, then the template fields without name or a second note', () => {
+    const database = findDescriptor('database', 'en-US')!;
+    expect(database.columns.map((column) => column.key)).toEqual([
+      'name',
+      'environment',
+      'status',
+      'tags',
+      'expiresAt',
+      'note',
+      'relatedDocIds',
+      'dbType',
+      'host',
+      'port',
+      'database',
+      'filePath',
+      'username',
+      'password',
+    ]);
+    expect(database.columns.find((column) => column.key === 'host')).toEqual({ key: 'host', label: 'host', zhLabel: '主机', required: true });
+    expect(officialTemplateDescriptors('en-US')[0]!.templateId).toBe('project-website');
+  });
+
+  it('writes a template CSV with Chinese headers under a name the reader recognises', async () => {
+    const text = templateCsvText('login-account', 'zh-CN');
+    expect(text.split('\n')[0]).toBe('名称,环境,状态,标签,到期时间,备注,关联文档ID,用户名,密码,登录地址,一次性密码密钥 / otpauth 链接');
+    expect(text.endsWith('\n')).toBe(true);
+    const name = templateCsvFileName('login-account', 'zh-CN');
+    expect(name).toBe('dev-workspace-login-account-template.zh-CN.csv');
+    const filled = `${text}运维后台,staging,,"ops, admin",2031-05-01,,doc-1|doc-2,ops," p,w ",https://ops.example.com\n`;
+    const read = await readOfficialTemplateFile(file(name, filled), undefined, 'zh-CN');
+    const row = read.candidates.at(-1)!;
+    expect(row).toMatchObject({
+      id: `template:${name}:login-account:${read.candidates.length + 1}`,
+      sourceKind: 'official-template-csv',
+      sourceLabel: `${name} 第 ${read.candidates.length + 1} 行`,
+      targetTemplateId: 'login-account',
+      providedFields: ['name', 'environment', 'tags', 'expiresAt', 'relatedDocIds', 'username', 'password', 'loginUrl'],
+    });
+    expect(row.draft).toMatchObject({
+      name: '运维后台',
+      environment: 'staging',
+      tags: ['ops', 'admin'],
+      relatedDocIds: ['doc-1', 'doc-2'],
+      expiresAt: Date.parse('2031-05-01'),
+      fields: { username: 'ops', password: ' p,w ', loginUrl: 'https://ops.example.com' },
+    });
+  });
+
+  it.each([
+    ['a file of another kind', 'accounts.txt', undefined, 'Only official template XLSX or CSV files are supported'],
+    ['a CSV named without a template', 'accounts.csv', undefined, 'CSV template filename does not contain a template ID.'],
+    ['an unknown template slug', 'dev-workspace-nope-template.csv', undefined, 'Unrecognized official template.'],
+  ])('refuses %s', async (_, name, templateId, message) => {
+    await expect(readOfficialTemplateFile(file(name, 'name\nx\n'), templateId, 'en-US')).rejects.toThrow(message);
+  });
+
+  it('refuses to build a CSV for a template that is not official', () => {
+    expect(() => templateCsvText('custom-none', 'en-US')).toThrow('Unrecognized template. Cannot build CSV');
+    expect(() => templateCsvFileName('custom-none', 'en-US')).toThrow('Unrecognized template. Cannot export CSV');
+  });
+});
+
+// Loading the spreadsheet library takes seconds on a busy machine; the timeout only keeps a hang from blocking the run.
+describe('official template workbooks', { timeout: 60_000 }, () => {
+  it('refuses a file that is no workbook', async () => {
+    await expect(readOfficialTemplateFile(file('book.xlsx', 'name\nx\n'), undefined, 'en-US')).rejects.toThrow('Failed to read file');
+  });
+
+  it('reads back the workbook it writes, one sample row per template', async () => {
+    const bytes = await templateWorkbookBytes('en-US');
+    const read = await readOfficialTemplateFile(file('dev-workspace-template.xlsx', bytes), undefined, 'en-US');
+    const descriptors = officialTemplateDescriptors('en-US');
+    expect(read.delimiter).toBeNull();
+    expect(read.candidates.map((candidate) => candidate.targetTemplateId)).toEqual(descriptors.map((descriptor) => descriptor.templateId));
+    const website = read.candidates[0]!;
+    expect(website).toMatchObject({ sourceKind: 'official-template-xlsx', source: { sheetName: 'project-website', rowNumber: 2 } });
+    expect(website.draft).toMatchObject({ name: 'Example site', fields: { url: 'https://www.example.com' } });
+  });
+
+  it('reads rows added to a Chinese workbook byte for byte, numbers and dates as text', async () => {
+    const { Workbook } = await loadSpreadsheets();
+    const workbook = new Workbook();
+    await workbook.xlsx.load((await templateWorkbookBytes('zh-CN')).slice().buffer as ArrayBuffer);
+    const sheet = workbook.getWorksheet('数据库')!;
+    const header = (sheet.getRow(1).values as unknown[]).slice(1) as string[];
+    const row: Record<string, unknown> = { 名称: '订单库', 数据库类型: 'postgresql', 主机: 'pg.internal', 端口: 5432, 数据库名: 'orders', 用户名: 'app', 密码: '  two  spaces ', 到期时间: new Date(Date.UTC(2030, 0, 31)) };
+    sheet.addRow(header.map((name) => row[name] ?? null));
+    workbook.addWorksheet('Notes').addRow(['not a template']);
+    const bytes = new Uint8Array(await workbook.xlsx.writeBuffer());
+
+    const read = await readOfficialTemplateFile(file('mine.xlsx', bytes), undefined, 'zh-CN');
+    const added = read.candidates.find((candidate) => candidate.draft?.name === '订单库')!;
+    expect(added.source).toEqual({ filename: 'mine.xlsx', rowNumber: 3, sheetName: '数据库' });
+    expect(added.draft!.expiresAt).toBe(Date.UTC(2030, 0, 31));
+    expect(added.draft!.fields).toMatchObject({ dbType: 'postgresql', host: 'pg.internal', port: 5432, database: 'orders', password: '  two  spaces ' });
+    expect(readField(added.draft!, 'filePath')).toBe('');
+  });
+
+  it('finds nothing in a workbook without a template sheet', async () => {
+    const { Workbook } = await loadSpreadsheets();
+    const workbook = new Workbook();
+    workbook.addWorksheet('Sheet1').addRow(['name', 'url']);
+    const read = await readOfficialTemplateFile(file('other.xlsx', new Uint8Array(await workbook.xlsx.writeBuffer())), undefined, 'en-US');
+    expect(read.candidates).toEqual([]);
+  });
+});

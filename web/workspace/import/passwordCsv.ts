@@ -1,0 +1,204 @@
+// Password-manager exports (Chrome, Bitwarden, 1Password) as login-account
+// candidates. Passwords, one-time password seeds and custom fields are kept
+// byte for byte and as secrets; several addresses in one cell keep all but
+// the first in the note.
+import { readLanguage, type Language } from '../../shell/i18n/language';
+import { draftFromTemplate } from '../model/drafts';
+import { setDraftField } from '../model/fieldValues';
+import { SECRET_FIELDS_FIELD } from '../model/sensitiveFields';
+import { OTP_FIELD_KEY } from '../otp/totp';
+import { getTemplate } from '../templates/templateCatalogue';
+import { readCsv, type CsvRecord } from './csvReader';
+import {
+  fileText,
+  foldHeader,
+  foldRecord,
+  normalizeDraft,
+  type ImportCandidate,
+  type ImportFile,
+  type ImportReadResult,
+  type PasswordProvider,
+} from './importCandidates';
+import { importError, importText } from './importMessages';
+
+export const PASSWORD_PROVIDERS: readonly PasswordProvider[] = ['chrome', 'bitwarden', '1password'];
+
+/** The provider whose export has these (folded) header keys, or null. */
+export function detectPasswordProvider(header: readonly string[]): PasswordProvider | null {
+  const keys = new Set(header.map(foldHeader));
+  const hasAll = (...names: string[]) => names.every((name) => keys.has(name));
+  if (hasAll('type', 'loginuri', 'loginusername')) return 'bitwarden';
+  if (hasAll('name', 'url', 'username', 'password')) return 'chrome';
+  if (hasAll('title', 'username', 'password') && (keys.has('website') || keys.has('url'))) return '1password';
+  return null;
+}
+
+interface Login {
+  name: string;
+  urls: string[];
+  username: string;
+  password: string;
+  note: string;
+  otp: string;
+  systemName: string;
+  customFields: string;
+}
+
+/** Columns each export writes that are not custom fields. */
+const KNOWN_COLUMNS: Record<PasswordProvider, string[]> = {
+  chrome: ['name', 'title', 'url', 'link', 'username', 'password', 'note', 'notes'],
+  bitwarden: [
+    'folder',
+    'category',
+    'favorite',
+    'type',
+    'name',
+    'title',
+    'notes',
+    'fields',
+    'reprompt',
+    'loginuri',
+    'url',
+    'loginusername',
+    'username',
+    'loginpassword',
+    'password',
+    'logintotp',
+    'otpauth',
+    'collections',
+    'organizationid',
+    'loginfido2credentials',
+  ],
+  '1password': ['title', 'name', 'website', 'url', 'username', 'password', 'onetimepassword', 'otpauth', 'favorite', 'archived', 'tags', 'notes', 'type'],
+};
+
+/** Addresses in one cell: separated by commas, line breaks or spaces. */
+function splitUrls(cell: string): string[] {
+  return cell
+    .split(/[\s,]+/)
+    .map((url) => url.trim())
+    .filter(Boolean);
+}
+
+/** Columns no export names, as "column: value" lines. */
+function otherColumns(record: CsvRecord, provider: PasswordProvider): string[] {
+  const known = new Set(KNOWN_COLUMNS[provider]);
+  return Object.entries(record.values)
+    .filter(([key, value]) => !known.has(foldHeader(key)) && value.trim())
+    .map(([key, value]) => `${key}: ${value}`);
+}
+
+function readLogin(record: CsvRecord, provider: PasswordProvider): Login {
+  const row = foldRecord(record.values);
+  const first = (...keys: string[]) => keys.map((key) => row.get(key) ?? '').find((value) => value.trim()) ?? '';
+  const text = (...keys: string[]) => first(...keys).trim();
+  const joined = (...parts: string[]) => parts.filter((part) => part.trim()).join('\n');
+  const extra = otherColumns(record, provider);
+  switch (provider) {
+    case 'chrome':
+      return {
+        name: text('name', 'title'),
+        urls: splitUrls(first('url', 'link')),
+        username: text('username'),
+        password: first('password'),
+        note: text('notes', 'note'),
+        otp: '',
+        systemName: '',
+        customFields: joined(...extra),
+      };
+    case 'bitwarden':
+      return {
+        name: text('name', 'title'),
+        urls: splitUrls(first('loginuri', 'url')),
+        username: text('loginusername', 'username'),
+        password: first('loginpassword', 'password'),
+        note: text('notes'),
+        otp: first('logintotp', 'otpauth'),
+        systemName: text('folder', 'category'),
+        customFields: joined(first('fields'), ...extra),
+      };
+    case '1password':
+      return {
+        name: text('title', 'name'),
+        urls: splitUrls(first('website', 'url')),
+        username: text('username'),
+        password: first('password'),
+        note: joined(text('notes'), text('tags')),
+        otp: first('onetimepassword', 'otpauth'),
+        systemName: '',
+        customFields: joined(...extra),
+      };
+  }
+}
+
+/** The host name of an address, "https://" assumed; empty when it does not parse. */
+function hostName(url: string): string {
+  const text = url.trim();
+  try {
+    return new URL(text.includes('://') ? text : `https://${text}`).hostname;
+  } catch {
+    return '';
+  }
+}
+
+/** Why a record cannot be imported, or null. */
+function skipReason(record: CsvRecord, login: Login, provider: PasswordProvider, language: Language): string | null {
+  if (provider === 'bitwarden') {
+    const type = (foldRecord(record.values).get('type') ?? '').trim();
+    if (type && type.toLowerCase() !== 'login') return importText('skipped.bitwardenType', { type }, language);
+  }
+  if (login.urls.length > 0 || login.username || login.password) return null;
+  const key = provider === 'chrome' ? 'chrome' : provider === 'bitwarden' ? 'bitwarden' : 'onePassword';
+  return importText(`skipped.${key}`, {}, language);
+}
+
+function loginCandidate(record: CsvRecord, provider: PasswordProvider, fileName: string, language: Language): ImportCandidate {
+  const template = getTemplate('login-account', language);
+  const base = {
+    id: ['password', provider, fileName, record.rowNumber].join(':'),
+    sourceKind: 'password-csv' as const,
+    sourceLabel: importText('rowLabel', { filename: fileName, rowNumber: record.rowNumber }, language),
+    source: { filename: fileName, rowNumber: record.rowNumber, provider },
+    targetType: 'account',
+    targetTemplateId: 'login-account',
+    targetCategoryId: template?.categoryId ?? 'credentials',
+    warnings: [],
+  };
+  const login = readLogin(record, provider);
+  const reason = skipReason(record, login, provider, language);
+  if (reason) return { ...base, draft: null, providedFields: [], unsupportedReason: reason };
+
+  const [loginUrl = '', ...otherUrls] = login.urls;
+  const note = [login.note, otherUrls.length > 0 ? [importText('otherUrls', {}, language), ...otherUrls].join('\n') : '']
+    .filter(Boolean)
+    .join('\n');
+  const draft = draftFromTemplate('account', template);
+  draft.name = login.name || login.systemName || hostName(loginUrl) || importText('importedAccount', {}, language);
+  draft.relatedDocIds = [];
+  const values: Record<string, string> = {
+    accountType: 'custom',
+    loginUrl,
+    username: login.username,
+    password: login.password,
+    systemName: login.systemName,
+    note,
+    mfaNote: '',
+  };
+  if (login.otp) values[OTP_FIELD_KEY] = login.otp;
+  if (login.customFields) values[SECRET_FIELDS_FIELD] = login.customFields;
+  for (const [key, value] of Object.entries(values)) setDraftField(draft, key, value);
+  const optional = ['systemName', 'note', OTP_FIELD_KEY, SECRET_FIELDS_FIELD].filter((key) => values[key]);
+  return { ...base, draft: normalizeDraft(draft), providedFields: ['name', 'loginUrl', 'username', 'password', ...optional] };
+}
+
+/** The records of a password-manager export; the provider is detected from the header when "auto". */
+export function readPasswordCsv(file: ImportFile, provider: PasswordProvider | 'auto', language: Language = readLanguage()): ImportReadResult {
+  const table = readCsv(fileText(file));
+  const chosen = provider === 'auto' ? detectPasswordProvider(table.header) : provider;
+  if (!chosen) throw importError('noPasswordSource', {}, language);
+  return {
+    source: 'password-csv',
+    delimiter: table.delimiter,
+    candidates: table.records.map((record) => loginCandidate(record, chosen, file.name, language)),
+  };
+}

@@ -1,0 +1,333 @@
+// The extractors. Each reads the input and emits evidence; none changes it.
+// Lines in `skip` (sentences, traces, logs, SQL, the lines of a private key)
+// are left to the ones that own them.
+import { connectionEvidence, evidence, fieldEvidence, isServiceConnection, metadataEvidence, type FieldContext } from './evidence';
+import { resolveAlias, resolveEnvKey, resolveTypeFieldKey } from './fieldKeys';
+import { normalizeTypeField } from './keywordTables';
+import { isLogRecord } from './noiseLines';
+import type { Evidence, RecognitionInput } from './recognitionTypes';
+import { cleanValue, foldKey, isHostLike, isUrlLike, portNumber } from './textRules';
+import { parseConnection } from './connectionStrings';
+
+const PEM_BEGIN = /^-{5}BEGIN (?:[A-Z0-9]+ )*PRIVATE KEY-{5}$/;
+const PEM_END = /^-{5}END (?:[A-Z0-9]+ )*PRIVATE KEY-{5}$/;
+
+/** The line numbers of the first PEM private key, begin to end marker (or the last line). */
+export function privateKeyLines(input: RecognitionInput): number[] {
+  const begin = input.lines.findIndex((line) => PEM_BEGIN.test(line));
+  if (begin < 0) return [];
+  let end = input.lines.findIndex((line, index) => index > begin && PEM_END.test(line));
+  if (end < 0) end = input.lines.length - 1;
+  return Array.from({ length: end - begin + 1 }, (_, offset) => begin + offset);
+}
+
+export function extractPrivateKey(input: RecognitionInput): Evidence[] {
+  const lineNumbers = privateKeyLines(input);
+  if (lineNumbers.length === 0) return [];
+  const value = lineNumbers.map((index) => input.lines[index]).join('\n');
+  const claim = (field: string, claimed: string, priority: number, confidence: number) =>
+    evidence({ field, value: claimed, source: 'privateKey', priority, confidence, extractor: 'private-key', lineNumbers });
+  return [claim('privateKey', value, 98, 98), claim('authType', 'key', 98, 95), claim('serverType', 'ssh', 92, 90)];
+}
+
+function jsonText(value: unknown): string {
+  return typeof value === 'string' ? value : typeof value === 'object' ? JSON.stringify(value) : String(value);
+}
+
+/** Keys and values of an object, nested objects flattened one level with "_". */
+function flattenTwoLevels(record: Record<string, unknown>): [string, unknown][] {
+  return Object.entries(record).flatMap(([key, value]) =>
+    typeof value === 'object' && value !== null && !Array.isArray(value)
+      ? Object.entries(value).map(([inner, innerValue]): [string, unknown] => [`${key}_${inner}`, innerValue])
+      : [[key, value] as [string, unknown]],
+  );
+}
+
+export function extractJson(input: RecognitionInput): Evidence[] {
+  const text = input.rawText.replace(/^```[\w-]*\n/, '').replace(/\n```$/, '');
+  let parsed: unknown;
+  try {
+    parsed = JSON.parse(text);
+  } catch {
+    return [];
+  }
+  if (typeof parsed !== 'object' || parsed === null || Array.isArray(parsed)) return [];
+  if (isLogRecord(parsed as Record<string, unknown>)) return [];
+  const lineNumbers = input.lines.map((_, index) => index);
+  const context: FieldContext = {
+    source: 'json',
+    priority: 93,
+    confidence: 90,
+    extractor: 'json',
+    connectionExtractor: 'json.connection',
+    connectionPriority: 94,
+    lineNumbers,
+  };
+  const found: Evidence[] = [];
+  for (const [key, raw] of flattenTwoLevels(parsed as Record<string, unknown>)) {
+    if (raw === null || raw === undefined) continue;
+    const value = jsonText(raw);
+    if (!value.trim()) continue;
+    const field = resolveEnvKey(key) ?? resolveAlias(key);
+    if (field) found.push(...fieldEvidence(field, key, value, context));
+    else if (isServiceConnection(value)) found.push(...connectionEvidence(value, { ...context, priority: 94, extractor: 'json.connection', includeUrl: false }));
+    else found.push(metadataEvidence(key, value, { source: 'json', extractor: 'json', lineNumbers, priority: 25 }));
+  }
+  return found;
+}
+
+const KEY_VALUE_LINE = /^[^|=\t:：]{1,40}\s*[:=：]\s*\S/;
+
+function isKeyValueLine(line: string): boolean {
+  return !isUrlLike(line) && KEY_VALUE_LINE.test(line);
+}
+
+const SSH_CONFIG_LINE = /^(hostname|host|user|port|identityfile)\s+(\S.*)$/i;
+const SSH_COMMAND = /^ssh\s+\S/;
+const MARKDOWN_RULE = /^\|?[\s:-]*-[\s:|-]*$/;
+
+function splitCells(line: string): string[] {
+  if (line.includes('\t')) return line.split('\t').map((cell) => cell.trim());
+  const barred = line
+    .split('|')
+    .map((cell) => cell.trim())
+    .filter(Boolean);
+  if (barred.length >= 2) return barred;
+  if ((line.match(/,/g)?.length ?? 0) >= 2 && !line.includes('://')) return line.split(',').map((cell) => cell.trim());
+  if (/\s{2,}/.test(line)) return line.split(/\s{2,}/).map((cell) => cell.trim());
+  const tokens = line.split(' ').filter(Boolean);
+  if (tokens.length >= 2 && tokens.length <= 6 && !line.includes('://')) {
+    const ideographTokens = tokens.filter((token) => /^[\u4e00-\u9fa5]{2,}$/.test(token)).length;
+    if (ideographTokens <= 1 || tokens.length <= 3) return tokens;
+  }
+  return [line];
+}
+
+/** A header row and the value row under it (a Markdown rule row between them is passed over). */
+export function extractTable(input: RecognitionInput, skip: ReadonlySet<number>): Evidence[] {
+  const { lines } = input;
+  const usable = (index: number) =>
+    index < lines.length && !skip.has(index) && !isKeyValueLine(lines[index]!) && !SSH_CONFIG_LINE.test(lines[index]!);
+  const found: Evidence[] = [];
+  for (let header = 0; header < lines.length - 1; header++) {
+    const ruled = MARKDOWN_RULE.test(lines[header + 1]!);
+    const valueRow = ruled ? header + 2 : header + 1;
+    if (!usable(header) || !usable(valueRow) || MARKDOWN_RULE.test(lines[header]!)) continue;
+    const headers = splitCells(lines[header]!);
+    const values = splitCells(lines[valueRow]!);
+    if (headers.length < 2 || headers.length !== values.length) continue;
+    const resolved = headers
+      .map((cell, column) => ({ cell, field: resolveAlias(cell), value: values[column]! }))
+      .filter((entry): entry is { cell: string; field: string; value: string } => Boolean(entry.field && entry.value));
+    if (resolved.length < 2) continue;
+    const context: FieldContext = {
+      source: 'header',
+      priority: 100,
+      confidence: 94,
+      extractor: 'table',
+      connectionExtractor: 'table.connection',
+      connectionPriority: 98,
+      lineNumbers: ruled ? [header, header + 1, valueRow] : [header, valueRow],
+    };
+    for (const entry of resolved) found.push(...fieldEvidence(entry.field, entry.cell, entry.value, context));
+  }
+  return found;
+}
+
+const SSH_OPTIONS_WITH_ARGUMENT = new Set('BbcDEeFIiJLlmOoPpQRSWw'.split(''));
+
+interface SshCommand {
+  host: string;
+  port?: number;
+  username?: string;
+  identity?: string;
+}
+
+/**
+ * "ssh [options] [user@]host [options] [command]", and "ssh://user@host:port";
+ * options may follow the destination, the first other word after it starts
+ * the remote command.
+ */
+function parseSshCommand(line: string): SshCommand | null {
+  const tokens = line.split(/\s+/).slice(1);
+  const command: Partial<SshCommand> = {};
+  for (let index = 0; index < tokens.length; index++) {
+    const token = tokens[index]!;
+    if (token.startsWith('-') && token.length > 1) {
+      const option = token[1]!;
+      if (!SSH_OPTIONS_WITH_ARGUMENT.has(option)) continue;
+      const argument = token.length > 2 ? token.slice(2) : tokens[++index];
+      if (argument === undefined) return null;
+      if (option === 'p') command.port = portNumber(argument);
+      if (option === 'l') command.username ??= argument;
+      if (option === 'i') command.identity = argument;
+      continue;
+    }
+    if (command.host !== undefined) break;
+    const address = /^(?:ssh:\/\/)?(?:([^@\s]+)@)?(\[[^\]]+\]|[^:\s/@]+)(?::(\d{1,5}))?\/?$/.exec(token);
+    if (!address) return null;
+    if (address[1]) command.username = address[1];
+    command.host = address[2]!.replace(/^\[|\]$/g, '');
+    if (address[3]) command.port ??= Number(address[3]);
+  }
+  return command.host === undefined ? null : (command as SshCommand);
+}
+
+export function extractSsh(input: RecognitionInput, skip: ReadonlySet<number>): Evidence[] {
+  const found: Evidence[] = [];
+  const claim = (field: string, value: string | number, confidence: number, lineNumbers: number[], extractor: 'ssh' | 'ssh.command' = 'ssh') =>
+    evidence({ field, value, source: 'ssh', priority: 95, confidence, extractor, lineNumbers });
+  input.lines.forEach((line, index) => {
+    if (skip.has(index)) return;
+    if (SSH_COMMAND.test(line)) {
+      const command = parseSshCommand(line);
+      if (!command) return;
+      const lines = [index];
+      found.push(claim('host', command.host, 94, lines, 'ssh.command'));
+      if (command.port !== undefined) found.push(claim('port', command.port, 94, lines, 'ssh.command'));
+      if (command.username) found.push(claim('username', command.username, 94, lines, 'ssh.command'));
+      if (command.identity) {
+        found.push(claim('privateKey', command.identity, 82, lines, 'ssh.command'));
+        found.push(claim('authType', 'key', 90, lines, 'ssh.command'));
+      }
+      return;
+    }
+    const match = SSH_CONFIG_LINE.exec(line);
+    if (!match) return;
+    const keyword = match[1]!.toLowerCase();
+    const value = cleanValue(match[2]!);
+    if (!value) return;
+    const lines = [index];
+    if (keyword === 'host') found.push(claim(isHostLike(value) || isUrlLike(value) ? 'host' : 'name', value, 92, lines));
+    else if (keyword === 'hostname') found.push(claim('host', value, 94, lines));
+    else if (keyword === 'user') found.push(claim('username', value, 94, lines));
+    else if (keyword === 'port') {
+      const port = portNumber(value);
+      if (port !== undefined) found.push(claim('port', port, 94, lines));
+    } else {
+      found.push(claim('privateKey', value, 82, lines));
+      found.push(claim('authType', 'key', 90, lines));
+    }
+  });
+  if (found.length > 0) found.push(evidence({ field: 'serverType', value: 'ssh', source: 'ssh', priority: 90, confidence: 88, extractor: 'ssh', lineNumbers: [] }));
+  return found;
+}
+
+interface KeyValue {
+  key: string;
+  value: string;
+  /** Written with a separator (":", "=", "：", "|") rather than white space. */
+  separated: boolean;
+}
+
+/** A key without a shell's "export" and without the quotes YAML allows around it. */
+function bareKey(key: string): string {
+  return key
+    .trim()
+    .replace(/^export\s+/, '')
+    .replace(/^(["'])(.*)\1$/, '$2');
+}
+
+function splitKeyValue(line: string): KeyValue | null {
+  const barred = /^([^|]+?)\s*\|\s*(.+)$/.exec(line);
+  if (barred) return { key: barred[1]!.trim(), value: barred[2]!, separated: true };
+  const separated = /^([^|=\t:：]{1,40}?)\s*[:=：]\s*(.*)$/.exec(line);
+  if (separated) return { key: bareKey(separated[1]!), value: separated[2]!, separated: true };
+  // "password hunter2": a single word after the key, so that a sentence starting with a field name is no value.
+  const spaced = /^([^\s:=：]+)\s+(\S+)$/.exec(line);
+  return spaced ? { key: spaced[1]!, value: spaced[2]!, separated: false } : null;
+}
+
+export function extractKeyValues(input: RecognitionInput, skip: ReadonlySet<number>): Evidence[] {
+  const found: Evidence[] = [];
+  input.lines.forEach((line, index) => {
+    if (skip.has(index) || isUrlLike(line) || SSH_CONFIG_LINE.test(line) || SSH_COMMAND.test(line)) return;
+    // A whole "Server=…;Database=…;Password=…" line is a connection string, left to that extractor.
+    if (parseConnection(line)) return;
+    const pair = splitKeyValue(line);
+    if (!pair) return;
+    const value = cleanValue(pair.value);
+    if (!value.trim()) return;
+    const lineNumbers = [index];
+    const envField = resolveEnvKey(pair.key);
+    const typeField = envField ? undefined : resolveTypeFieldKey(pair.key);
+    let field = envField ?? typeField ?? resolveAlias(pair.key);
+    if (!pair.separated && !field) return;
+    const source = envField ? 'env' : 'kv';
+    const context: FieldContext = {
+      source,
+      priority: envField ? 93 : 92,
+      confidence: envField ? 90 : 88,
+      extractor: 'key-value',
+      connectionExtractor: 'key-value.connection',
+      connectionPriority: 94,
+      lineNumbers,
+    };
+    let claimed = value;
+    const bearer = /^bearer\s+(\S+)$/i.exec(value);
+    if (foldKey(pair.key) === 'authorization' && bearer) {
+      field = 'secret';
+      claimed = bearer[1]!;
+    }
+    if (!field) {
+      if (isServiceConnection(value)) found.push(...connectionEvidence(value, { ...context, priority: 94, extractor: 'key-value.connection', includeUrl: false }));
+      else found.push(metadataEvidence(pair.key, value, { source, extractor: 'key-value', lineNumbers, priority: 20 }));
+      return;
+    }
+    if (typeField) claimed = normalizeTypeField(typeField, value);
+    found.push(...fieldEvidence(field, pair.key, claimed, context));
+  });
+  return found;
+}
+
+export function extractConnectionStrings(input: RecognitionInput, skip: ReadonlySet<number>): Evidence[] {
+  return input.lines.flatMap((line, index) =>
+    skip.has(index)
+      ? []
+      : connectionEvidence(line, { source: 'conn', priority: 96, extractor: 'connection-string', lineNumbers: [index], includeUrl: false }),
+  );
+}
+
+/** Credentials recognisable by their shape alone, with the service they belong to. */
+const TOKEN_SHAPES: [shape: RegExp, field: string, provider: string][] = [
+  [/^sk-ant-[A-Za-z0-9_-]{20,}$/, 'apiKey', 'Anthropic'],
+  [/^sk-(?:proj-|svcacct-)?[A-Za-z0-9_-]{20,}$/, 'apiKey', 'OpenAI'],
+  [/^(?:AKIA|ASIA)[A-Z0-9]{16}$/, 'key', 'AWS'],
+  [/^gh[pousr]_[A-Za-z0-9]{30,}$/, 'secret', 'GitHub'],
+  [/^github_pat_[A-Za-z0-9_]{40,}$/, 'secret', 'GitHub'],
+  [/^glpat-[A-Za-z0-9_-]{20,}$/, 'secret', 'GitLab'],
+  [/^xox[abposr]-[A-Za-z0-9-]{10,}$/, 'secret', 'Slack'],
+  [/^[rs]k_(?:live|test)_[A-Za-z0-9]{16,}$/, 'secret', 'Stripe'],
+  [/^npm_[A-Za-z0-9]{36}$/, 'secret', 'npm'],
+  [/^hf_[A-Za-z0-9]{30,}$/, 'apiKey', 'Hugging Face'],
+  [/^AIza[0-9A-Za-z_-]{35}$/, 'apiKey', 'Google'],
+];
+
+/**
+ * Lines that are a bare credential of a known shape, or "Bearer" and a token;
+ * a known shape after a key only tells the service ("AWS_ACCESS_KEY_ID=AKIA…"
+ * is AWS), the key-value extractor takes the value.
+ */
+export function extractTokens(input: RecognitionInput, skip: ReadonlySet<number>): Evidence[] {
+  const found: Evidence[] = [];
+  input.lines.forEach((line, index) => {
+    if (skip.has(index)) return;
+    const claim = (field: string, value: string) =>
+      evidence({ field, value, source: 'tokens', confidence: 75, extractor: 'tokens', lineNumbers: [index] });
+    const bearer = /^bearer\s+(\S+)$/i.exec(line);
+    if (bearer) {
+      found.push(claim('secret', bearer[1]!));
+      return;
+    }
+    const bare = TOKEN_SHAPES.find(([pattern]) => pattern.test(line));
+    if (bare) {
+      found.push(claim(bare[1], line), claim('provider', bare[2]));
+      return;
+    }
+    const pair = splitKeyValue(line);
+    const value = pair?.separated ? cleanValue(pair.value) : '';
+    const shape = TOKEN_SHAPES.find(([pattern]) => pattern.test(value));
+    if (shape) found.push(claim('provider', shape[2]));
+  });
+  return found;
+}

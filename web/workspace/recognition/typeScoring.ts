@@ -1,0 +1,151 @@
+// Scoring the nine item types against the merged fields and the text, and
+// turning scores into confidences and candidates.
+import type { Language } from '../../shell/i18n/language';
+import { ITEM_TYPES, type ItemType } from '../model/types';
+import { ACCESS_TYPES, ACCOUNT_TYPES, AI_PROVIDERS, matchesAny, PANEL_TYPES, WEBSITE_TYPES } from './keywordTables';
+import { recognitionText } from './recognitionMessages';
+import type { Evidence, RecognitionWarning, RecognizedFields, TypeCandidate } from './recognitionTypes';
+
+const CONNECTION_EXTRACTORS = new Set(['json.connection', 'table.connection', 'key-value.connection', 'connection-string']);
+
+const DATABASE_WORDS = /mysql|mariadb|postgres|postgresql|mongodb|sqlite|oracle|sqlserver|mssql|redis|数据库|库名|连接串|database_url/i;
+const SERVER_WORDS = /ssh|hostname|identityfile|authorized_keys|私钥|公钥|服务器|主机/i;
+const PANEL_STYLE_WORDS = /面板|panel|控制台|后台|console|admin/i;
+const PANEL_WORDS = /面板|控制台|后台/;
+const PLATFORM_WORDS = /小程序|appid|appsecret|微信|wechat|公众号|支付|短信|推送|captcha/i;
+const PLATFORM_APP_WORDS = /小程序|appid|appsecret|微信|wechat/i;
+const DEV_ACCESS_CREDENTIAL_WORDS = /git|github|gitlab|registry|harbor|npm|pnpm|yarn|\.env|env\b/i;
+const CONFIG_WORDS = /\.env|ssh config|config|template/i;
+
+interface Score {
+  score: number;
+  reasons: string[];
+}
+
+function scoreTypes(fields: RecognizedFields, found: readonly Evidence[], rawText: string): Map<ItemType, Score> {
+  const has = (...keys: string[]) => keys.some((key) => fields[key] !== undefined && fields[key] !== '');
+  const text = [rawText, fields.name, fields.provider, fields.url, fields.consoleUrl].filter((part) => typeof part === 'string').join(' ');
+  const scores = new Map<ItemType, Score>();
+  const add = (type: ItemType, points: number, reason: string) => {
+    const entry = scores.get(type) ?? { score: 0, reasons: [] };
+    entry.score += points;
+    entry.reasons.push(reason);
+    scores.set(type, entry);
+  };
+
+  if (has('dbType', 'database')) add('database', 28, 'Detected database fields');
+  if (has('host') && has('database')) add('database', 24, 'Detected host and database name');
+  if (found.some((claim) => CONNECTION_EXTRACTORS.has(claim.extractor) && (claim.field === 'dbType' || claim.field === 'database'))) {
+    add('database', 22, 'Detected database connection string');
+  }
+  if (DATABASE_WORDS.test(text)) add('database', 14, 'Detected database keywords');
+
+  if (has('privateKey')) add('server', 35, 'Detected private key');
+  if (has('serverType')) add('server', 20, 'Detected server type');
+  if (has('host') && has('username', 'password', 'privateKey')) add('server', 34, 'Detected host and login info');
+  else if (has('host') && !has('database') && !has('url')) add('server', 12, 'Detected host address');
+  if (SERVER_WORDS.test(text)) add('server', 16, 'Detected SSH or server keywords');
+
+  if (has('panelType')) add('panel', 24, 'Detected panel type');
+  if (has('consoleUrl')) add('panel', 20, 'Detected console or admin URL');
+  if (has('url', 'consoleUrl') && has('username', 'password')) {
+    add('panel', PANEL_STYLE_WORDS.test(text) ? 24 : 14, 'Detected panel-style login structure');
+  }
+  if (matchesAny(PANEL_TYPES, text) || PANEL_WORDS.test(text)) add('panel', 18, 'Detected panel keywords');
+
+  if (has('username') && has('password')) add('account', 30, 'Detected account and password');
+  if (has('loginUrl') || (has('url') && has('username', 'password'))) add('account', 18, 'Detected login URL and credentials');
+  if (has('accountType') || matchesAny(ACCOUNT_TYPES, text)) add('account', 10, 'Detected account keywords');
+
+  if (has('url') && !has('username', 'password', 'database', 'host', 'apiKey', 'key', 'secret', 'endpoint')) add('website', 30, 'Only URL detected');
+  else if (has('url')) add('website', 8, 'Detected URL');
+  if (has('websiteType') || matchesAny(WEBSITE_TYPES, text)) add('website', 10, 'Detected website-type keywords');
+
+  if (has('apiKey', 'key', 'secret')) add('apikey', 32, 'Detected API key or secret');
+  if (has('key', 'apiKey') && has('secret')) add('apikey', 14, 'Detected key/secret pair');
+  if (has('endpoint')) add('apikey', 8, 'Detected endpoint');
+
+  if (matchesAny(AI_PROVIDERS, text) && has('apiKey', 'key', 'secret')) add('aiprovider', 38, 'Detected AI provider and key');
+  if (has('provider') && has('apiKey') && matchesAny(AI_PROVIDERS, String(fields.provider))) add('aiprovider', 18, 'Provider matches an AI provider');
+
+  if (has('provider') && has('key', 'secret', 'apiKey')) add('platform', 24, 'Detected platform and credentials');
+  if (PLATFORM_WORDS.test(text)) add('platform', 24, 'Detected third-party platform keywords');
+  if (PLATFORM_APP_WORDS.test(text) && has('key', 'secret', 'apiKey')) add('platform', 24, 'Detected platform application credentials');
+  if (has('consoleUrl') && has('provider')) add('platform', 8, 'Detected platform console');
+
+  if (has('accessType') || matchesAny(ACCESS_TYPES, text)) add('devaccess', 28, 'Detected dev-access keywords');
+  if (has('secret', 'key', 'apiKey') && DEV_ACCESS_CREDENTIAL_WORDS.test(text)) add('devaccess', 18, 'Detected dev-access credentials');
+  if (has('content') && CONFIG_WORDS.test(text)) add('devaccess', 18, 'Detected config content');
+  return scores;
+}
+
+/** The required fields of a type that the fields lack. */
+export function missingRequired(type: ItemType, fields: RecognizedFields): string[] {
+  const has = (key: string) => fields[key] !== undefined && fields[key] !== '';
+  switch (type) {
+    case 'database':
+      return ['database', 'username'].filter((key) => !has(key));
+    case 'server':
+      return ['host', 'username'].filter((key) => !has(key));
+    case 'panel':
+      return ['url', 'username'].filter((key) => !has(key));
+    case 'account':
+      return ['username', 'password'].filter((key) => !has(key));
+    case 'website':
+      return has('url') ? [] : ['url'];
+    case 'apikey':
+      return [...(has('provider') ? [] : ['provider']), ...(has('apiKey') || has('key') ? [] : ['apiKey'])];
+    case 'aiprovider':
+      return has('apiKey') || has('key') ? [] : ['apiKey'];
+    case 'platform':
+      return has('provider') || has('name') ? [] : ['provider'];
+    case 'devaccess':
+      return has('provider') || has('url') || has('content') ? [] : ['provider'];
+  }
+}
+
+function confidenceOf(score: number, missing: boolean): number {
+  const confidence = Math.min(95, Math.max(55, Math.round(48 + 1.25 * score)));
+  return missing ? Math.min(confidence, 72) : confidence;
+}
+
+export interface TypeRanking {
+  candidates: TypeCandidate[];
+  warnings: RecognitionWarning[];
+  reason: string;
+}
+
+const LOW_CONFIDENCE = 65;
+
+/** Up to four candidate types, best first, with the warnings and reason of the best. */
+export function rankTypes(fields: RecognizedFields, found: readonly Evidence[], rawText: string, language: Language): TypeRanking {
+  const scores = scoreTypes(fields, found, rawText);
+  let candidates: TypeCandidate[] = ITEM_TYPES.flatMap((type) => {
+    const entry = scores.get(type);
+    if (!entry || entry.score <= 0) return [];
+    const reason = entry.reasons.join('; ') || recognitionText('defaultTypeReason', {}, language);
+    return [{ type, score: entry.score, confidence: confidenceOf(entry.score, missingRequired(type, fields).length > 0), reason }];
+  });
+  if (candidates.length === 0) {
+    candidates = [
+      {
+        type: 'devaccess',
+        score: 0,
+        confidence: confidenceOf(0, missingRequired('devaccess', fields).length > 0),
+        reason: 'No structured config features detected',
+      },
+    ];
+  }
+  candidates = [...candidates].sort((a, b) => b.confidence - a.confidence || b.score - a.score).slice(0, 4);
+  const top = candidates[0]!;
+  const warnings: RecognitionWarning[] = [];
+  const missing = missingRequired(top.type, fields);
+  if (missing.length > 0) warnings.push({ type: 'missing-required', message: recognitionText('missingRequired', { fields: missing.join(', ') }, language) });
+  if (top.confidence < LOW_CONFIDENCE) warnings.push({ type: 'low-confidence', message: recognitionText('lowConfidence', {}, language) });
+  const runnerUp = candidates[1];
+  const reason =
+    runnerUp && runnerUp.score > 0
+      ? recognitionText('runnerUp', { reason: top.reason, type: runnerUp.type, score: runnerUp.score }, language)
+      : top.reason;
+  return { candidates, warnings, reason };
+}

@@ -41,7 +41,7 @@ describe('workspace import in the desktop app', () => {
 
   async function importThroughWizard(running: DesktopApp, source: string, path: string): Promise<string> {
     await running.click('open-import-wizard');
-    await running.click(`import-source-${source}`);
+    await running.click(`import-menu-${source}`);
     await chooseFile(running, path);
     await running.waitUntil('the review', present('import-plan'));
     await running.pageScreenshot(join(artifactsDir, `workspace-import-review-${source}.png`));
@@ -52,15 +52,13 @@ describe('workspace import in the desktop app', () => {
   it('imports a password-manager CSV and a filled-in workbook through the wizard, and saves the blank workbook', async () => {
     app = await workspace.launch(display);
     await createVaultThroughScreens(app, workspace.vaultDir, PASSWORD);
+    // Without a project the sidebar offers to add one; the new project becomes current.
+    await app.click('project-switcher');
+    await app.type('project-name', 'Imports');
+    await app.click('project-submit');
+    await app.waitUntil('the new project to be current', `document.querySelector('[data-testid=project-switcher]').textContent.includes('Imports')`);
     await app.click('nav-dev-workspace');
     await app.waitUntil('the workspace page', present('dev-workspace'));
-    // The projects page is not there yet: the project is made through the store.
-    await app.evaluate(`(async () => {
-      const workspace = ${store};
-      await workspace.init();
-      const project = await workspace.addProject(undefined, 'Imports');
-      await workspace.setCurrentProject(project.id);
-    })()`);
 
     const csv = join(workspace.workDir, 'bitwarden.csv');
     writeFileSync(
@@ -90,15 +88,15 @@ describe('workspace import in the desktop app', () => {
       { name: 'Console', password: CSV_PASSWORD, otp: 'JBSWY3DPEHPK3PXP' },
       { name: 'Sheet login', password: XLSX_PASSWORD, otp: '' },
     ]);
-    expect(await app.evaluate<string[]>(`[...document.querySelectorAll('[data-testid=dev-workspace-item]')].map((item) => item.textContent.trim())`)).toEqual([
-      '账号密码 Console',
-      '账号密码 Sheet login',
+    expect(await app.evaluate<string[]>(`[...document.querySelectorAll('[data-testid=workspace-item-name]')].map((name) => name.textContent.trim())`)).toEqual([
+      'Console',
+      'Sheet login',
     ]);
 
     const saved = join(workspace.workDir, 'template.xlsx');
     workspace.answerDialog('export_binary_file_base64', saved);
     await app.click('open-import-wizard');
-    await app.click('import-source-official-template');
+    await app.click('import-menu-official-template');
     await app.click('import-download-workbook');
     await waitForFile(saved);
     const template = new ExcelJS.Workbook();

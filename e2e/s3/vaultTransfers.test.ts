@@ -2,7 +2,7 @@
 // real zarel-bridge against s3rver on loopback; a fault proxy brings the
 // failures of a network, and an independent client reads back what landed.
 import { randomBytes } from 'node:crypto';
-import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, lstatSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
@@ -116,6 +116,36 @@ describe('one vault file', () => {
     expect(await bridge.call('s3_download_vault_file', { key: '', relativePath: 'docs/ok.enc', config: viaProxy() })).toMatchObject({ success: false, message: 'Object key is required' });
     expect(proxy.seen).toEqual([]);
     expect(existsSync(join(scratch, 'outside.enc'))).toBe(false);
+  });
+});
+
+describe('links inside the vault', () => {
+  it('are never followed out of the vault, to read or to write', async () => {
+    const outside = join(scratch, 'outside');
+    mkdirSync(outside);
+    writeFileSync(join(outside, 'secret.txt'), 'outside the vault');
+    symlinkSync(outside, join(vault, 'linked'));
+    symlinkSync(join(outside, 'secret.txt'), join(vault, 'link.enc'));
+    await independent.put('vaults/links/x.enc', Buffer.from('from the bucket'));
+
+    for (const relativePath of ['linked/secret.txt', 'link.enc']) {
+      expect(await bridge.call('s3_upload_vault_file', { relativePath, key: 'vaults/links/leak.enc', config: config() }), relativePath).toMatchObject({
+        success: false,
+        message: expect.stringMatching(/^Failed to read vault file: /),
+      });
+    }
+    expect((await independent.head('vaults/links/leak.enc')).status).toBe(404);
+
+    expect(await bridge.call('s3_download_vault_file', { key: 'vaults/links/x.enc', relativePath: 'linked/new.enc', config: config() })).toMatchObject({
+      success: false,
+      message: expect.stringMatching(/^Failed to write vault file: /),
+    });
+    // A link is replaced as the link itself: the file it pointed to stays as it was.
+    expect(await bridge.call('s3_download_vault_file', { key: 'vaults/links/x.enc', relativePath: 'link.enc', config: config() })).toMatchObject({ success: true });
+    expect(lstatSync(join(vault, 'link.enc')).isFile()).toBe(true);
+    expect(vaultFile('link.enc').toString()).toBe('from the bucket');
+    expect(readdirSync(outside)).toEqual(['secret.txt']);
+    expect(readFileSync(join(outside, 'secret.txt'), 'utf8')).toBe('outside the vault');
   });
 });
 

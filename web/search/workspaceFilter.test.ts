@@ -12,14 +12,15 @@ const shop = item({ id: 'shop', type: 'website', templateId: 'project-website', 
 const pay = item({ id: 'pay', type: 'platform', templateId: 'payment', name: 'Checkout', fields: { provider: 'wechat-pay', metadata: { mchId: 'MCH-778', apiv3Key: 'v3-secret-value' } } });
 const loose = item({ id: 'loose', type: 'mystery', templateId: '', name: 'Legacy', fields: { password: 'legacy-pass', region: 'eu-west' } });
 const emptySecret = item({ id: 'empty', type: 'account', templateId: 'login-account', name: 'No password yet', fields: { username: 'bob', password: '' } });
+const imported = item({ id: 'imported', type: 'account', templateId: 'login-account', name: 'Mail', fields: { username: 'ann', secretFields: 'recovery: 7f3-recovery-code', password2: 'second-pass' } });
 const gone = item({ id: 'gone', type: 'website', templateId: 'project-website', name: 'Old docs', fields: { url: 'https://old.example' }, relatedDocIds: ['doc-gone'] });
-const all = [cache, shop, pay, loose, emptySecret, gone];
+const all = [cache, shop, pay, loose, emptySecret, imported, gone];
 
 const names = (entries: WorkspaceItem[]) => entries.map((entry) => entry.id);
 
 describe('workspace entry search', () => {
   it.each([
-    ['  ', ['cache', 'shop', 'pay', 'loose', 'empty', 'gone']],
+    ['  ', ['cache', 'shop', 'pay', 'loose', 'empty', 'imported', 'gone']],
     ['REDIS', ['cache']],
     ['缓存', ['cache']],
     ['hot', ['cache']],
@@ -38,7 +39,7 @@ describe('workspace entry search', () => {
   });
 
   it('never matches a secret value, in template fields, loose fields or provider fields', () => {
-    for (const secret of ['hunter2', 'legacy-pass', 'v3-secret-value']) {
+    for (const secret of ['hunter2', 'legacy-pass', 'v3-secret-value', '7f3-recovery-code', 'second-pass']) {
       expect(filterWorkspaceEntries(all, secret, 'all', { language: 'en-US' })).toEqual([]);
     }
   });
@@ -51,8 +52,8 @@ describe('workspace entry search', () => {
 });
 
 describe('filter modes', () => {
-  it('"secrets" keeps entries with a non-empty secret, with or without a template', () => {
-    expect(names(filterWorkspaceEntries(all, '', 'secrets', { language: 'en-US' }))).toEqual(['cache', 'pay', 'loose']);
+  it('"secrets" keeps entries with a non-empty secret, with or without a template, also one kept beside the template fields', () => {
+    expect(names(filterWorkspaceEntries(all, '', 'secrets', { language: 'en-US' }))).toEqual(['cache', 'pay', 'loose', 'imported']);
     expect(holdsSecret(emptySecret)).toBe(false);
     expect(holdsSecret(item({ type: 'x', templateId: '', fields: { metadata: { anything: 'v' } } }))).toBe(true);
     expect(holdsSecret(item({ type: 'platform', templateId: 'payment', fields: { provider: 'wechat-pay', metadata: { mchId: 'public' } } }))).toBe(false);

@@ -2,8 +2,8 @@
 // the query, narrowed by a mode ("all", "recent", "docs", "secrets").
 import { readLanguage, type Language } from '../shell/i18n/language';
 import { isEmptyValue, isRecord, readField } from '../workspace/model/fieldValues';
+import { isSensitiveFieldKey } from '../workspace/model/sensitiveFields';
 import type { WorkspaceItem } from '../workspace/model/types';
-import { OTP_FIELD_KEY } from '../workspace/otp/totp';
 import { catalogueVersion, findProvider, getTemplate } from '../workspace/templates/templateCatalogue';
 import type { TemplateRecord } from '../workspace/templates/templateTypes';
 import { workspaceText } from '../workspace/workspaceMessages';
@@ -14,14 +14,6 @@ export type WorkspaceFilterMode = (typeof WORKSPACE_FILTER_MODES)[number];
 
 /** Keys whose values count as secrets for an entry without a template. */
 const UNTEMPLATED_SECRET_KEYS = ['password', 'privateKey', 'key', 'secret', 'apiKey', 'credential', 'content'];
-
-/** Keys whose values are never searched, whatever template the entry has: searching them would probe a secret. */
-const SENSITIVE_KEYS = new Set(['password', 'key', 'secret', 'apiKey', 'privateKey', 'credential', OTP_FIELD_KEY]);
-const SENSITIVE_KEY_PATTERN = /password|secret|token|apikey|privatekey|passwd|credential/i;
-
-function isSensitiveKey(key: string): boolean {
-  return SENSITIVE_KEYS.has(key) || SENSITIVE_KEY_PATTERN.test(key);
-}
 
 function hasText(value: unknown): boolean {
   return typeof value === 'string' && value.trim() !== '';
@@ -83,6 +75,8 @@ function computeHoldsSecret(entry: WorkspaceItem, language: Language): boolean {
   if (template?.fields.some((field) => field.secret && !isEmptyValue(readField(entry, field.key)))) return true;
   const secretKeys = template ? template.fields.filter((field) => field.secret).map((field) => field.key) : UNTEMPLATED_SECRET_KEYS;
   if (secretKeys.some((key) => hasText(fields[key]))) return true;
+  // Values an import or a paste kept beside the template's own fields.
+  if (Object.keys(fields).some((key) => isSensitiveFieldKey(key) && hasText(fields[key]))) return true;
   const metadata = metadataOf(entry);
   if (!metadata) return false;
   if (!template) return Object.values(metadata).some(hasText);
@@ -136,16 +130,16 @@ function buildSearchText(entry: WorkspaceItem, language: Language): string {
   const defined = new Set<string>();
   for (const field of template?.fields ?? []) {
     defined.add(field.key);
-    if (!field.secret && !isSensitiveKey(field.key)) pieces.push(searchable(readField(entry, field.key)));
+    if (!field.secret && !isSensitiveFieldKey(field.key)) pieces.push(searchable(readField(entry, field.key)));
   }
   for (const [key, value] of Object.entries(fields)) {
     if (defined.has(key)) continue;
     if (key === 'metadata' && isRecord(value)) {
       const secretProviderKeys = new Set(providerOf(entry, template, language)?.fields.filter((field) => field.type === 'password').map((field) => field.key));
       for (const [metaKey, metaValue] of Object.entries(value)) {
-        if (typeof metaValue === 'string' && !secretProviderKeys.has(metaKey) && !isSensitiveKey(metaKey)) pieces.push(metaValue);
+        if (typeof metaValue === 'string' && !secretProviderKeys.has(metaKey) && !isSensitiveFieldKey(metaKey)) pieces.push(metaValue);
       }
-    } else if ((typeof value === 'string' || typeof value === 'number') && !isSensitiveKey(key)) {
+    } else if ((typeof value === 'string' || typeof value === 'number') && !isSensitiveFieldKey(key)) {
       pieces.push(String(value));
     }
   }

@@ -6,6 +6,7 @@ import { useVaultStore } from '../vault/vaultStore';
 const logger = createLogger('Router');
 const editorPage = () => import('../editor/page/EditorPage.vue');
 const workspacePage = () => import('../workspace/views/WorkspacePage.vue');
+const projectsPage = () => import('../workspace/views/ProjectsPage.vue');
 
 // Hash history: the host serves one page and any path answers it.
 export function createAppRouter(): Router {
@@ -27,6 +28,8 @@ export function createAppRouter(): Router {
           { path: 'dashboard', name: 'Dashboard', component: () => import('./views/DashboardView.vue') },
           { path: 'dev-workspace', name: 'DevWorkspace', component: workspacePage },
           { path: 'dev-workspace/module/:module', name: 'DevWorkspaceModule', component: workspacePage },
+          { path: 'projects', name: 'Projects', component: projectsPage },
+          { path: 'project-overview', name: 'ProjectOverview', redirect: '/dev-workspace' },
           { path: 'docs/:category', name: 'KnowledgeDocs', component: editorPage },
           { path: 'recent', name: 'RecentDocs', component: editorPage },
           { path: 'favorites', name: 'FavoriteDocs', component: editorPage },

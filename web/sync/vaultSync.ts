@@ -39,7 +39,6 @@ export function createVaultSync(context: VaultSyncContext) {
       masterKey: context.masterKey,
       files: () => context.host().vault,
       markLocalWrite: repository.markLocalWrite,
-      flushManifest: repository.flushManifest,
       recordSyncChanges: repository.recordSyncChanges,
       readDocumentContent: repository.readDocumentContent,
       writeDocumentContent: (id, title, content, options) => repository.writeDocumentContent(id, title, content, options),

@@ -5,6 +5,7 @@ import { filesMessages } from '../../files/filesMessages';
 import { syncMessages } from '../../sync/syncMessages';
 import { importMessages } from '../../workspace/import/importMessages';
 import { recognitionMessages } from '../../workspace/recognition/recognitionMessages';
+import { viewMessages } from '../../workspace/views/viewMessages';
 import { workspaceMessages } from '../../workspace/workspaceMessages';
 import enUS from './en-US';
 import { readLanguage, type Language } from './language';
@@ -38,6 +39,7 @@ function catalogue(base: MessageSchema, language: Language): MessageSchema {
     recognitionMessages[language],
     importMessages[language],
     syncMessages[language],
+    viewMessages[language],
   );
 }
 

@@ -57,7 +57,7 @@ export function foldRecord(values: Record<string, string>): Map<string, string> 
   const folded = new Map<string, string>();
   for (const [key, value] of Object.entries(values)) {
     const name = foldHeader(key);
-    if (!folded.get(name)?.trim()) folded.set(name, value);
+    if (!folded.get(name)) folded.set(name, value);
   }
   return folded;
 }

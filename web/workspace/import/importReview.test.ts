@@ -91,9 +91,9 @@ describe('import review', () => {
   });
 
   it('an update changes only what the row provided and keeps linked documents', async () => {
-    const read = await readOfficialTemplateFile(file('dev-workspace-database-template.csv', 'name,password\nOrders, rotated pw \n'), undefined, 'en-US');
+    const read = await readOfficialTemplateFile(file('dev-workspace-database-template.csv', 'name,host,password\nOrders,,   \n'), undefined, 'en-US');
     const [item] = reviewCandidates(read.candidates, [ORDERS_DB], 'en-US');
     expect(item!.providedFields).toEqual(['name', 'password']);
-    expect(updatePatch(item!, ORDERS_DB)).toEqual({ name: 'Orders', fields: { ...ORDERS_DB.fields, password: ' rotated pw ' } });
+    expect(updatePatch(item!, ORDERS_DB)).toEqual({ name: 'Orders', fields: { ...ORDERS_DB.fields, password: '   ' } });
   });
 });

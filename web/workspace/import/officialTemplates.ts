@@ -173,7 +173,9 @@ export function templateRowCandidate(
   const row = foldRecord(values);
   const provided: string[] = [];
   for (const column of descriptor.columns) {
-    const found = [column.key, column.label, column.zhLabel].map(foldHeader).find((key) => row.get(key)?.trim());
+    // A secret of spaces is still a secret; other cells count when they hold text.
+    const secret = isSecretField(column.key, template);
+    const found = [column.key, column.label, column.zhLabel].map(foldHeader).find((key) => (secret ? row.get(key) : row.get(key)?.trim()));
     if (!found) continue;
     const raw = row.get(found)!;
     provided.push(column.key);

@@ -67,11 +67,12 @@ describe('password-manager exports', () => {
   });
 
   it('reads a Chrome export saved again by a spreadsheet with ";"', () => {
-    const text = 'name;url;username;password;note\r\n;https://git.example.net/;dev;" s3cret;x ";\r\nNothing;;;;\r\n';
+    const text = 'name;url;username;password;note\r\n;https://git.example.net/;dev;" s3cret;x ";\r\nSpaces;;;   ;\r\nNothing;;;;\r\n';
     const read = readPasswordCsv(file('Chrome Passwords.csv', text), 'auto', 'en-US');
     expect(read.delimiter).toBe(';');
     expect(read.candidates[0]!.draft).toMatchObject({ name: 'git.example.net', fields: { loginUrl: 'https://git.example.net/', password: ' s3cret;x ' } });
-    expect(read.candidates[1]).toMatchObject({
+    expect(read.candidates[1]!.draft).toMatchObject({ name: 'Spaces', fields: { password: '   ' } });
+    expect(read.candidates[2]).toMatchObject({
       draft: null,
       unsupportedReason: 'Chrome records are missing an importable login URL, account, or password',
     });

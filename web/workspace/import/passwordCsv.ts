@@ -92,6 +92,8 @@ function readLogin(record: CsvRecord, provider: PasswordProvider): Login {
   const row = foldRecord(record.values);
   const first = (...keys: string[]) => keys.map((key) => row.get(key) ?? '').find((value) => value.trim()) ?? '';
   const text = (...keys: string[]) => first(...keys).trim();
+  // Secrets as written: a password of spaces is still a password.
+  const exact = (...keys: string[]) => keys.map((key) => row.get(key) ?? '').find((value) => value !== '') ?? '';
   const joined = (...parts: string[]) => parts.filter((part) => part.trim()).join('\n');
   const extra = otherColumns(record, provider);
   switch (provider) {
@@ -100,7 +102,7 @@ function readLogin(record: CsvRecord, provider: PasswordProvider): Login {
         name: text('name', 'title'),
         urls: splitUrls(first('url', 'link')),
         username: text('username'),
-        password: first('password'),
+        password: exact('password'),
         note: text('notes', 'note'),
         otp: '',
         systemName: '',
@@ -111,20 +113,20 @@ function readLogin(record: CsvRecord, provider: PasswordProvider): Login {
         name: text('name', 'title'),
         urls: splitUrls(first('loginuri', 'url')),
         username: text('loginusername', 'username'),
-        password: first('loginpassword', 'password'),
+        password: exact('loginpassword', 'password'),
         note: text('notes'),
-        otp: first('logintotp', 'otpauth'),
+        otp: exact('logintotp', 'otpauth'),
         systemName: text('folder', 'category'),
-        customFields: joined(first('fields'), ...extra),
+        customFields: joined(exact('fields'), ...extra),
       };
     case '1password':
       return {
         name: text('title', 'name'),
         urls: splitUrls(first('website', 'url')),
         username: text('username'),
-        password: first('password'),
+        password: exact('password'),
         note: joined(text('notes'), text('tags')),
-        otp: first('onetimepassword', 'otpauth'),
+        otp: exact('onetimepassword', 'otpauth'),
         systemName: '',
         customFields: joined(...extra),
       };

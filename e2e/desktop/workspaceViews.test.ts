@@ -1,0 +1,214 @@
+// The dev workspace's pages in the real desktop app: projects made, renamed,
+// archived and restored; a connection string pasted onto the page, saved and
+// copied as .env through the system clipboard; a one-time code shown; and a
+// photograph of every page in both languages and both themes.
+import { execFile, spawn } from 'node:child_process';
+import { createHmac } from 'node:crypto';
+import { join } from 'node:path';
+import { promisify } from 'node:util';
+import { parse as parseEnv } from 'dotenv';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { artifactsDir, DesktopApp, VirtualDisplay } from './desktopApp';
+import { createVaultThroughScreens, prepareVaultWorkspace } from './vaultWorkspace';
+
+const PASSWORD = 'workspace views e2e password';
+const DB_PASSWORD = 'p@ss w0rd#x';
+const CONNECTION = `postgresql://orders_app:${encodeURIComponent(DB_PASSWORD)}@db.internal.example.com:6432/orders`;
+// The RFC 6238 test seed ("12345678901234567890") in Base32.
+const TOTP_SEED = 'GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ';
+
+const sel = (testId: string) => JSON.stringify(`[data-testid="${testId}"]`);
+const present = (testId: string) => `!!document.querySelector(${sel(testId)})`;
+
+/** Six-digit SHA-1 TOTP of a period, computed here as the oracle. */
+function totp(seed: Buffer, period: number): string {
+  const counter = Buffer.alloc(8);
+  counter.writeBigUInt64BE(BigInt(period));
+  const mac = createHmac('sha1', seed).update(counter).digest();
+  const offset = mac[mac.length - 1]! & 0x0f;
+  return String((mac.readUInt32BE(offset) & 0x7fffffff) % 1_000_000).padStart(6, '0');
+}
+
+describe('dev workspace pages in the desktop app', () => {
+  let display: VirtualDisplay;
+  let app: DesktopApp;
+  const workspace = prepareVaultWorkspace('Workspace Vault');
+
+  beforeAll(async () => {
+    display = await VirtualDisplay.start();
+    app = await workspace.launch(display);
+    await createVaultThroughScreens(app, workspace.vaultDir, PASSWORD);
+  });
+
+  afterAll(async () => {
+    await app?.stop();
+    display?.stop();
+  });
+
+  const onDisplay = () => ({ ...process.env, DISPLAY: display.name });
+
+  /** Puts text on the display's clipboard, as another program would. */
+  async function putOnClipboard(text: string): Promise<void> {
+    const owner = spawn('xclip', ['-selection', 'clipboard', '-i'], { env: onDisplay(), stdio: ['pipe', 'ignore', 'ignore'] });
+    owner.stdin.end(text);
+    // xclip keeps serving the text in the background; the first process is done once it forked.
+    await new Promise((done) => owner.once('exit', done));
+  }
+
+  async function readClipboard(): Promise<string> {
+    const { stdout } = await promisify(execFile)('xclip', ['-selection', 'clipboard', '-o'], { env: onDisplay() });
+    return stdout;
+  }
+
+  /** Replaces a field's text as typing over a selection would. */
+  async function fill(testId: string, text: string): Promise<void> {
+    await app.waitUntil(`${testId} to appear`, present(testId));
+    await app.evaluate(`(() => { const field = document.querySelector(${sel(testId)}); field.focus(); field.select(); })()`);
+    await app.client.Input.insertText({ text });
+  }
+
+  /** A click the page counts as the user's own (the clipboard needs one). */
+  async function clickAsUser(testId: string): Promise<void> {
+    await app.waitUntil(`${testId} to be clickable`, `${present(testId)} && !document.querySelector(${sel(testId)}).disabled`);
+    await app.evaluate(`document.querySelector(${sel(testId)}).click()`, true);
+  }
+
+  /** A photograph of the page as it settles, without the notices of what came before. */
+  async function photograph(name: string): Promise<void> {
+    await app.evaluate(`document.querySelectorAll('[data-testid=notification] button').forEach((close) => close.click()); true`);
+    await app.waitUntil('the notices to go', `document.querySelectorAll('[data-testid=notification]').length === 0`);
+    await app.pageScreenshot(join(artifactsDir, name));
+  }
+
+  const projectNames = () =>
+    app.evaluate<string[]>(`[...document.querySelectorAll('[data-testid=projects-row]')].map((row) => row.dataset.projectName)`);
+
+  it('creates, renames, archives and restores projects', async () => {
+    // Without projects the switcher offers to add one.
+    expect(await app.textOf('project-switcher')).toContain('添加项目');
+    await app.click('project-switcher');
+    await fill('project-name', 'Storefront');
+    await fill('project-affiliation', 'ACME');
+    await app.click('project-submit');
+    await app.waitUntil('the new project to be current', `document.querySelector(${sel('project-switcher')}).textContent.includes('Storefront')`);
+
+    await app.click('project-switcher');
+    await app.click('project-switcher-manage');
+    await app.waitUntil('the projects page', present('projects-page'));
+    await app.click('projects-create');
+    await fill('project-name', 'Back office');
+    await app.click('project-submit');
+    await app.waitUntil('the second project', `document.querySelectorAll('[data-testid=projects-row]').length === 2`);
+    expect(await app.textOf('projects-detail-name')).toContain('Back office');
+
+    await app.evaluate(`document.querySelector('[data-testid=projects-row][data-project-name="Storefront"]').click()`);
+    await app.click('projects-rename');
+    await fill('project-name', 'Storefront Web');
+    await app.click('project-submit');
+    await app.waitUntil('the new name', `document.querySelector(${sel('projects-detail-name')}).textContent.includes('Storefront Web')`);
+
+    await app.click('projects-archive');
+    await app.waitUntil('the archived badge', present('projects-detail-archived'));
+    expect(await projectNames()).toEqual(['Back office', 'Storefront Web']);
+    await app.click('projects-archive');
+    await app.waitUntil('the badge to go', `!${present('projects-detail-archived')}`);
+    expect(await projectNames()).toEqual(['Back office', 'Storefront Web']);
+    await photograph('workspace-projects-flow.png');
+  });
+
+  it('recognises a connection string pasted onto the page, saves it and copies it as .env', async () => {
+    await app.click('project-switcher');
+    await app.evaluate(
+      `[...document.querySelectorAll('[data-testid=project-switcher-option]')].find((row) => row.textContent.includes('Storefront Web')).click()`,
+    );
+    await app.waitUntil('the workspace page', present('dev-workspace-empty'));
+
+    await putOnClipboard(CONNECTION);
+    await app.evaluate('document.activeElement?.blur(); true');
+    await app.client.Input.dispatchKeyEvent({ type: 'rawKeyDown', key: 'v', code: 'KeyV', windowsVirtualKeyCode: 86, modifiers: 2 });
+    await app.client.Input.dispatchKeyEvent({ type: 'keyUp', key: 'v', code: 'KeyV', windowsVirtualKeyCode: 86, modifiers: 2 });
+    await app.waitUntil('the recognition', present('paste-result'));
+    expect(await app.textOf('paste-suggested-type')).toBe('数据库');
+    expect(await app.evaluate<string>(`document.querySelector(${sel('paste-input')}).value`)).toBe(CONNECTION);
+    await photograph('workspace-paste-drawer.zh-CN.png');
+
+    await app.click('paste-apply');
+    await app.waitUntil('the item form', present('item-form'));
+    expect(await app.evaluate<string>(`document.querySelector(${sel('item-field-host')}).value`)).toBe('db.internal.example.com');
+    await fill('item-field-name', 'Orders DB');
+    await app.click('item-form-save');
+    await app.waitUntil('the saved card', `document.querySelector('[data-testid=workspace-item][data-item-name="Orders DB"]') !== null`);
+    expect(await app.textOf('workspace-item-summary')).toBe('db.internal.example.com:6432 · orders');
+
+    await app.click('workspace-item-copy');
+    await clickAsUser('copy-format-env');
+    await app.waitUntil('the copy notice', `[...document.querySelectorAll('[data-testid=notification-message]')].some((note) => note.textContent.includes('.env'))`);
+    const copied = parseEnv(await readClipboard());
+    expect(copied).toMatchObject({
+      DB_TYPE: 'postgresql',
+      DB_HOST: 'db.internal.example.com',
+      DB_PORT: '6432',
+      DB_NAME: 'orders',
+      DB_USER: 'orders_app',
+      DB_PASSWORD,
+    });
+  });
+
+  it('shows the current one-time code of an account that holds a TOTP seed', async () => {
+    await app.click('dev-workspace-add');
+    await app.click('template-option-login-account');
+    await fill('item-field-name', 'Admin login');
+    await fill('item-field-username', 'admin@example.com');
+    await fill('item-field-password', 'correct horse');
+    await fill('item-field-otpSecret', TOTP_SEED);
+    await app.click('item-form-save');
+    const card = `document.querySelector('[data-testid=workspace-item][data-item-name="Admin login"]')`;
+    await app.waitUntil('the code', `${card}?.querySelector('[data-testid=one-time-code-value]') != null`);
+    const shown = (await app.evaluate<string>(`${card}.querySelector('[data-testid=one-time-code-value]').textContent`)).replace(/\s/g, '');
+    const period = Math.floor(Date.now() / 30_000);
+    const seed = Buffer.from('12345678901234567890');
+    expect([totp(seed, period - 1), totp(seed, period)]).toContain(shown);
+    // The seed itself never shows on the card.
+    expect(await app.evaluate<string>(`${card}.textContent`)).not.toContain(TOTP_SEED);
+  });
+
+  it('photographs every workspace page in both languages and themes', async () => {
+    for (const theme of ['light', 'dark']) {
+      await app.chooseOption('theme-select', theme);
+      for (const language of ['zh-CN', 'en-US']) {
+        await app.chooseOption('language-select', language);
+        for (const [name, hash, ready] of [
+          ['dashboard', '#/dashboard', 'workspace-dashboard'],
+          ['workspace', '#/dev-workspace', 'dev-workspace-title'],
+          ['projects', '#/projects', 'projects-detail'],
+        ] as const) {
+          await app.evaluate(`location.hash = ${JSON.stringify(hash)}; true`);
+          await app.waitUntil(`the ${name} page`, present(ready));
+          await photograph(`workspace-${name}.${language}.${theme}.png`);
+        }
+        await app.evaluate(`location.hash = '#/dev-workspace'; true`);
+        await app.click('dev-workspace-view-list');
+        await photograph(`workspace-list.${language}.${theme}.png`);
+        await app.click('dev-workspace-view-grid');
+        await app.click('project-switcher');
+        await app.waitUntil('the switcher panel', present('project-switcher-panel'));
+        await photograph(`workspace-project-switcher.${language}.${theme}.png`);
+        await app.press('Escape');
+        await app.waitUntil('the panel to close', `!${present('project-switcher-panel')}`);
+        await app.click('dev-workspace-add');
+        await app.waitUntil('the template picker', present('template-picker'));
+        await photograph(`workspace-template-picker.${language}.${theme}.png`);
+        await app.click('template-option-server');
+        await app.waitUntil('the item form', present('item-form'));
+        await photograph(`workspace-item-form.${language}.${theme}.png`);
+        await app.click('item-form-cancel');
+        await app.evaluate(`document.querySelector('[data-testid=workspace-item-open]').click()`);
+        await app.waitUntil('the detail drawer', present('item-detail'));
+        await photograph(`workspace-item-detail.${language}.${theme}.png`);
+        await app.click('item-detail-close');
+      }
+    }
+    await app.chooseOption('language-select', 'zh-CN');
+    await app.chooseOption('theme-select', 'light');
+  });
+});

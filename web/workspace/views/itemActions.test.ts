@@ -1,0 +1,88 @@
+import { describe, expect, it } from 'vitest';
+import type { Project, WorkspaceItem } from '../model/types';
+import { cloneDraft, disabledToggle, moveTargets } from './itemActions';
+
+const item: WorkspaceItem = {
+  id: 'item-1',
+  name: 'Orders DB',
+  type: 'database',
+  templateId: 'database',
+  categoryId: 'infrastructure',
+  environment: 'staging',
+  status: 'disabled',
+  tags: ['orders'],
+  expiresAt: 2_000,
+  rotationIntervalDays: 30,
+  lastRotatedAt: 1_000,
+  nextRotationAt: 1_000 + 30 * 86_400_000,
+  lifecycleEvents: [{ id: 'e1', type: 'created', timestamp: 1 }],
+  fields: { host: 'db.internal', password: 's3cret', metadata: { region: 'eu' } },
+  workspaceId: 'project:p1',
+  projectId: 'p1',
+  createdAt: 1,
+  updatedAt: 2,
+  lastAccessedAt: 3,
+  relatedDocIds: ['doc-1'],
+};
+
+const project = (id: string, name: string, archived = false): Project => ({
+  id,
+  name,
+  archived,
+  affiliation: '',
+  projectType: 'personal',
+  tags: [],
+  description: '',
+  createdAt: 1,
+  updatedAt: 1,
+});
+
+describe('clone', () => {
+  it('drops identity, space, dates and history; a disabled original gives an active copy with the suffix', () => {
+    const draft = cloneDraft(item, '副本');
+    expect(draft).toEqual({
+      name: 'Orders DB 副本',
+      type: 'database',
+      templateId: 'database',
+      categoryId: 'infrastructure',
+      environment: 'staging',
+      status: 'active',
+      tags: ['orders'],
+      expiresAt: 2_000,
+      rotationIntervalDays: 30,
+      lifecycleEvents: [],
+      fields: { host: 'db.internal', password: 's3cret', metadata: { region: 'eu' } },
+      relatedDocIds: ['doc-1'],
+    });
+  });
+
+  it('keeps any other status and shares nothing with the original', () => {
+    const draft = cloneDraft({ ...item, status: 'expiring' }, 'copy');
+    expect(draft.status).toBe('expiring');
+    (draft.fields!.metadata as Record<string, string>).region = 'us';
+    expect(item.fields.metadata).toEqual({ region: 'eu' });
+  });
+});
+
+describe('move targets', () => {
+  it('offers neither archived projects nor the item own project, sorted by name', () => {
+    const projects = [project('p1', 'Own'), project('p2', 'Zeta'), project('p3', 'Old', true), project('p4', 'Alpha')];
+    expect(moveTargets(projects, item).map((entry) => entry.id)).toEqual(['p4', 'p2']);
+    expect(moveTargets([project('p1', 'Own'), project('p3', 'Old', true)], item)).toEqual([]);
+  });
+
+  it('offers every live project to a personal item', () => {
+    expect(moveTargets([project('p1', 'Own')], { projectId: null }).map((entry) => entry.id)).toEqual(['p1']);
+  });
+});
+
+describe('disabled toggle', () => {
+  it('disables an active item and enables a disabled one, recording each', () => {
+    const disabled = disabledToggle({ ...item, status: 'rotation-due' }, 50, 'e2');
+    expect(disabled.status).toBe('disabled');
+    expect(disabled.lifecycleEvents.at(-1)).toEqual({ id: 'e2', type: 'disabled', timestamp: 50 });
+    const enabled = disabledToggle(item, 60, 'e3');
+    expect(enabled.status).toBe('active');
+    expect(enabled.lifecycleEvents.map((event) => event.type)).toEqual(['created', 'enabled']);
+  });
+});

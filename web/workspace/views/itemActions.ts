@@ -1,0 +1,44 @@
+// What the card actions do to an item, apart from storing it: the clone's
+// draft, the projects an item may move to, and the disabled toggle.
+import type { ItemDraft, LifecycleEvent, Project, WorkspaceItem } from '../model/types';
+
+/**
+ * A copy to add as a new item: no id, space, dates, last access, rotation
+ * dates or lifecycle events; the name carries the suffix after a space, and
+ * a disabled original gives an active copy.
+ */
+export function cloneDraft(item: WorkspaceItem, suffix: string): ItemDraft {
+  const {
+    id: _id,
+    workspaceId: _workspaceId,
+    projectId: _projectId,
+    createdAt: _createdAt,
+    updatedAt: _updatedAt,
+    lastAccessedAt: _lastAccessedAt,
+    lastRotatedAt: _lastRotatedAt,
+    nextRotationAt: _nextRotationAt,
+    lifecycleEvents: _lifecycleEvents,
+    ...kept
+  } = structuredClone(item);
+  return {
+    ...kept,
+    name: `${item.name} ${suffix}`,
+    status: item.status === 'disabled' ? 'active' : item.status,
+    lifecycleEvents: [],
+  };
+}
+
+/** Projects an item may move to: not archived and not its own, by name. */
+export function moveTargets(projects: readonly Project[], item: Pick<WorkspaceItem, 'projectId'>): Project[] {
+  const collator = new Intl.Collator('zh-CN');
+  return projects
+    .filter((project) => !project.archived && project.id !== item.projectId)
+    .sort((a, b) => collator.compare(a.name, b.name));
+}
+
+/** The changes that switch an item between disabled and active, with the event that records it. */
+export function disabledToggle(item: WorkspaceItem, now: number, eventId: string): Pick<WorkspaceItem, 'status' | 'lifecycleEvents'> {
+  const disabling = item.status !== 'disabled';
+  const event: LifecycleEvent = { id: eventId, type: disabling ? 'disabled' : 'enabled', timestamp: now };
+  return { status: disabling ? 'disabled' : 'active', lifecycleEvents: [...item.lifecycleEvents, event] };
+}

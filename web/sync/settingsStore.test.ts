@@ -28,6 +28,10 @@ function randomKey(): Uint8Array {
   return crypto.getRandomValues(new Uint8Array(32));
 }
 
+function flipFirstByte(hex: string): string {
+  return `${(parseInt(hex.slice(0, 2), 16) ^ 0xff).toString(16).padStart(2, '0')}${hex.slice(2)}`;
+}
+
 function storedText(): string {
   return Object.keys(localStorage)
     .map((key) => `${key}=${localStorage.getItem(key)}`)
@@ -194,7 +198,8 @@ describe('credentials at rest', () => {
   });
 
   it.each([
-    ['damaged ciphertext', (r: { ciphertext: string }) => ({ ...r, ciphertext: `ff${r.ciphertext.slice(2)}` })],
+    // Every bit of the first byte flipped: a damage that never leaves the record as it was.
+    ['damaged ciphertext', (r: { ciphertext: string }) => ({ ...r, ciphertext: flipFirstByte(r.ciphertext) })],
     ['malformed hexadecimal', (r: { ciphertext: string }) => ({ ...r, nonce: 'not hex' })],
   ])('a record with %s reads as undecryptable', async (_, damage) => {
     const key = randomKey();

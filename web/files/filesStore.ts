@@ -82,6 +82,14 @@ export class SaveRefusedError extends Error {
   }
 }
 
+/** The document was deleted for good (or never existed): a write to it can never succeed. */
+export class DocumentGoneError extends Error {
+  constructor(id: string) {
+    super(`Document not found: ${id}`);
+    this.name = 'DocumentGoneError';
+  }
+}
+
 const logger = createLogger('Files');
 
 const ROOT_LABEL_KEYS: Record<string, string> = {
@@ -153,7 +161,9 @@ export const useFilesStore = defineStore('files', () => {
         save: (id, title, content) => vault.writeDocumentContent(id, title, content),
         load: (id) => vault.readDocumentContent(id),
         remove: (id) => vault.purgeDocument(id),
-        copy: (sourceId, targetId) => vault.copyDocument(sourceId, targetId),
+        // Written with the copy's own title: a copied document is not untitled in its sealed record.
+        copy: async (sourceId, targetId, title) =>
+          vault.writeDocumentContent(targetId, title, await vault.readDocumentContent(sourceId)),
       };
     }
     if (inVaultMode()) throw new Error(VAULT_LOCKED);
@@ -312,12 +322,16 @@ export const useFilesStore = defineStore('files', () => {
     }
   }
 
-  /** Creates the missing root categories, and in an otherwise empty tree the sample documents. */
+  /**
+   * Creates the missing root categories, and in a new tree the sample documents. A tree is new
+   * when it holds nothing at all, not even the root categories: samples the user deleted stay
+   * deleted, however often this runs.
+   */
   async function initSampleData(): Promise<void> {
     ensureLoaded();
     const before = files.value.length;
     for (const id of ROOT_CATEGORIES) ensureRoot(id);
-    if (files.value.length > ROOT_CATEGORIES.length) {
+    if (before > 0) {
       if (files.value.length !== before) await saveToStorage();
       return;
     }
@@ -416,7 +430,7 @@ export const useFilesStore = defineStore('files', () => {
     refuseWhileConflicted(id);
     ensureLoaded();
     const node = nodesById.value.get(id);
-    if (node?.type !== 'file') throw new Error(`Document not found: ${id}`);
+    if (node?.type !== 'file') throw new DocumentGoneError(id);
     await bodies().save(id, node.name, content);
     if (nodesById.value.has(id)) updateNode(id, { content, updatedAt: new Date() });
     await saveToStorage();
@@ -476,7 +490,7 @@ export const useFilesStore = defineStore('files', () => {
     // Bodies first: a copy appears only with its body in place.
     const store = bodies();
     for (const { sourceId, node } of outcome.copies) {
-      if (node.type === 'file') await store.copy(sourceId, node.id);
+      if (node.type === 'file') await store.copy(sourceId, node.id, node.name);
     }
     const first = outcome.copies[0]!.node;
     commit(withPaths([...files.value, ...outcome.copies.map((copy) => copy.node)], first.id));

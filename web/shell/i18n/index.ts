@@ -1,4 +1,5 @@
 import { createI18n } from 'vue-i18n';
+import { editorMessages } from '../../editor/editorMessages';
 import { editorPageMessages } from '../../editor/page/editorPageMessages';
 import { presentMessages } from '../../editor/page/presentMessages';
 import { filesMessages } from '../../files/filesMessages';
@@ -33,6 +34,7 @@ function catalogue(base: MessageSchema, language: Language): MessageSchema {
   return merge(
     base,
     filesMessages[language],
+    editorMessages[language],
     editorPageMessages[language],
     presentMessages[language],
     workspaceMessages[language],

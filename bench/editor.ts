@@ -14,6 +14,7 @@ const FOLDERS = 100;
 const PER_FOLDER = 100;
 const RUNS = 7;
 const TREE_TARGET_MS = 200;
+const OPEN_TARGET_MS = 250;
 const AUTOSAVE_TARGET_MS = 30;
 const UNLOCK_TARGET_MS = 300;
 const BIG_NAME = 'Big Document.md';
@@ -155,6 +156,17 @@ const openDocument = (name: string, endText: string) => `(async () => {
   return performance.now() - start;
 })()`;
 
+/** From scrolling the open document's pane to its end to the painted frame. */
+const scrollDocumentToEnd = `(async () => {
+  const pane = document.querySelector('.editor-pane');
+  pane.scrollTop = 0;
+  await __frame();
+  const start = performance.now();
+  pane.scrollTop = pane.scrollHeight;
+  await __frame();
+  return performance.now() - start;
+})()`;
+
 /**
  * Locks, then unlocks with the master key already at hand, as an unlock does
  * once the password is derived: the manifest load (host read, decryption,
@@ -169,9 +181,19 @@ const unlockWithoutDerivation = (nodes: number) => `(async () => {
   await vault.lock();
   await __router.push('/unlock-vault');
   await __frame();
-  const start = performance.now();
+  let start = performance.now();
   const sealed = await __e2eInvoke('vault_read_binary_base64', { relativePath: 'manifest.enc' });
   const channel = performance.now() - start;
+  start = performance.now();
+  const bytes = await new Promise((done, fail) => {
+    const request = new XMLHttpRequest();
+    request.open('GET', window.__ZAREL_NATIVE__.vaultFilesUrl + '?path=manifest.enc');
+    request.responseType = 'arraybuffer';
+    request.onload = () => done(request.response.byteLength);
+    request.onerror = () => fail(new Error('no bytes'));
+    request.send();
+  });
+  const scheme = performance.now() - start;
   const begin = performance.now();
   vault.masterKey = key;
   await vault.loadManifest();
@@ -182,7 +204,7 @@ const unlockWithoutDerivation = (nodes: number) => `(async () => {
   await __router.push('/dashboard');
   await __frame();
   const painted = performance.now();
-  return { channel, base64Length: sealed.length, load: loaded - begin, tree: tree - loaded, paint: painted - tree, total: painted - begin };
+  return { channel, scheme, bytes, base64Length: sealed.length, load: loaded - begin, tree: tree - loaded, paint: painted - tree, total: painted - begin };
 })()`;
 
 async function main(): Promise<void> {
@@ -215,14 +237,22 @@ async function main(): Promise<void> {
     report('open tree scrolled from top to end, last row painted', scrolled);
     await app.evaluate(renderTree(FOLDERS, false));
 
-    // (b) opening the 1 MB document: the first open reads it from the vault, later ones parse and build.
-    const opens: number[] = [];
+    // (b) opening the 1 MB document: from the vault (its body dropped from memory by reloading the
+    // tree: read, decrypt, parse, editor), and again with the body in memory (parse, editor).
+    const cold: number[] = [];
+    const warm: number[] = [];
+    const scrolledDocument: number[] = [];
     for (let i = 0; i < RUNS; i++) {
       await app.evaluate(openDocument(SMALL_NAME, 'small-document'));
-      opens.push(await app.evaluate<number>(openDocument(BIG_NAME, 'big-document-end')));
+      await app.evaluate(`__store('files').loadFromStorage().then(() => true)`);
+      cold.push(await app.evaluate<number>(openDocument(BIG_NAME, 'big-document-end')));
+      await app.evaluate(openDocument(SMALL_NAME, 'small-document'));
+      warm.push(await app.evaluate<number>(openDocument(BIG_NAME, 'big-document-end')));
+      scrolledDocument.push(await app.evaluate<number>(scrollDocumentToEnd));
     }
-    report('open 1 MB document, first (vault read + parse + editor)', opens.slice(0, 1));
-    report('open 1 MB document, again (parse + editor creation)', opens.slice(1));
+    report('open 1 MB document from the vault (read + decrypt + parse + editor)', cold, OPEN_TARGET_MS);
+    report('open 1 MB document again, body in memory (parse + editor)', warm);
+    report('open 1 MB document scrolled from top to end, painted', scrolledDocument);
 
     // (c) autosave: one keystroke, then the quiet period, the write of the document and the 10,102-node index.
     await app.evaluate(openDocument(SMALL_NAME, 'small-document'));
@@ -252,12 +282,15 @@ async function main(): Promise<void> {
 
     // (d) unlock without the key derivation.
     await app.evaluate(pageInvoke);
-    const unlocks: Array<{ channel: number; base64Length: number; load: number; tree: number; paint: number; total: number }> = [];
+    const unlocks: Array<{ channel: number; scheme: number; bytes: number; base64Length: number; load: number; tree: number; paint: number; total: number }> = [];
     for (let i = 0; i < RUNS; i++) unlocks.push(await app.evaluate(unlockWithoutDerivation(populated.nodes)));
-    console.log(`manifest as base64 over the web channel: ${(unlocks[0]!.base64Length / 1024 / 1024).toFixed(2)} MiB`);
+    console.log(
+      `sealed manifest: ${(unlocks[0]!.bytes / 1024 / 1024).toFixed(2)} MiB as bytes, ${(unlocks[0]!.base64Length / 1024 / 1024).toFixed(2)} MiB as base64`,
+    );
     report('unlock without derivation: manifest loaded, tree built, painted', unlocks.map((u) => u.total), UNLOCK_TARGET_MS);
     report('  of which: manifest load (read, decrypt, parse, normalise, journal)', unlocks.map((u) => u.load));
-    report('    for scale: the manifest read alone over the web channel', unlocks.map((u) => u.channel));
+    report('    for scale: the manifest read alone as bytes from the host', unlocks.map((u) => u.scheme));
+    report('    for scale: the manifest read alone as base64 over the web channel', unlocks.map((u) => u.channel));
     report('  of which: the files store builds the tree', unlocks.map((u) => u.tree));
     report('  of which: the dashboard painted', unlocks.map((u) => u.paint));
   } finally {

@@ -10,7 +10,7 @@ import { startBridge } from '../web/runtime/testing/bridgeProcess';
 import { cryptoService } from '../web/vault/crypto/cryptoService';
 import { checkManifestVersion, defaultEmptyManifest, normalizeManifest, type Manifest } from '../web/vault/layout/manifest';
 import { MANIFEST_FILE } from '../web/vault/layout/paths';
-import { base64ToBytes, utf8Text } from '../web/vault/repository/codec';
+import { utf8Text } from '../web/vault/repository/codec';
 import { createDocumentRepository, type VaultFiles } from '../web/vault/repository/documentRepository';
 import { createBaseline } from '../web/vault/repository/manifestChanges';
 import { writeSealedDocument, writeSealedManifest } from './sealedVault';
@@ -143,7 +143,7 @@ async function benchSize(dataHome: string, count: number): Promise<void> {
   const hostReads: number[] = [];
   for (let run = 0; run < WRITE_RUNS; run++) {
     hostWrites.push(await timed(() => runtimeBridge.vault.writeBinaryBase64('bench.bin', sealed)));
-    hostReads.push(await timed(() => runtimeBridge.vault.readBinaryBase64('bench.bin')));
+    hostReads.push(await timed(() => runtimeBridge.vault.readBinary('bench.bin')));
   }
   report('  writeDocumentContent of a 4 KB document, median', `${median(writes).toFixed(1)} ms`);
   report('    for scale: one 4 KB host file write (atomic, synced) / read, median', `${median(hostWrites).toFixed(1)} / ${median(hostReads).toFixed(1)} ms`);
@@ -171,8 +171,8 @@ async function unlockStages(masterKey: Uint8Array): Promise<void> {
     return result;
   };
   for (let run = 0; run < LOAD_RUNS; run++) {
-    const base64 = await stage('host read + base64 over the bridge', () => runtimeBridge.vault.readBinaryBase64(MANIFEST_FILE));
-    const sealed = await stage('base64 to bytes', () => base64ToBytes(base64));
+    // zarel-bridge serves no byte scheme: its reads come as base64 in JSON lines, decoded here.
+    const sealed = await stage('host read to bytes (base64 through zarel-bridge)', () => runtimeBridge.vault.readBinary(MANIFEST_FILE));
     const plaintext = await stage('decrypt', () => cryptoService.decryptBytes(sealed, masterKey));
     const raw = await stage('UTF-8 + JSON.parse', () => JSON.parse(utf8Text(plaintext)) as unknown);
     const manifest = await stage('version check + normalise', () => normalizeManifest(checkManifestVersion(raw)));

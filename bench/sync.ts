@@ -105,6 +105,10 @@ async function main(): Promise<void> {
   const [a, b] = await Promise.all([Device.start('bench A'), Device.start('bench B')]);
   try {
     for (const count of SIZES) await benchSize(count, a, b, proxyA, proxyB);
+  } catch (error) {
+    // What the devices logged says why.
+    console.error(`${a.log}\n${b.log}`);
+    throw error;
   } finally {
     await Promise.all([a.stop(), b.stop()]);
     await Promise.all([proxyA.stop(), proxyB.stop()]);

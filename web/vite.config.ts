@@ -24,6 +24,10 @@ export default defineConfig({
   test: {
     include: ['**/*.test.ts'],
     environment: 'node',
+    // Timings are the benchmarks' business: a busy or slow machine (key derivations, the
+    // bridge process) must not fail a test that would pass given the time.
+    testTimeout: 60_000,
+    hookTimeout: 60_000,
     restoreMocks: true,
     unstubGlobals: true,
   },

@@ -267,9 +267,10 @@ describe('header buttons', () => {
     const fullWidth = page.getByTestId('full-width-toggle');
     const flags = () => run(page, ({ ui }) => [ui.isEditorFullWidth, ui.isDevicePreviewMode, ui.isPresentationMode], null);
 
-    await expect(fullWidth.textContent()).resolves.toBe('开启全宽模式');
+    await expect(fullWidth.getAttribute('title')).resolves.toBe('开启全宽模式');
     await fullWidth.click();
-    await expect(fullWidth.textContent()).resolves.toBe('退出全宽模式');
+    await expect(fullWidth.getAttribute('title')).resolves.toBe('退出全宽模式');
+    await expect(fullWidth.getAttribute('aria-label')).resolves.toBe('退出全宽模式');
     await expect(fullWidth.getAttribute('aria-pressed')).resolves.toBe('true');
     await expect(page.evaluate('localStorage.getItem("zarel_editor_full_width")')).resolves.toBe('true');
     await expect(flags()).resolves.toEqual([true, false, false]);
@@ -281,7 +282,7 @@ describe('header buttons', () => {
     await fullWidth.click();
     await page.getByTestId('device-preview-toggle').click();
     await page.getByTestId('presentation-open').click();
-    await expect(fullWidth.textContent()).resolves.toBe('开启全宽模式');
+    await expect(fullWidth.getAttribute('title')).resolves.toBe('开启全宽模式');
     await expect(flags()).resolves.toEqual([false, false, true]);
   });
 });
@@ -349,7 +350,11 @@ describe('texts in both languages', () => {
     const page = await open(language);
     const content = doc(paragraph(text('x')));
     await show(page, 'actions', 'Doc', content);
-    await expect(page.locator('.present-actions button').allInnerTexts()).resolves.toEqual(buttons);
+    // The header buttons are icons: their names are their tooltips and accessible labels.
+    const names = (attribute: string) =>
+      page.locator('.present-actions button').evaluateAll((all, name) => all.map((button) => button.getAttribute(name)), attribute);
+    await expect(names('title')).resolves.toEqual(buttons);
+    await expect(names('aria-label')).resolves.toEqual(buttons);
     await show(page, 'preview', 'Doc', content);
     await expect(page.locator('[data-testid^="preview-device-"]').allInnerTexts()).resolves.toEqual(devices);
     await show(page, 'presentation', 'Doc', content);

@@ -126,7 +126,8 @@ export class DesktopApp {
     return result.value as T;
   }
 
-  async waitUntil(what: string, condition: string, timeoutMs = 20_000): Promise<void> {
+  // Generous by default: key derivations and big writes take their time on a busy machine.
+  async waitUntil(what: string, condition: string, timeoutMs = 60_000): Promise<void> {
     await waitFor(what, async () => ((await this.evaluate<boolean>(condition)) ? true : undefined), timeoutMs);
   }
 

@@ -1,6 +1,7 @@
-import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { fileHolding, filesUnder } from '../../web/runtime/testing/fileScan';
 import { artifactsDir, DesktopApp, VirtualDisplay } from './desktopApp';
 import { createVaultThroughScreens, prepareVaultWorkspace } from './vaultWorkspace';
 
@@ -8,13 +9,6 @@ const PASSWORD = 'notes e2e password';
 const MARKER = 'zebra-marker-7Q2';
 const NOTE = 'Marker Note.md';
 const WELCOME = '欢迎使用 Zarel';
-
-function vaultFileHolding(folder: string, text: string): string | undefined {
-  return readdirSync(folder, { recursive: true, withFileTypes: true })
-    .filter((entry) => entry.isFile())
-    .map((entry) => join(entry.parentPath, entry.name))
-    .find((file) => readFileSync(file).includes(Buffer.from(text)));
-}
 
 async function waitForFile(path: string): Promise<void> {
   for (let tries = 0; tries < 100 && !existsSync(path); tries++) await new Promise((done) => setTimeout(done, 100));
@@ -97,8 +91,8 @@ describe('notes in the desktop app', () => {
     await display.screenshot(join(artifactsDir, 'notes-editor-zh.png'));
 
     await app.stop();
-    expect(vaultFileHolding(vaultDir, MARKER)).toBeUndefined();
-    expect(vaultFileHolding(vaultDir, 'Marker Note')).toBeUndefined();
+    expect(await fileHolding(vaultDir, MARKER)).toBeUndefined();
+    expect(await fileHolding(vaultDir, 'Marker Note')).toBeUndefined();
 
     app = await launch();
     await app.type('unlock-password', PASSWORD);
@@ -150,7 +144,7 @@ describe('notes in the desktop app', () => {
     await app!.click('sidebar-lock');
     await app!.waitUntil('the unlock screen', `!!document.querySelector('[data-testid=unlock-password]')`);
     for (const marker of ['before-switch-1', 'before-leave-2', 'before-lock-3']) {
-      expect(vaultFileHolding(vaultDir, marker)).toBeUndefined();
+      expect(await fileHolding(vaultDir, marker)).toBeUndefined();
     }
 
     // The tree and bodies are read again from the vault after unlocking.
@@ -350,7 +344,7 @@ describe('notes in the desktop app', () => {
     await app!.waitUntil('an empty trash', `!!document.querySelector('[data-testid=tree-empty]')`);
     await display.screenshot(join(artifactsDir, 'notes-trash-emptied-en.png'));
     // No file of the document is left anywhere in the vault folder.
-    expect(readdirSync(vaultDir, { recursive: true }).filter((file) => String(file).includes(id))).toEqual([]);
+    expect((await filesUnder(vaultDir)).filter((file) => file.includes(id))).toEqual([]);
   });
 
   it('imports a folder of Markdown files, filters the tree, copies and moves through the row menu, and walks it by keyboard', async () => {
@@ -372,7 +366,7 @@ describe('notes in the desktop app', () => {
     expect(await app!.evaluate<boolean>(`!${row('notes.txt')}`)).toBe(true);
     await openRow('Guide.md', 'import-marker-1 with bold');
     expect(await app!.evaluate<string>(`document.querySelector('[data-testid=document-editor] .ProseMirror h1')?.textContent`)).toBe('Guide');
-    expect(vaultFileHolding(vaultDir, 'import-marker-1')).toBeUndefined();
+    expect(await fileHolding(vaultDir, 'import-marker-1')).toBeUndefined();
 
     // The filter keeps matching rows, opens the folders on the way and marks the match.
     const shownRows = `[...document.querySelectorAll('[data-testid=tree-row]')].sort((a, b) => a.offsetTop - b.offsetTop)
@@ -413,5 +407,27 @@ describe('notes in the desktop app', () => {
     const deepOpen = await app!.evaluate<boolean>(`${row('deep')}.getAttribute('aria-expanded') === 'true'`);
     await app!.press(deepOpen ? 'ArrowLeft' : 'ArrowRight', deepOpen ? 'ArrowLeft' : 'ArrowRight', deepOpen ? 37 : 39);
     await app!.waitUntil('the folder to switch', `${row('deep')}.getAttribute('aria-expanded') === ${JSON.stringify(String(!deepOpen))}`);
+  });
+
+  it('drops an edit of a document deleted for good: leaving the page asks nothing and nothing is retried', async () => {
+    // Continues unlocked. The document goes away from under the editor, as a sync or another view could do it.
+    const files = `document.querySelector('#app').__vue_app__.config.globalProperties.$pinia._s.get('files')`;
+    await app!.click('nav-notes');
+    await app!.evaluate(`${files}.createFile('Doomed.md', 'root_notes').then(() => true)`);
+    await app!.waitUntil('the new row', `!!${row('Doomed.md')}`);
+    await app!.evaluate(`${row('Doomed.md')}.click()`);
+    await app!.waitUntil(
+      'the new document open',
+      `document.querySelector('[data-testid=document-title]')?.value === 'Doomed' && !!document.querySelector('[data-testid=document-editor] .ProseMirror')`,
+    );
+    await typeUnsaved('typed before the purge');
+    const id = await idOf('Doomed.md');
+    await app!.evaluate(`${files}.moveToTrash(${JSON.stringify(id)}).then(() => ${files}.emptyTrash()).then(() => true)`);
+    await app!.waitUntil('the row to go', `!${row('Doomed.md')}`);
+
+    await app!.click('nav-dashboard');
+    await app!.textOf('dashboard-title');
+    expect(await app!.evaluate<boolean>(`!!document.querySelector('[data-testid=confirm-dialog]')`)).toBe(false);
+    expect((await filesUnder(vaultDir)).filter((file) => file.includes(id))).toEqual([]);
   });
 });

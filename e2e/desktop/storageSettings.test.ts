@@ -1,18 +1,12 @@
-import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { anyFileContains } from '../../web/runtime/testing/fileScan';
 import { ACCESS_KEY_ID, SECRET_ACCESS_KEY, startS3Server, type S3Server } from '../s3/s3Server';
 import { artifactsDir, type DesktopApp, VirtualDisplay } from './desktopApp';
 import { createVaultThroughScreens, prepareVaultWorkspace } from './vaultWorkspace';
 
 const BUCKET = 'zarel-e2e-bucket';
 const notificationTexts = `[...document.querySelectorAll('[data-testid=notification-message]')].map((n) => n.textContent.trim())`;
-
-function anyFileContains(folder: string, secret: string): boolean {
-  return readdirSync(folder, { recursive: true, withFileTypes: true })
-    .filter((entry) => entry.isFile())
-    .some((entry) => readFileSync(join(entry.parentPath, entry.name)).includes(Buffer.from(secret)));
-}
 
 describe('storage settings in the desktop app', () => {
   let display: VirtualDisplay;
@@ -62,8 +56,8 @@ describe('storage settings in the desktop app', () => {
     const logged = app.stderr;
     await app.stop();
     app = undefined;
-    expect(anyFileContains(workspace.dataHome, SECRET_ACCESS_KEY)).toBe(false);
-    expect(anyFileContains(workspace.vaultDir, SECRET_ACCESS_KEY)).toBe(false);
+    expect(await anyFileContains(workspace.dataHome, SECRET_ACCESS_KEY)).toBe(false);
+    expect(await anyFileContains(workspace.vaultDir, SECRET_ACCESS_KEY)).toBe(false);
     expect(logged).not.toContain(SECRET_ACCESS_KEY);
   });
 });

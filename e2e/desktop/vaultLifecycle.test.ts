@@ -1,21 +1,12 @@
 import { readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { fileHolding } from '../../web/runtime/testing/fileScan';
 import { artifactsDir, DesktopApp, VirtualDisplay } from './desktopApp';
 import { prepareVaultWorkspace } from './vaultWorkspace';
 
 const PASSWORD = 'e2e master password';
 const NEW_PASSWORD = 'a brand new password';
-
-function filesUnder(folder: string): string[] {
-  return readdirSync(folder, { recursive: true, withFileTypes: true })
-    .filter((entry) => entry.isFile())
-    .map((entry) => join(entry.parentPath, entry.name));
-}
-
-function anyFileContains(folder: string, secret: string): string | undefined {
-  return filesUnder(folder).find((file) => readFileSync(file).includes(Buffer.from(secret)));
-}
 
 describe('vault lifecycle in the desktop app', () => {
   let display: VirtualDisplay;
@@ -74,8 +65,8 @@ describe('vault lifecycle in the desktop app', () => {
     const logged = app.stderr;
     await app.stop();
     for (const secret of [PASSWORD, NEW_PASSWORD, recoveryKey]) {
-      expect(anyFileContains(vaultDir, secret)).toBeUndefined();
-      expect(anyFileContains(dataHome, secret)).toBeUndefined();
+      expect(await fileHolding(vaultDir, secret)).toBeUndefined();
+      expect(await fileHolding(dataHome, secret)).toBeUndefined();
       expect(logged.includes(secret)).toBe(false);
     }
 

@@ -49,6 +49,8 @@ export async function createVaultThroughScreens(app: DesktopApp, vaultDir: strin
   await app.type('create-password', password);
   await app.type('create-confirm', password);
   await app.click('create-generate');
+  // The key derivation behind it takes a while on a busy machine.
+  await app.waitUntil('the recovery key', `!!document.querySelector('[data-testid=recovery-key]')`, 120_000);
   const recoveryKey = await app.textOf('recovery-key');
   await app.click('create-saved');
   await app.click('create-enter');

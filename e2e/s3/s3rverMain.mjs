@@ -2,8 +2,10 @@
 // listens. Usage: node --openssl-legacy-provider s3rverMain.mjs <dir> <bucket>…
 // (s3rver's continuation tokens use DES, which OpenSSL 3 keeps in its legacy
 // provider.) The test key pair comes from ZAREL_S3RVER_KEY_ID/_SECRET.
+// Objects are kept by a store that is atomic per key, as S3 is (atomicStore.mjs).
 import S3rver from '@20minutes/s3rver';
 import account from '@20minutes/s3rver/lib/models/account.js';
+import { AtomicFilesystemStore } from './atomicStore.mjs';
 
 const [directory, ...buckets] = process.argv.slice(2);
 account.DUMMY_ACCOUNT.createKeyPair(process.env.ZAREL_S3RVER_KEY_ID, process.env.ZAREL_S3RVER_SECRET);
@@ -14,6 +16,7 @@ const server = new S3rver({
   directory,
   configureBuckets: buckets.map((name) => ({ name })),
 });
+server.store = server.context.store = new AtomicFilesystemStore(directory);
 const { port } = await server.run();
 process.stdout.write(`${JSON.stringify({ port })}\n`);
 process.stdin.resume();

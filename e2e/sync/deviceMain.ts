@@ -275,8 +275,14 @@ const handlers: { [C in DeviceCommand]: Handler<C> } = {
     const opened = device;
     device = null;
     if (opened) {
+      // As the vault store locks: nothing of this vault may be written once the next one is open.
       opened.sync.engine.resetRemoteSyncState();
       await opened.repository.settle();
+      await opened.repository.flushManifest();
+      opened.repository.dropKeys();
+      opened.state.manifest = null;
+      opened.state.masterKey?.fill(0);
+      opened.state.masterKey = null;
       await opened.bridge.stop();
     }
     return null;

@@ -67,6 +67,52 @@ describe('faults while flushing', () => {
     expect(await b.read('doc')).toBe(MERGED);
   });
 
+  // Neither is retried by the host: one answer fails the flush.
+  it.each<[string, Fault]>([
+    ['refused with 403', { kind: 'status', status: 403, code: 'AccessDenied' }],
+    ['answered with bytes that are no manifest', { kind: 'status', status: 200, body: 'not a sealed manifest' }],
+  ])('a remote manifest %s stops the flush before anything is uploaded', async (_name, fault) => {
+    const pair = await startPair();
+    const { a, b, proxyA } = pair;
+    await sharedDocument(pair);
+    const before = proxyA.seen.length;
+    proxyA.inject(isKind('manifest download'), [fault]);
+    await expect(a.flush()).rejects.toThrow();
+    await a.setSyncEnabled(false);
+    expect(kindsSince(proxyA, before).filter((request) => request.startsWith('PUT'))).toEqual([]);
+    await a.setSyncEnabled(true);
+    await converge(a, b);
+    expect(await a.read('doc')).toBe(MERGED);
+  });
+
+  it('a service that refuses the conditional manifest upload (412) makes the flush read the remote again', async () => {
+    const pair = await startPair();
+    const { a, b, proxyA } = pair;
+    await sharedDocument(pair);
+    await b.flush();
+    const before = proxyA.seen.length;
+    proxyA.inject(isKind('manifest upload'), [{ kind: 'status', status: 412, code: 'PreconditionFailed' }]);
+    await a.flush();
+    const sent = proxyA.seen.slice(before);
+    expect(sent.filter(isKind('manifest upload'))[0]!.headers['if-match']).toBeDefined();
+    expect(sent.filter(isKind('manifest upload')).length).toBeGreaterThan(1);
+    await converge(a, b);
+    expect(await a.read('doc')).toBe(MERGED);
+  });
+
+  it('a service that does not know conditional uploads (501) gets them without conditions', async () => {
+    const pair = await startPair();
+    const { a, b, proxyA } = pair;
+    await sharedDocument(pair);
+    const before = proxyA.seen.length;
+    proxyA.inject(isKind('manifest upload'), [{ kind: 'status', status: 501, code: 'NotImplemented' }]);
+    await a.flush();
+    const uploads = proxyA.seen.slice(before).filter(isKind('manifest upload'));
+    expect(uploads.map((request) => request.headers['if-match'] !== undefined)).toEqual([true, false]);
+    await converge(a, b);
+    expect(await b.read('doc')).toBe(MERGED);
+  });
+
   it('a single dropped connection is retried by the host and the flush succeeds', async () => {
     const pair = await startPair();
     const { a, b, proxyA } = pair;

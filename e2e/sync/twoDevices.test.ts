@@ -122,6 +122,31 @@ describe('both devices flush at once from the same revision', () => {
   });
 });
 
+describe('plain vault files', () => {
+  const META = 'dev-workspace/meta.json';
+
+  it('a workspace file changed on both is not overwritten but kept apart until one side is chosen', async () => {
+    const { a, b } = await startPair();
+    await a.call('writeText', { path: META, text: '{"v":"base"}\n' });
+    await a.flush();
+    await b.syncNow();
+    expect(await b.call('readText', { path: META })).toBe('{"v":"base"}\n');
+    await a.call('writeText', { path: META, text: '{"v":"A"}\n' });
+    await a.flush();
+    await b.call('writeText', { path: META, text: '{"v":"B"}\n' });
+    await b.flush();
+
+    expect((await b.snapshot()).conflicts).toMatchObject([{ kind: 'file', docId: META, localContent: '{"v":"B"}\n', remoteContent: '{"v":"A"}\n' }]);
+    await b.syncNow();
+    expect(await a.call('readText', { path: META })).toBe('{"v":"A"}\n');
+
+    await b.call('resolve', { id: META, choice: 'local' });
+    await b.syncNow();
+    await a.syncNow();
+    expect(await a.call('readText', { path: META })).toBe('{"v":"B"}\n');
+  });
+});
+
 describe('documents only one side has', () => {
   it('a document made on one device while the other flushes without pulling survives on both', async () => {
     const { a, b, proxyA } = await startPair();
@@ -184,6 +209,20 @@ describe('documents only one side has', () => {
     expect(snapshot.conflicts).toMatchObject([
       { docId: 'edited', reason: 'Remote deleted while local document has edits', remoteContent: '' },
     ]);
+  });
+
+  it('a purge here does not delete a document the other device changed since', async () => {
+    const { a, b } = await startPair();
+    await a.write('doc', BASE);
+    await a.flush();
+    await b.syncNow();
+    await b.write('doc', BASE.replace('alpha', 'edited on B'));
+    await b.flush();
+    await a.call('purge', { id: 'doc' });
+    await a.flush();
+    expect(await a.call('remoteEntry', { id: 'doc' })).not.toBeNull();
+    await converge(a, b);
+    expect(await a.read('doc')).toBe(BASE.replace('alpha', 'edited on B'));
   });
 
   it('moving an edited document to the trash on the other device is a conflict', async () => {

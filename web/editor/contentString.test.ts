@@ -105,6 +105,8 @@ describe('documents that do not fit the schema', () => {
     ['an unknown node type', doc([para('kept'), { type: 'kanbanBoard', content: [para('lane')] }])],
     ['an unknown mark', doc([{ type: 'paragraph', content: [{ type: 'text', text: 'kept', marks: [{ type: 'sparkle' }] }] }])],
     ['an unknown attribute', doc([{ type: 'paragraph', attrs: { fancy: true }, content: [{ type: 'text', text: 'kept' }] }])],
+    ['an attribute on a node type that has none', doc([para('kept'), { type: 'horizontalRule', attrs: { x: 1 } }])],
+    ['an attribute on a text node', doc([{ type: 'paragraph', content: [{ type: 'text', text: 'kept', attrs: { x: 1 } }] }])],
     ['an unknown mark attribute', doc([{ type: 'paragraph', content: [{ type: 'text', text: 'kept', marks: [{ type: 'bold', attrs: { weight: 900 } }] }] }])],
     ['a list item directly in the document', doc([{ type: 'listItem', content: [para('kept')] }])],
     ['a heading inside a table cell', doc([{ type: 'table', content: [{ type: 'tableRow', content: [{ type: 'tableCell', content: [{ type: 'heading', content: [{ type: 'text', text: 'kept' }] }] }] }] }])],
@@ -116,6 +118,10 @@ describe('documents that do not fit the schema', () => {
     expect(read.fits).toBe(false);
     expect(read.problem).toBeTruthy();
     expect(read.doc.textContent).toContain('kept');
+  });
+
+  it('reads empty attributes on a node type that has none as fitting', () => {
+    expect(parseContentString(doc([para('a'), { type: 'horizontalRule', attrs: {} }])).fits).toBe(true);
   });
 
   it('flags a JSON array as not a document', () => {

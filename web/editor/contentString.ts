@@ -1,3 +1,4 @@
+import type { JSONContent } from '@tiptap/core';
 import type { Node as ProseMirrorNode, Schema } from '@tiptap/pm/model';
 import { editorSchema } from './extensions';
 import { htmlToDoc } from './html';
@@ -14,6 +15,8 @@ export interface ContentRead {
   fits: boolean;
   /** Why the document does not fit. */
   problem?: string;
+  /** The stored JSON as read, when it fits: an editor can be built from it without writing `doc` out again. */
+  json?: JSONContent;
 }
 
 type JsonRecord = Record<string, unknown>;
@@ -41,7 +44,7 @@ function findUnknownPart(json: unknown, schema: Schema): string | null {
   const type = schema.nodes[String(json.type)];
   if (!type) return `unknown node type "${String(json.type)}"`;
   for (const name of Object.keys(isRecord(json.attrs) ? json.attrs : {})) {
-    if (!(name in type.spec.attrs!)) return `unknown attribute "${name}" on ${type.name}`;
+    if (!(name in (type.spec.attrs ?? {}))) return `unknown attribute "${name}" on ${type.name}`;
   }
   for (const mark of Array.isArray(json.marks) ? (json.marks as unknown[]) : []) {
     if (!isRecord(mark)) return 'a mark is not an object';
@@ -83,15 +86,17 @@ export function parseContentString(text: string, schema: Schema = editorSchema()
   const json = parseJsonDocument(text);
   if (json === undefined) return { doc: htmlToDoc(text, schema), format: 'html', fits: true };
 
-  let problem = isRecord(json) && json.type === 'doc' ? findUnknownPart(json, schema) : 'the root is not a document';
-  if (!problem) {
-    try {
+  let problem: string | null;
+  try {
+    problem = isRecord(json) && json.type === 'doc' ? findUnknownPart(json, schema) : 'the root is not a document';
+    if (!problem) {
       const doc = schema.nodeFromJSON(json);
       doc.check();
-      return { doc, format: 'json', fits: true };
-    } catch (error) {
-      problem = error instanceof Error ? error.message : String(error);
+      return { doc, json: json as JSONContent, format: 'json', fits: true };
     }
+  } catch (error) {
+    // Whatever the stored JSON holds, the document opens: read-only, never a page that fails.
+    problem = error instanceof Error ? error.message : String(error);
   }
   return { doc: plainTextStandIn(json, schema), format: 'json', fits: false, problem };
 }

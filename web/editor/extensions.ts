@@ -1,4 +1,4 @@
-import { type AnyExtension, getSchema } from '@tiptap/core';
+import { type AnyExtension, type EditorOptions, getSchema } from '@tiptap/core';
 import { CodeBlock } from '@tiptap/extension-code-block';
 import { Emoji } from '@tiptap/extension-emoji';
 import { Highlight } from '@tiptap/extension-highlight';
@@ -13,8 +13,10 @@ import { Typography } from '@tiptap/extension-typography';
 import { CharacterCount, Dropcursor, Focus, Placeholder } from '@tiptap/extensions';
 import type { Schema } from '@tiptap/pm/model';
 import { StarterKit } from '@tiptap/starter-kit';
+import { BetterBackspace } from './betterBackspace';
 import { MarkdownPaste } from './markdown/markdownPaste';
 import { AiProviderBlock } from './nodes/aiProviderBlock';
+import { BlockPlaceholders } from './nodes/blockPlaceholder';
 import { Callout } from './nodes/callout';
 import { CredentialBlock } from './nodes/credentialBlock';
 import { Document } from './nodes/document';
@@ -87,10 +89,22 @@ export function createEditorExtensions(options: EditorExtensionOptions = {}): An
     MathBlock,
     Emoji.configure({ enableEmoticons: true }),
     Mention.configure({ HTMLAttributes: { class: 'mention' } }),
+    BlockPlaceholders,
+    BetterBackspace,
     Focus.configure({ className: 'has-focus', mode: 'all' }),
     CharacterCount,
     MarkdownPaste,
   ];
+}
+
+/**
+ * The options every document editor is built with. Of the paste rules only link detection runs:
+ * the mark rules would re-read pasted text as Markdown ("a *b* c" in italics) even where the
+ * clipboard's HTML says it is plain text, and plain text that looks like Markdown is converted
+ * by the Markdown paste already.
+ */
+export function documentEditorOptions(options: EditorExtensionOptions = {}): Pick<EditorOptions, 'extensions' | 'enablePasteRules'> {
+  return { extensions: createEditorExtensions(options), enablePasteRules: ['link'] };
 }
 
 let schema: Schema | undefined;

@@ -1,4 +1,4 @@
-export { createEditorExtensions, editorSchema, type EditorExtensionOptions } from './extensions';
+export { createEditorExtensions, documentEditorOptions, editorSchema, type EditorExtensionOptions } from './extensions';
 export { parseContentString, serializeContent, type ContentRead } from './contentString';
 export { htmlToDoc } from './html';
 export { isSafeImageSrc, isSafeLinkHref } from './safeUrl';

@@ -9,7 +9,7 @@ export interface DocumentBodies {
   /** A missing body reads as the empty text. */
   load(id: string): Promise<string>;
   remove(id: string): Promise<void>;
-  copy(sourceId: string, targetId: string): Promise<void>;
+  copy(sourceId: string, targetId: string, title: string): Promise<void>;
 }
 
 export const hostDocumentBodies: DocumentBodies = {

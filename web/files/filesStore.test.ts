@@ -1,19 +1,22 @@
 // The files store over a real vault, through the host commands of zarel-bridge.
-import { mkdir, rm, writeFile } from 'node:fs/promises';
+import { mkdir, readFile, rm, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
-import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
+import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { runtimeBridge } from '../runtime/runtimeBridge';
 import { bridgeMissing, type BridgeProcess } from '../runtime/testing/bridgeProcess';
 import { notifications } from '../shell/notifications';
+import { cryptoService } from '../vault/crypto/cryptoService';
 import { criticalOperations } from '../vault/critical/criticalOperation';
 import { DIARIES, NOTES, SNIPPETS, TRASH } from './fileNodes';
 import { EXPANDED_FOLDERS_KEY, FILES_DATA_KEY, RECENTLY_OPENED_KEY } from './filesSettings';
 import {
+  DocumentGoneError,
   DOCUMENTS_DELETED_EVENT,
   SAVE_PREVENTED_BY_CRITICAL_OPERATION,
   SaveRefusedError,
 } from './filesStore';
-import { anyFileContains, filesUnder, openVaultFixture, type VaultFixture } from './testing/vaultFixture';
+import { filesUnder } from '../runtime/testing/fileScan';
+import { openVaultFixture, type VaultFixture } from './testing/vaultFixture';
 
 const PASSWORD = 'files store password';
 
@@ -36,6 +39,10 @@ describe.skipIf(bridgeMissing)('files store in a vault', () => {
     ({ host, folder } = fixture);
   });
 
+  beforeEach(async () => {
+    await fixture.reset();
+  });
+
   afterAll(async () => {
     await fixture?.stop();
     vi.restoreAllMocks();
@@ -43,6 +50,7 @@ describe.skipIf(bridgeMissing)('files store in a vault', () => {
 
   const stores = () => fixture.stores();
   const relock = () => fixture.relock();
+  const anyFileContains = (scanned: string, text: string) => fixture.anyFileContains(scanned, text);
 
   it('starts a new vault with the root categories and the sample documents, the welcome one open, kept in the manifest only', async () => {
     const { vault, files } = stores();
@@ -274,7 +282,17 @@ describe.skipIf(bridgeMissing)('files store in a vault', () => {
     expect(files.expandedFolders.has(folder.id)).toBe(false);
   });
 
-  it('copies a folder with its bodies under new ids', async () => {
+  /** The title sealed into a document's own file. */
+  async function sealedTitle(id: string): Promise<string> {
+    const { vault } = stores();
+    const sealed = await readFile(join(folder, vault.manifest!.docs[id]!.file));
+    const key = await vault.getDocKey(id);
+    const record = JSON.parse(new TextDecoder().decode(await cryptoService.decryptBytes(new Uint8Array(sealed), key)));
+    key.fill(0);
+    return (record as { meta: { title: string } }).meta.title;
+  }
+
+  it('copies a folder with its bodies under new ids, each copy sealed under its own title', async () => {
     const { files } = stores();
     const source = await files.createFolder('Recipes', SNIPPETS);
     const soup = await files.createFile('Soup', source.id);
@@ -285,5 +303,34 @@ describe.skipIf(bridgeMissing)('files store in a vault', () => {
     expect(copiedSoup.id).not.toBe(soup.id);
     expect(copiedSoup.path).toBe('碎片记录/Recipes (副本)/Soup');
     expect(await files.loadContent(copiedSoup.id)).toBe('water, salt');
+    expect(await sealedTitle(copiedSoup.id)).toBe('Soup');
+
+    const single = await files.copyNode(soup.id);
+    expect(single!.name).toBe('Soup (副本)');
+    expect(await sealedTitle(single!.id)).toBe('Soup (副本)');
+  });
+
+  it('refuses a write to a document deleted for good as gone, so the editor can drop it', async () => {
+    const { files } = stores();
+    const note = await files.createFile('Short-lived', NOTES);
+    await files.deleteNode(note.id);
+    await files.deleteNode(note.id);
+    await expect(files.updateFileContent(note.id, 'too late')).rejects.toBeInstanceOf(DocumentGoneError);
+  });
+
+  it('never brings the sample documents back once the user deleted them', async () => {
+    const { files } = stores();
+    for (const root of [NOTES, SNIPPETS, DIARIES]) {
+      for (const child of files.getChildrenByParentId(root)) await files.deleteNode(child.id);
+    }
+    await files.emptyTrash();
+    expect(files.files.map((node) => node.id).sort()).toEqual([NOTES, SNIPPETS, DIARIES, TRASH].sort());
+
+    // What every editor page mount and every unlock runs.
+    await files.init();
+    await files.initSampleData();
+    await relock();
+    await files.initSampleData();
+    expect(files.files.map((node) => node.id).sort()).toEqual([NOTES, SNIPPETS, DIARIES, TRASH].sort());
   });
 });

@@ -68,6 +68,8 @@ import {
 } from './treeSort';
 
 export const SAVE_PREVENTED_BY_CRITICAL_OPERATION = 'A critical sync operation is active, save prevented.';
+export const SAVE_PREVENTED_BY_CONFLICT = '[files] File is locked due to conflict, save prevented.';
+export const SAVE_PREVENTED_LOCK_UNKNOWN = '[files] Could not verify file lock status, save prevented.';
 export const TREE_NOT_LOADED = 'File tree not loaded';
 export const DOCUMENTS_DELETED_EVENT = 'zarel:documents-deleted';
 const EXPANSION_SAVE_DELAY_MS = 400;
@@ -77,6 +79,14 @@ export class SaveRefusedError extends Error {
   constructor(message: string) {
     super(message);
     this.name = 'SaveRefusedError';
+  }
+}
+
+/** The document was deleted for good (or never existed): a write to it can never succeed. */
+export class DocumentGoneError extends Error {
+  constructor(id: string) {
+    super(`Document not found: ${id}`);
+    this.name = 'DocumentGoneError';
   }
 }
 
@@ -110,6 +120,8 @@ export const useFilesStore = defineStore('files', () => {
 
   // Raised by every change of the list, so a load that started earlier can tell it is stale.
   let treeVersion = 0;
+  // The sync store's word on whether a document waits for a conflict to be settled.
+  let isLockedByConflict: (id: string) => boolean = () => false;
   // Only a tree that was loaded may be persisted: a failed or skipped load never overwrites storage.
   let treeLoaded = false;
   let expansionTimer: ReturnType<typeof setTimeout> | undefined;
@@ -149,7 +161,9 @@ export const useFilesStore = defineStore('files', () => {
         save: (id, title, content) => vault.writeDocumentContent(id, title, content),
         load: (id) => vault.readDocumentContent(id),
         remove: (id) => vault.purgeDocument(id),
-        copy: (sourceId, targetId) => vault.copyDocument(sourceId, targetId),
+        // Written with the copy's own title: a copied document is not untitled in its sealed record.
+        copy: async (sourceId, targetId, title) =>
+          vault.writeDocumentContent(targetId, title, await vault.readDocumentContent(sourceId)),
       };
     }
     if (inVaultMode()) throw new Error(VAULT_LOCKED);
@@ -308,12 +322,16 @@ export const useFilesStore = defineStore('files', () => {
     }
   }
 
-  /** Creates the missing root categories, and in an otherwise empty tree the sample documents. */
+  /**
+   * Creates the missing root categories, and in a new tree the sample documents. A tree is new
+   * when it holds nothing at all, not even the root categories: samples the user deleted stay
+   * deleted, however often this runs.
+   */
   async function initSampleData(): Promise<void> {
     ensureLoaded();
     const before = files.value.length;
     for (const id of ROOT_CATEGORIES) ensureRoot(id);
-    if (files.value.length > ROOT_CATEGORIES.length) {
+    if (before > 0) {
       if (files.value.length !== before) await saveToStorage();
       return;
     }
@@ -383,14 +401,36 @@ export const useFilesStore = defineStore('files', () => {
    * stored; a refused or failed save throws and leaves the node as it was,
    * so the editor keeps its change and tries again.
    */
+  function refuseWhileConflicted(id: string): void {
+    let locked: boolean;
+    try {
+      locked = isLockedByConflict(id);
+    } catch {
+      console.warn(SAVE_PREVENTED_LOCK_UNKNOWN);
+      throw new SaveRefusedError(SAVE_PREVENTED_LOCK_UNKNOWN);
+    }
+    if (!locked) return;
+    console.warn(SAVE_PREVENTED_BY_CONFLICT);
+    throw new SaveRefusedError(SAVE_PREVENTED_BY_CONFLICT);
+  }
+
+  /** Lets the sync store hold back saves of a document in conflict; gives the function that lets go. */
+  function useConflictLock(check: (id: string) => boolean): () => void {
+    isLockedByConflict = check;
+    return () => {
+      if (isLockedByConflict === check) isLockedByConflict = () => false;
+    };
+  }
+
   async function updateFileContent(id: string, content: string): Promise<void> {
     if (criticalOperations.isActive.value) {
       console.warn(SAVE_PREVENTED_BY_CRITICAL_OPERATION);
       throw new SaveRefusedError(SAVE_PREVENTED_BY_CRITICAL_OPERATION);
     }
+    refuseWhileConflicted(id);
     ensureLoaded();
     const node = nodesById.value.get(id);
-    if (node?.type !== 'file') throw new Error(`Document not found: ${id}`);
+    if (node?.type !== 'file') throw new DocumentGoneError(id);
     await bodies().save(id, node.name, content);
     if (nodesById.value.has(id)) updateNode(id, { content, updatedAt: new Date() });
     await saveToStorage();
@@ -450,7 +490,7 @@ export const useFilesStore = defineStore('files', () => {
     // Bodies first: a copy appears only with its body in place.
     const store = bodies();
     for (const { sourceId, node } of outcome.copies) {
-      if (node.type === 'file') await store.copy(sourceId, node.id);
+      if (node.type === 'file') await store.copy(sourceId, node.id, node.name);
     }
     const first = outcome.copies[0]!.node;
     commit(withPaths([...files.value, ...outcome.copies.map((copy) => copy.node)], first.id));
@@ -793,5 +833,6 @@ export const useFilesStore = defineStore('files', () => {
     getChildrenByParentId,
     isNodeInTrash,
     setRenamingNodeId,
+    useConflictLock,
   };
 });

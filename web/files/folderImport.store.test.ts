@@ -3,11 +3,11 @@
 // commands of zarel-bridge; the conversion needs a DOM, hence happy-dom.
 import { mkdir, mkdtemp, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
-import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
+import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { bridgeMissing, type BridgeProcess } from '../runtime/testing/bridgeProcess';
 import { notifications } from '../shell/notifications';
 import { NOTES } from './fileNodes';
-import { anyFileContains, openVaultFixture, type VaultFixture } from './testing/vaultFixture';
+import { openVaultFixture, type VaultFixture } from './testing/vaultFixture';
 
 const PASSWORD = 'folder import password';
 
@@ -20,6 +20,10 @@ beforeAll(async () => {
   fixture = await openVaultFixture(PASSWORD);
   ({ host, folder } = fixture);
   vi.spyOn(console, 'info').mockImplementation(() => {});
+});
+
+beforeEach(async () => {
+  if (!bridgeMissing) await fixture.reset();
 });
 
 afterAll(async () => {
@@ -64,7 +68,7 @@ describe.skipIf(bridgeMissing)('Markdown folder import into a vault', () => {
       level: 'info',
       message: '已成功导入 4 个文件\n\n检测到以下特殊内容已处理：\n- 图片: 1 (需手动处理本地资源)\n- Toggle Block: 1 (已转为标题+列表)',
     });
-    expect(await anyFileContains(folder, 'import-sealed-marker')).toBe(false);
+    expect(await fixture.anyFileContains(folder, 'import-sealed-marker')).toBe(false);
     // Survives a lock: the tree and the bodies were stored.
     await relock();
     expect(files.getNodeById(readme.id)?.path).toBe('文档/Imported/readme.md');

@@ -13,7 +13,7 @@ export function objectKey(vaultId: string, relativePath: string): string {
 }
 
 /** A revision id as it appears in a key: "\\", "/", ":" and white space become "_". */
-export function revisionKeyPart(revisionId: string): string {
+function revisionKeyPart(revisionId: string): string {
   return revisionId.replace(/[\\/:\s]/g, '_');
 }
 
@@ -25,18 +25,15 @@ export function versionObjectKey(vaultId: string, docId: string, revisionId: str
   return `${versionsPrefix(vaultId, docId)}${revisionKeyPart(revisionId)}.enc`;
 }
 
+/** Document ids from a remote manifest name files and keys: only plain ones are taken. */
+export function isSafeDocumentId(docId: string): boolean {
+  return /^[A-Za-z0-9_-]{1,128}$/.test(docId);
+}
+
 /** The document a document file belongs to ("docs/d_<id>.enc" or "trash/d_<id>.enc"), or null. */
 export function documentIdOfPath(relativePath: string): string | null {
   const match = /^(?:docs|trash)\/d_(.+)\.enc$/.exec(relativePath.replace(/\\/g, '/'));
   return match ? match[1]! : null;
-}
-
-/** The vault-relative path of an object of the vault, or null for anything outside it or a folder marker. */
-export function relativePathOfKey(vaultId: string, key: string): string | null {
-  const prefix = vaultPrefix(vaultId);
-  if (!key.startsWith(prefix)) return null;
-  const rest = key.slice(prefix.length);
-  return rest === '' || rest.endsWith('/') ? null : rest;
 }
 
 export interface VersionKey {

@@ -32,7 +32,7 @@ import {
   remoteStamp,
   takenEntry,
 } from './entryStamps';
-import { documentIdOfPath, objectKey, parseVersionKey, vaultPrefix, versionObjectKey, versionsPrefix } from './remoteLayout';
+import { documentIdOfPath, isSafeDocumentId, objectKey, versionObjectKey } from './remoteLayout';
 import {
   RemoteStoreError,
   type RemoteObject,
@@ -55,23 +55,21 @@ import {
   type DocumentAction,
   type SyncStamp,
 } from './revisionAncestry';
-import { copiesToPrune, readRevisionRetention, type RevisionRetention, type StoredRevisionCopy } from './revisionRetention';
+import { createRevisionHistory } from './revisionHistory';
 import { createSyncStateStore, type DeleteEntry, type SyncState, type SyncStateStorage } from './syncStateStore';
 import { mergeTrees, type TreeBase } from './treeMerge';
 
-export const RETRY_BASE_DELAY_MS = 1_000;
-export const RETRY_MAX_DELAY_MS = 30_000;
-export const DEBOUNCE_MS = 1_200;
+const RETRY_BASE_DELAY_MS = 1_000;
+const RETRY_MAX_DELAY_MS = 30_000;
+const DEBOUNCE_MS = 1_200;
 const FLUSH_WAIT_STEP_MS = 25;
 /** Files per host batch in a whole-vault transfer: progress is reported between batches. */
 const TRANSFER_SLICE = 32;
-const PRUNE_INTERVAL_MS = 24 * 60 * 60 * 1000;
 /** Syncs the user asked for, or that run once typing stopped: never held back by the typing deadline. */
 const UNDEFERRED_REASONS: ReadonlySet<string> = new Set(['manual', 'current-file', 'editor-idle']);
 /** Rounds of one flush: a lost race or a merge costs a round. */
 const MAX_FLUSH_ROUNDS = 4;
-export const PULLED_WORKSPACE_FILES = [WORKSPACE_META_FILE, WORKSPACE_DATA_FILE] as const;
-
+const PULLED_WORKSPACE_FILES = [WORKSPACE_META_FILE, WORKSPACE_DATA_FILE] as const;
 
 export type SyncPathState = 'idle' | 'pending' | 'syncing' | 'error';
 
@@ -117,8 +115,6 @@ export interface SyncVault {
   masterKey(): Uint8Array | null;
   files(): SyncVaultFiles;
   markLocalWrite(path: string): void;
-  /** Writes whatever the repository holds back of the manifest, before it is read whole. */
-  flushManifest(): Promise<void>;
   /** Makes durable what sync changed in the manifest in memory (entries replaced, stamped or removed, the tree). */
   recordSyncChanges(changes: SyncManifestChanges): Promise<void>;
   readDocumentContent(id: string): Promise<string>;
@@ -144,6 +140,8 @@ export interface SyncEngineOptions {
   isActive: () => boolean;
   /** True while the user types and uploads wait. */
   shouldDeferFlush: () => boolean;
+  /** Names the remote (endpoint and bucket): another name is another remote, checked afresh. */
+  remoteTarget: () => string;
   isCriticalOperationActive: () => boolean;
   merge: MergeFunction;
 }
@@ -172,26 +170,6 @@ export class PartialTransferError extends Error {
   }
 }
 
-/** One stored revision of a document, as the history lists it. */
-export interface DocumentRevision {
-  /** The revision as its copy's key names it; what reading and restoring take. */
-  revision: string;
-  /** When it was made (milliseconds), or null when unknown. */
-  time: number | null;
-  /** The device that made it, or null when unknown. */
-  device: string | null;
-  thisDevice: boolean;
-  /** The revision the remote manifest names now. */
-  current: boolean;
-  size: number | null;
-}
-
-export interface PruneReport {
-  deleted: number;
-  kept: number;
-  failed: number;
-}
-
 export interface EnqueueUploadRequest {
   relativePath: string;
   contentHash: string;
@@ -210,11 +188,6 @@ export interface EnqueueDeleteOptions {
 const logger = createLogger('S3 Sync');
 
 const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
-
-/** Document ids from a remote manifest name files and keys: only plain ones are taken. */
-function isSafeDocumentId(docId: string): boolean {
-  return /^[A-Za-z0-9_-]{1,128}$/.test(docId);
-}
 
 function messageOf(error: unknown): string {
   return error instanceof Error ? error.message : String(error);
@@ -259,10 +232,16 @@ export function createSyncEngine(options: SyncEngineOptions) {
   let remoteCache: { manifest: Manifest; etag: string } | null = null;
   /** Whether the last read of the remote manifest found it unchanged. */
   let remoteUnchanged = false;
+  /** Raised by every reset: work begun before it leaves no state behind. */
+  let generation = 0;
   /** Cleared when the service turns conditional writes down as unknown. */
   let conditionalWrites = true;
   /** What sync changed in the local manifest and has not recorded yet: recorded at the end of each step. */
   const noted = { documents: new Set<string>(), removed: new Map<string, string>(), tree: false };
+  /** The remote the knowledge held in memory belongs to. */
+  let knownTarget: string | null = null;
+  /** The loaded state whose saved `republish` list was taken over. */
+  let adoptedState: SyncState | null = null;
 
   // --- small helpers ---------------------------------------------------------------------
 
@@ -437,10 +416,54 @@ export function createSyncEngine(options: SyncEngineOptions) {
 
   async function saveState(): Promise<void> {
     try {
+      const docs = vault.manifest()?.docs;
+      (await stateStore.load()).republish = [...republish].filter((docId) => !docs || docs[docId]);
       await stateStore.save();
     } catch (error) {
       logger.error('Failed to save local sync state', error);
     }
+  }
+
+  /** Drops what is known about the remote in this session: it is another one now. */
+  function forgetRemote(): void {
+    remoteCache = null;
+    remoteUnchanged = false;
+    conditionalWrites = true;
+    agreedTree = null;
+    plainFilesChecked = false;
+    remoteSyncConflicts.clear();
+    remoteSyncStatus.clear();
+  }
+
+  /**
+   * Before every turn: a new endpoint or bucket is a new remote. What was
+   * agreed with the old one says nothing about what the new one holds, so
+   * every document is compared afresh, and one missing there is uploaded,
+   * never taken for deleted. The mark survives a restart until it is settled.
+   */
+  async function followRemoteTarget(): Promise<void> {
+    if (!canSync()) return;
+    const target = options.remoteTarget();
+    if (knownTarget !== null && knownTarget !== target) forgetRemote();
+    knownTarget = target;
+    const state = await stateStore.load();
+    if (state !== adoptedState) {
+      adoptedState = state;
+      for (const docId of state.republish) republish.add(docId);
+    }
+    if (state.remoteTarget === target) return;
+    if (state.remoteTarget !== '') {
+      logger.warn('Sync target changed: every document is checked against the new remote');
+      forgetRemote();
+      state.files = {};
+      state.lastPulledAt = 0;
+      state.lastPushedAt = 0;
+      state.treeAgreedAt = 0;
+      state.lastPrunedAt = 0;
+      for (const docId of Object.keys(requireManifest().docs)) republish.add(docId);
+    }
+    state.remoteTarget = target;
+    await saveState();
   }
 
   function deletesOf(state: SyncState): DeleteEntry[] {
@@ -735,6 +758,16 @@ export function createSyncEngine(options: SyncEngineOptions) {
   async function reconcileDocument(docId: string, remoteManifest: Manifest, action: DocumentAction): Promise<void> {
     const local = vault.manifest()?.docs[docId] ?? null;
     const remoteEntry = remoteManifest.docs[docId] ?? null;
+    const known = remoteSyncConflicts.get(docId);
+    // A conflict already recorded between these two revisions waits for the user; nothing to fetch again.
+    if (
+      known &&
+      (action.kind === 'merge' || action.kind === 'conflict' || action.kind === 'gone') &&
+      known.localRevision === (local?.revisionId ?? 'local') &&
+      known.remoteRevision === (remoteEntry?.revisionId ?? '')
+    ) {
+      return;
+    }
     switch (action.kind) {
       case 'none':
         remoteSyncConflicts.delete(docId);
@@ -1009,18 +1042,18 @@ export function createSyncEngine(options: SyncEngineOptions) {
   async function flushRound(state: SyncState): Promise<boolean> {
     const manifest = requireManifest();
     await checkPlainFiles(state);
-    const pendingDocs = [...unpublishedDocuments(manifest)].filter((docId) => !remoteSyncConflicts.has(docId));
+    const pendingDocs = new Set([...unpublishedDocuments(manifest)].filter((docId) => !remoteSyncConflicts.has(docId)));
     const deletes = deletesOf(state);
     const dirtyFiles = Object.keys(state.files).filter(
       (path) => state.files[path]!.dirty && !remoteSyncConflicts.has(path),
     );
     const treeMark = state.outbox.find((entry) => entry.kind === 'sync-manifest');
-    if (pendingDocs.length === 0 && deletes.length === 0 && dirtyFiles.length === 0 && !treeMark) return false;
+    if (pendingDocs.size === 0 && deletes.length === 0 && dirtyFiles.length === 0 && !treeMark) return false;
 
     const remoteManifest = await readRemoteManifest();
     if (!remoteManifest) {
       // An empty remote gets the whole vault, not only what changed since the last sync.
-      for (const docId of Object.keys(manifest.docs)) if (!pendingDocs.includes(docId)) pendingDocs.push(docId);
+      for (const docId of Object.keys(manifest.docs)) pendingDocs.add(docId);
     }
 
     // Documents the remote moved on for are brought in line first; they are published in a later round.
@@ -1146,7 +1179,7 @@ export function createSyncEngine(options: SyncEngineOptions) {
   async function runFlush(): Promise<void> {
     await queueChain;
     if (!canSync()) return;
-    await vault.flushManifest();
+    const session = generation;
     const state = await stateStore.load();
     try {
       let rounds = 0;
@@ -1161,6 +1194,8 @@ export function createSyncEngine(options: SyncEngineOptions) {
       retryCount = 0;
       clearRetry();
     } catch (error) {
+      // Locked or switched away meanwhile: nothing of that session is kept.
+      if (session !== generation) throw error;
       for (const [path, status] of remoteSyncStatus) {
         if (status.state === 'syncing' || status.state === 'pending') {
           setStatus(path, { state: 'error', lastError: messageOf(error) });
@@ -1197,7 +1232,10 @@ export function createSyncEngine(options: SyncEngineOptions) {
   }
 
   function inTurn<T>(work: () => Promise<T>): Promise<T> {
-    const run = syncTurn.then(work);
+    const run = syncTurn.then(async () => {
+      await followRemoteTarget();
+      return work();
+    });
     syncTurn = run.then(
       () => {},
       () => {},
@@ -1215,7 +1253,6 @@ export function createSyncEngine(options: SyncEngineOptions) {
   async function pull(): Promise<void> {
     if (!canSync()) return;
     await queueChain;
-    await vault.flushManifest();
     const state = await stateStore.load();
     const remoteManifest = await readRemoteManifest();
     const unchanged = remoteUnchanged;
@@ -1353,7 +1390,6 @@ export function createSyncEngine(options: SyncEngineOptions) {
     await saveState();
   }
 
-
   // --- whole vault -----------------------------------------------------------------------------
 
   function requireOpenVault(): Manifest {
@@ -1401,7 +1437,6 @@ export function createSyncEngine(options: SyncEngineOptions) {
     requireOpenVault();
     return inTurn(async () => {
       await queueChain;
-      await vault.flushManifest();
       const id = vaultId();
       const manifest = requireManifest();
       const files = vault.files();
@@ -1493,7 +1528,6 @@ export function createSyncEngine(options: SyncEngineOptions) {
     requireOpenVault();
     return inTurn(async () => {
       await queueChain;
-      await vault.flushManifest();
       const id = vaultId();
       const files = vault.files();
       const state = await stateStore.load();
@@ -1672,130 +1706,34 @@ export function createSyncEngine(options: SyncEngineOptions) {
 
   // --- revision history ------------------------------------------------------------------------
 
-  /** A document's revisions whose copies are in the bucket, newest first. */
-  async function listDocumentRevisions(docId: string): Promise<DocumentRevision[]> {
-    requireOpenVault();
-    if (!isSafeDocumentId(docId)) throw new Error('Document not found in manifest');
-    const prefix = versionsPrefix(vaultId(), docId);
-    const [listed, remoteManifest] = await Promise.all([remote.list(prefix), readRemoteManifest()]);
-    const current = remoteManifest?.docs[docId];
-    const currentKey = current ? versionObjectKey(vaultId(), docId, current.revisionId) : null;
-    const device = options.deviceId();
-    const revisions: DocumentRevision[] = [];
-    for (const object of listed) {
-      const parsed = parseVersionKey(prefix, object.key);
-      if (!parsed) continue;
-      const stored = object.lastModified ? Date.parse(object.lastModified) : Number.NaN;
-      revisions.push({
-        revision: parsed.keyPart,
-        time: parsed.time ?? (Number.isNaN(stored) ? null : stored),
-        device: parsed.device,
-        thisDevice: parsed.device === device,
-        current: object.key === currentKey,
-        size: object.size,
-      });
-    }
-    return revisions.sort((a, b) => (b.time ?? 0) - (a.time ?? 0));
-  }
-
-  /** The text of one revision from its copy. */
-  async function readDocumentRevision(docId: string, revision: string): Promise<string> {
-    const manifest = requireOpenVault();
-    if (!isSafeDocumentId(docId) || !/^[^/\\]+$/.test(revision)) throw new Error('Revision not found');
-    const object = await remote.get(`${versionsPrefix(vaultId(), docId)}${revision}.enc`);
-    if (!object || object === 'unchanged') throw new Error('Revision not found');
-    const holders = [manifest.docs[docId], (await readRemoteManifest())?.docs[docId]].filter(
-      (entry): entry is DocumentEntry => entry !== undefined,
-    );
-    for (const holder of holders) {
-      try {
-        return await openDocument(holder, object.base64);
-      } catch {
-        // Sealed under the other side's key: try it.
-      }
-    }
-    throw new Error('Revision cannot be opened');
-  }
-
-  /**
-   * Makes a new revision with the text of an earlier one: a local edit like
-   * any other, published by the next flush on top of what the remote holds.
-   */
-  async function restoreDocumentRevision(docId: string, revision: string): Promise<void> {
-    const content = await readDocumentRevision(docId, revision);
-    if (!requireOpenVault().docs[docId]) throw new Error('Document not found in manifest');
-    await vault.writeDocumentContent(docId, titleOf(docId), content, { queueRemote: true });
-  }
-
-  /**
-   * Deletes revision copies the retention lets go, never the copy of the
-   * revision the remote manifest names nor the revision this device's
-   * unpublished edits were made from. Without a readable remote manifest
-   * nothing is deleted.
-   */
-  function pruneRevisionCopies(retention: RevisionRetention = readRevisionRetention()): Promise<PruneReport> {
-    requireOpenVault();
-    return inTurn(() => prune(retention));
-  }
-
-  async function prune(retention: RevisionRetention): Promise<PruneReport> {
-    const manifest = requireOpenVault();
-    const id = vaultId();
-    const remoteManifest = await readRemoteManifest();
-    if (!remoteManifest) throw new Error('Remote manifest not found');
-    const protectedKeys = new Set<string>();
-    for (const [docId, entry] of Object.entries(remoteManifest.docs)) protectedKeys.add(versionObjectKey(id, docId, entry.revisionId));
-    for (const [docId, entry] of Object.entries(manifest.docs)) {
-      const base = agreedBase(entry);
-      if (base) protectedKeys.add(versionObjectKey(id, docId, base.revisionId));
-    }
-    const root = `${vaultPrefix(id)}versions/docs/`;
-    const byDocument = new Map<string, StoredRevisionCopy[]>();
-    for (const object of await remote.list(root)) {
-      const docId = object.key.slice(root.length).split('/')[0]!;
-      const parsed = parseVersionKey(versionsPrefix(id, docId), object.key);
-      if (!parsed) continue;
-      const stored = object.lastModified ? Date.parse(object.lastModified) : Number.NaN;
-      const copies = byDocument.get(docId) ?? [];
-      copies.push({ key: object.key, time: parsed.time ?? (Number.isNaN(stored) ? null : stored) });
-      byDocument.set(docId, copies);
-    }
-    const now = Date.now();
-    const report: PruneReport = { deleted: 0, kept: 0, failed: 0 };
-    for (const copies of byDocument.values()) {
-      const pruned = copiesToPrune(copies, retention, now, protectedKeys);
-      report.kept += copies.length - pruned.length;
-      for (const key of pruned) {
-        try {
-          await remote.delete(key);
-          report.deleted += 1;
-        } catch (error) {
-          report.failed += 1;
-          logger.warn(`Failed to prune ${key}`, error);
-        }
-      }
-    }
-    const state = await stateStore.load();
-    state.lastPrunedAt = now;
-    await saveState();
-    return report;
-  }
-
-  /** Prunes with the retention setting when the last pruning is a day old or more; null when it was not due. */
-  async function pruneRevisionCopiesIfDue(): Promise<PruneReport | null> {
-    const state = await stateStore.load();
-    if (!canSync() || Date.now() - state.lastPrunedAt < PRUNE_INTERVAL_MS) return null;
-    return pruneRevisionCopies();
-  }
+  const history = createRevisionHistory({
+    remote,
+    vaultId,
+    openManifest: requireOpenVault,
+    readRemoteManifest,
+    openDocument,
+    deviceId: options.deviceId,
+    writeRevision: (docId, content) => vault.writeDocumentContent(docId, titleOf(docId), content, { queueRemote: true }),
+    inTurn,
+    lastPrunedAt: async () => (await stateStore.load()).lastPrunedAt,
+    setLastPrunedAt: async (at) => {
+      (await stateStore.load()).lastPrunedAt = at;
+      await saveState();
+    },
+    canSync,
+  });
 
   // --- reset -----------------------------------------------------------------------------------
 
   function resetRemoteSyncState(): void {
+    generation += 1;
     retryCount = 0;
     clearRetry();
     if (debounceTimer) clearTimeout(debounceTimer);
     debounceTimer = null;
     stateStore.reset();
+    adoptedState = null;
+    knownTarget = null;
     remoteCache = null;
     remoteUnchanged = false;
     conditionalWrites = true;
@@ -1826,11 +1764,7 @@ export function createSyncEngine(options: SyncEngineOptions) {
     uploadToS3Now,
     downloadS3Object,
     readRemoteManifest,
-    listDocumentRevisions,
-    readDocumentRevision,
-    restoreDocumentRevision,
-    pruneRevisionCopies,
-    pruneRevisionCopiesIfDue,
+    ...history,
     recordRemoteConflict,
     resolveRemoteSyncConflict,
     resetRemoteSyncState,
@@ -1840,4 +1774,5 @@ export function createSyncEngine(options: SyncEngineOptions) {
 }
 
 export type SyncEngine = ReturnType<typeof createSyncEngine>;
+export type { DocumentRevision, PruneReport } from './revisionHistory';
 export type { SyncStamp };

@@ -4,8 +4,8 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createPinia, setActivePinia } from 'pinia';
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
-import { anyFileContains } from '../files/testing/vaultFixture';
 import { bridgeMissing, startBridge, type BridgeProcess } from '../runtime/testing/bridgeProcess';
+import { anyFileContains } from '../runtime/testing/fileScan';
 import { useVaultStore } from '../vault/vaultStore';
 import { useImportWizard } from './import/importWizard';
 import { readOfficialTemplateFile, templateCsvText } from './import/officialTemplates';
@@ -102,6 +102,7 @@ describe.skipIf(bridgeMissing)('workspace import in a vault', { timeout: 60_000 
     expect(updated).toMatchObject({ id: mail.id, relatedDocIds: ['runbook'], fields: { password: 'rotated-mail-pw', note: 'shared inbox', username: 'ops' } });
     expect(created).toMatchObject({ name: 'Console', fields: { password: EDGE_PASSWORD, [OTP_FIELD_KEY]: 'JBSWY3DPEHPK3PXPJBSWY3DP', note: 'line 1\r\nline 2', systemName: 'Ops' } });
     await workspace.settle();
+    await host.settled();
     expect(await anyFileContains(folder, 'JBSWY3DPEHPK3PXPJBSWY3DP')).toBe(false);
 
     await vault.lock();

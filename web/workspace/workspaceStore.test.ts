@@ -7,10 +7,10 @@ import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest
 import { watch } from 'vue';
 import { runtimeBridge } from '../runtime/runtimeBridge';
 import { bridgeMissing, startBridge, type BridgeProcess } from '../runtime/testing/bridgeProcess';
+import { anyFileContains } from '../runtime/testing/fileScan';
 import { accept, cancel, pendingConfirmation } from '../shell/confirmation';
 import { cryptoService } from '../vault/crypto/cryptoService';
 import { useVaultStore } from '../vault/vaultStore';
-import { anyFileContains } from '../files/testing/vaultFixture';
 import type { WorkspaceData } from './model/types';
 import {
   DEV_WORKSPACE_DIR,
@@ -100,6 +100,7 @@ describe.skipIf(bridgeMissing)('workspace store in a vault', { timeout: 60_000 }
 
     const meta = JSON.parse(await readFile(onDisk(WORKSPACE_META_FILE), 'utf8'));
     expect(meta).toEqual({ projects: [expect.objectContaining({ name: 'Storefront', affiliation: 'ACME' })], recentProjectIds: [project.id] });
+    await host.settled();
     expect(await anyFileContains(folder, SECRET)).toBe(false);
     expect(await anyFileContains(folder, 'Orders DB')).toBe(false);
 

@@ -32,9 +32,9 @@ function blockToMarkdown(node: JSONContent): string {
     case 'doc':
       return blocksToMarkdown(children);
     case 'paragraph':
-      return inlineText(node, '\n');
+      return guardLineStarts(inlineText(node, PARAGRAPH));
     case 'heading':
-      return `${'#'.repeat(Number(node.attrs?.level ?? 1))} ${inlineText(node, ' ')}`;
+      return `${'#'.repeat(Number(node.attrs?.level ?? 1))} ${headingText(node)}`;
     case 'bulletList':
       return listToMarkdown(children, () => '- ');
     case 'orderedList':
@@ -57,7 +57,7 @@ function blockToMarkdown(node: JSONContent): string {
     case 'callout':
       return `> 💡 ${blocksToMarkdown(children)}`;
     default:
-      return inlineText(node, '\n');
+      return guardLineStarts(inlineText(node, PARAGRAPH));
   }
 }
 
@@ -92,16 +92,23 @@ function codeBlockToMarkdown(node: JSONContent): string {
   return `${fence}${language}\n${code}\n${fence}`;
 }
 
+/** A code span; padded where the reader strips a space from both ends, or a backtick would touch the fence. */
 function codeSpan(text: string): string {
   const fence = '`'.repeat(longestBacktickRun(text) + 1);
-  const pad = text.startsWith('`') || text.endsWith('`') ? ' ' : '';
+  const edgeSpaces = text.startsWith(' ') && text.endsWith(' ') && text.trim() !== '';
+  const pad = text.startsWith('`') || text.endsWith('`') || edgeSpaces ? ' ' : '';
   return `${fence}${pad}${text}${pad}${fence}`;
+}
+
+/** A link or image address; one with spaces, parentheses or angle brackets goes between < and >. */
+function destination(address: string): string {
+  return /[\s()<>]/.test(address) ? `<${address.replace(/[<>]/g, encodeURIComponent)}>` : address;
 }
 
 function imageToMarkdown(node: JSONContent): string {
   const attrs = node.attrs ?? {};
-  const title = attrs.title ? ` "${String(attrs.title)}"` : '';
-  return `![${String(attrs.alt ?? '')}](${String(attrs.src ?? '')}${title})`;
+  const title = attrs.title ? ` "${String(attrs.title).replace(/["\\]/g, '\\$&')}"` : '';
+  return `![${escapeText(String(attrs.alt ?? ''), PARAGRAPH)}](${destination(String(attrs.src ?? ''))}${title})`;
 }
 
 function tableToMarkdown(rows: JSONContent[]): string {
@@ -112,38 +119,135 @@ function tableToMarkdown(rows: JSONContent[]): string {
   return [line(header), line(header.map(() => '---')), ...body.map(line)].join('\n');
 }
 
-/** A cell's paragraphs run together; a line break would end the table row, so it is a space. */
+/**
+ * A cell's paragraphs run together; a line break would end the table row, so it is a space.
+ * Every "|" is escaped, inside code too: the table row is split on bars before anything else.
+ */
 function cellText(cell: JSONContent): string {
   return (cell.content ?? [])
-    .map((block) => inlineText(block, ' '))
+    .map((block) => inlineText(block, TABLE_CELL))
     .join('')
     .replace(/\|/g, '\\|');
 }
 
+/** Where inline text goes: what a hard break becomes, and whether bars are escaped here or by the table. */
+interface InlineContext {
+  lineBreak: string;
+  escapeBars: boolean;
+}
+/** Paragraphs: single newlines read back as breaks. */
+const PARAGRAPH: InlineContext = { lineBreak: '\n', escapeBars: true };
+/** Headings end at the line's end: a break becomes a space. */
+const HEADING: InlineContext = { lineBreak: ' ', escapeBars: true };
+const TABLE_CELL: InlineContext = { lineBreak: ' ', escapeBars: false };
+
+const ALWAYS_ESCAPED = new Set(['\\', '`', '*', '[', ']', '<', '~']);
+const wordCharacter = (char: string | undefined) => !!char && /[\p{L}\p{N}]/u.test(char);
+
 /**
- * Text with its Markdown marks, in stored mark order. `lineBreak` is what a hard break becomes:
- * a newline in paragraphs (single newlines read back as breaks), a space where a newline would
- * end the construct (headings, table cells).
+ * Text that reads back as itself: every character that could start emphasis, code, a link, an
+ * autolink, strikethrough or an entity is escaped. An underscore inside a word cannot, and is
+ * left as it is, so identifiers stay readable.
  */
-function inlineText(node: JSONContent, lineBreak: string): string {
-  if (node.type === 'text') return (node.marks ?? []).reduce(wrapInMark, node.text ?? '');
-  if (node.type === 'hardBreak') return lineBreak;
-  return (node.content ?? []).map((child) => inlineText(child, lineBreak)).join('');
+function escapeText(text: string, context: InlineContext): string {
+  let escaped = '';
+  for (let at = 0; at < text.length; at += 1) {
+    const char = text[at]!;
+    const special =
+      ALWAYS_ESCAPED.has(char) ||
+      (char === '|' && context.escapeBars) ||
+      (char === '_' && !(wordCharacter(text[at - 1]) && wordCharacter(text[at + 1]))) ||
+      (char === '&' && /^&#?\w+;/.test(text.slice(at)));
+    escaped += special ? `\\${char}` : char;
+  }
+  return escaped;
 }
 
-function wrapInMark(text: string, mark: { type: string; attrs?: Record<string, unknown> }): string {
-  switch (mark.type) {
-    case 'bold':
-      return `**${text}**`;
-    case 'italic':
-      return `*${text}*`;
-    case 'code':
-      return codeSpan(text);
-    case 'strike':
-      return `~~${text}~~`;
-    case 'link':
-      return `[${text}](${typeof mark.attrs?.href === 'string' ? mark.attrs.href : ''})`;
-    default:
-      return text;
+/**
+ * Each line of a paragraph reads back as text, not as a heading, quote, list item, rule or
+ * underline. Blanks at the ends of lines are left out: leading ones would start a code block,
+ * and neither survives reading anyway.
+ */
+function guardLineStarts(text: string): string {
+  return text
+    .split('\n')
+    .map((line) =>
+      line
+        .replace(/^[ \t]+|[ \t]+$/g, '')
+        .replace(/^(#{1,6})(?=[ \t]|$)/, '\\$1')
+        .replace(/^>/, '\\>')
+        .replace(/^([-+])(?=[ \t]|$)/, '\\$1')
+        .replace(/^(?:=+|-+)$/, '\\$&')
+        .replace(/^-(?=(?:[ \t]*-){2,}$)/, '\\-')
+        .replace(/^(\d{1,9})([.)])(?=[ \t]|$)/, '$1\\$2'),
+    )
+    .join('\n');
+}
+
+/** A heading's text; a closing run of "#" would be read as the heading's end marker. */
+function headingText(node: JSONContent): string {
+  return inlineText(node, HEADING).replace(/([ \t])(#+)([ \t]*)$/, '$1\\$2$3');
+}
+
+type InlineMark = NonNullable<JSONContent['marks']>[number];
+
+const DELIMITERS: Record<string, string> = { bold: '**', italic: '*', strike: '~~' };
+
+function hrefOf(mark: InlineMark): string {
+  return typeof mark.attrs?.href === 'string' ? mark.attrs.href : '';
+}
+
+/** The marks Markdown can write, in stored order; code is written as a span of its own. */
+function markdownMarks(node: JSONContent): InlineMark[] {
+  return (node.marks ?? []).filter((mark) => mark.type in DELIMITERS || mark.type === 'link');
+}
+
+const sameMark = (a: InlineMark, b: InlineMark) => a.type === b.type && hrefOf(a) === hrefOf(b);
+const openMark = (mark: InlineMark) => (mark.type === 'link' ? '[' : DELIMITERS[mark.type]!);
+const closeMark = (mark: InlineMark) =>
+  mark.type === 'link' ? `](${destination(hrefOf(mark))})` : DELIMITERS[mark.type]!;
+
+/**
+ * Inline content with its marks. A mark stays open across the text nodes that share it, so
+ * "**a *b***" is written as one bold run; blanks at the edges of a marked run go outside its
+ * delimiters ("**bold **tail" is written "**bold** tail"), where emphasis can open and close.
+ */
+function inlineText(node: JSONContent, context: InlineContext): string {
+  let out = '';
+  const open: InlineMark[] = [];
+  const closeDownTo = (keep: number) => {
+    if (open.length <= keep) return;
+    const trailing = /\s*$/.exec(out)![0];
+    out = out.slice(0, out.length - trailing.length);
+    while (open.length > keep) out += closeMark(open.pop()!);
+    out += trailing;
+  };
+  for (const child of node.content ?? []) {
+    if (child.type !== 'text') {
+      closeDownTo(0);
+      out += child.type === 'hardBreak' ? context.lineBreak : inlineText(child, context);
+      continue;
+    }
+    const raw = child.text ?? '';
+    const marks = markdownMarks(child);
+    let keep = 0;
+    while (keep < open.length && keep < marks.length && sameMark(open[keep]!, marks[keep]!)) keep += 1;
+    closeDownTo(keep);
+    const isCode = (child.marks ?? []).some((mark) => mark.type === 'code');
+    if (!isCode && raw.trim() === '') {
+      // Blanks never open a mark of their own.
+      out += raw;
+      continue;
+    }
+    const text = isCode ? codeSpan(raw) : escapeText(raw, context);
+    const leading = isCode ? '' : /^\s*/.exec(text)![0];
+    out += leading;
+    for (const mark of marks.slice(keep)) {
+      out += openMark(mark);
+      open.push(mark);
+    }
+    out += text.slice(leading.length);
   }
+  closeDownTo(0);
+  return out;
 }

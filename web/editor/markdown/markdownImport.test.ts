@@ -81,6 +81,30 @@ describe('what Markdown brings into the schema', () => {
   });
 });
 
+describe('links and images the document cannot hold', () => {
+  it.each([
+    ['a relative image', 'See ![d](./img/d.png) here', 'See ![d](./img/d.png) here'],
+    ['an image path with spaces', '![the plan](<img/my plan.png>)', '![the plan](img/my plan.png)'],
+    ['an inline data: image', '![dot](data:image/png;base64,iVBORw0KGgo=)', '![dot](data:image/png;base64,…)'],
+    ['a relative link', 'Read [the guide](../guide.md) first', 'Read the guide (../guide.md) first'],
+    ['a link to an anchor', '[top](#intro)', 'top (#intro)'],
+    ['a link holding bold text', '[**bold** label](other.md)', 'bold label (other.md)'],
+  ])('keeps %s visible as text', (_case, markdown, text) => {
+    const doc = imported(markdown);
+    expect(doc.textContent).toBe(text);
+    doc.descendants((node) => {
+      expect(node.type.name).not.toBe('image');
+      expect(node.marks.some((mark) => mark.type.name === 'link')).toBe(false);
+    });
+  });
+
+  it('leaves web images and links as they are', () => {
+    const doc = imported('[web](https://example.com/a) ![pic](https://example.com/p.png)');
+    expect(doc.textContent).toBe('web');
+    expect(doc.child(1).attrs.src).toBe('https://example.com/p.png');
+  });
+});
+
 describe('import statistics', () => {
   it('counts images, toggles and collection views from the raw text', () => {
     const stats = createImportStats();

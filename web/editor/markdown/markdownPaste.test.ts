@@ -1,12 +1,12 @@
 // @vitest-environment happy-dom
 import { Editor, type JSONContent } from '@tiptap/core';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { createEditorExtensions } from '../extensions';
+import { documentEditorOptions } from '../extensions';
 
 let editor: Editor;
 
 function editorWith(content: JSONContent = { type: 'doc', content: [{ type: 'paragraph' }] }): Editor {
-  editor = new Editor({ element: document.createElement('div'), extensions: createEditorExtensions(), content });
+  editor = new Editor({ element: document.createElement('div'), ...documentEditorOptions(), content });
   return editor;
 }
 
@@ -88,5 +88,40 @@ describe('pasting HTML', () => {
     expect(linksIn()).toEqual(['web->https://example.com']);
     expect(blockTypes()).toEqual(['paragraph', 'image', 'paragraph']);
     expect(editor.getHTML()).not.toMatch(/alert|onclick|onerror|javascript/);
+  });
+});
+
+describe('pasting content that carries HTML and text', () => {
+  it('takes the HTML: blocks and colours survive, and asterisks stay literal', () => {
+    editorWith();
+    paste({
+      'text/html':
+        '<p>pay <span style="color: rgb(224, 62, 62)">2*3*4</span> ' +
+        '<secret-block data-id="s1" data-ciphertext="c0ffee" data-nonce="beef" data-doc-id="d1"></secret-block></p>',
+      'text/plain': 'pay 2*3*4 ',
+    });
+    const paragraph = editor.getJSON().content![0]!;
+    expect(paragraph.content).toEqual([
+      { type: 'text', text: 'pay ' },
+      { type: 'text', text: '2*3*4', marks: [{ type: 'textStyle', attrs: expect.objectContaining({ color: 'rgb(224, 62, 62)' }) }] },
+      { type: 'text', text: ' ' },
+      { type: 'secretBlock', attrs: expect.objectContaining({ id: 's1', ciphertext: 'c0ffee', nonce: 'beef', docId: 'd1' }) },
+    ]);
+  });
+
+  it('pastes a copy from the editor back as it was', () => {
+    editorWith({
+      type: 'doc',
+      content: [
+        { type: 'paragraph', content: [{ type: 'text', text: 'a *literal* star', marks: [{ type: 'highlight', attrs: { color: '#fff7df' } }] }] },
+        { type: 'credentialBlock', attrs: { id: 'c1', data: { meta: { title: 'AWS' } }, salt: null } },
+        { type: 'paragraph', content: [{ type: 'text', text: '**not bold** either' }] },
+      ],
+    });
+    const copied = editor.getHTML();
+    const before = editor.getJSON().content;
+    editor.commands.setContent({ type: 'doc', content: [{ type: 'paragraph' }] });
+    paste({ 'text/html': copied, 'text/plain': 'a *literal* star\n\n**not bold** either' });
+    expect(editor.getJSON().content).toEqual(before);
   });
 });

@@ -13,8 +13,10 @@ export function markdownToSlice(markdown: string, schema: Schema): Slice {
 }
 
 /**
- * Plain text that looks like Markdown is pasted as rich content. Inside a code block the text
- * stays verbatim; anything else falls through to the default paste.
+ * Plain text that looks like Markdown is pasted as rich content. A clipboard that also carries
+ * HTML (a copy from this editor, a web page) is pasted from the HTML, which holds what the plain
+ * text lost: blocks, colours, and asterisks that were never emphasis. Inside a code block the
+ * text stays verbatim; anything else falls through to the default paste.
  */
 export const MarkdownPaste = Extension.create({
   name: 'markdownPaste',
@@ -25,6 +27,7 @@ export const MarkdownPaste = Extension.create({
         key: new PluginKey('markdownPaste'),
         props: {
           handlePaste(view, event) {
+            if (event.clipboardData?.getData('text/html').trim()) return false;
             const text = event.clipboardData?.getData('text/plain') ?? '';
             if (!text || !isMarkdownLike(text)) return false;
             if (view.state.selection.$from.parent.type.spec.code) return false;

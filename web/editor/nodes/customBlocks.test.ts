@@ -81,3 +81,60 @@ describe('HTML from outside', () => {
     expect(paragraph.attrs).toMatchObject({ backgroundColor: null, lineHeight: '2', indent: 0 });
   });
 });
+
+describe('custom blocks in the editor, before their own views exist', () => {
+  const mount = (content: JSONContent[]) => {
+    editor = new Editor({ element: document.createElement('div'), extensions: createEditorExtensions(), content: { type: 'doc', content } });
+    return editor;
+  };
+  const viewOf = (name: string) => editor!.view.dom.querySelector<HTMLElement>(`[data-block-type="${name}"]`);
+
+  it.each([
+    ['secretBlock', '隐藏内容', []],
+    ['credentialBlock', '凭证', ['AWS']],
+    ['serviceBlock', '服务配置', ['DB']],
+    ['aiProviderBlock', 'AI 配置', ['Mine']],
+    ['linkBlock', '链接卡片', ['Docs "quoted" <b>', 'https://example.com/docs']],
+    ['paper', '画板', ['2 笔']],
+    ['mathBlock', '数学公式', ['\\frac{a}{b} < c & d']],
+    ['imageUpload', '图片上传', []],
+  ])('shows %s as a labelled read-only box with its plain details only', (name, label, details) => {
+    mount([BLOCKS.find(([blockName]) => blockName === name)![1]]);
+    const view = viewOf(name)!;
+    expect(view.contentEditable).toBe('false');
+    expect(view.querySelector('.block-placeholder-label')!.textContent).toBe(label);
+    expect([...view.querySelectorAll('.block-placeholder-detail')].map((detail) => detail.textContent)).toEqual(details);
+    expect(view.querySelector('svg')).not.toBeNull();
+    // Sealed values and block data stay in the document, never in what is shown.
+    expect(view.outerHTML).not.toMatch(/c0ffee|beef|"bb"|>bb<|5432|us-east-1|data-credential-block|data-service-block/);
+  });
+
+  const credential = BLOCKS.find(([name]) => name === 'credentialBlock')![1];
+  const chip = { type: 'secretBlock', attrs: { id: 's1', ciphertext: 'c0ffee', nonce: 'beef' } };
+  const selected = () => editor!.state.selection.toJSON() as { type: string; anchor: number };
+  const backspace = () =>
+    editor!.view.dom.dispatchEvent(new KeyboardEvent('keydown', { key: 'Backspace', keyCode: 8, bubbles: true, cancelable: true }));
+
+  it.each<[string, JSONContent[], number, number]>([
+    ['the start of a paragraph after a card', [credential, p('after')], 2, 0],
+    ['an empty paragraph after a card', [credential, { type: 'paragraph' }], 2, 0],
+    ['the start of a quote after a formula', [{ type: 'mathBlock', attrs: { latex: 'x' } }, { type: 'blockquote', content: [p('quoted')] }], 3, 0],
+    ['just after a secret chip', [{ type: 'paragraph', content: [{ type: 'text', text: 'a' }, chip, { type: 'text', text: 'b' }] }], 3, 2],
+  ])('Backspace at %s selects the block instead of deleting it; a second one deletes it', (_case, content, cursor, blockAt) => {
+    mount(content);
+    editor!.commands.setTextSelection(cursor);
+    const before = editor!.getJSON();
+    backspace();
+    expect(editor!.getJSON()).toEqual(before);
+    expect(selected()).toEqual({ type: 'node', anchor: blockAt });
+    backspace();
+    expect(JSON.stringify(editor!.getJSON())).not.toMatch(/credentialBlock|mathBlock|secretBlock/);
+  });
+
+  it('leaves Backspace alone inside text and after ordinary blocks', () => {
+    mount([p('one'), p('two')]);
+    editor!.commands.setTextSelection(6);
+    backspace();
+    expect(editor!.state.doc.textContent).toBe('onetwo');
+  });
+});

@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createAutosaveController, type AutosaveOptions } from './autosaveController';
 
 class Refused extends Error {}
+class Gone extends Error {}
 
 /** A store whose writes resolve or fail when the test says so. */
 function fakeStore() {
@@ -35,6 +36,7 @@ function setup(overrides: Partial<AutosaveOptions> = {}) {
   const controller = createAutosaveController({
     save: store.save,
     isRefusal: (error) => error instanceof Refused,
+    isGone: (error) => error instanceof Gone,
     onError,
     ...overrides,
   });
@@ -209,5 +211,41 @@ describe('autosave controller', () => {
     expect(store.save).not.toHaveBeenCalled();
     expect(controller.hasPending()).toBe(false);
     expect(controller.open('a', 'v0')).toBe('v0');
+  });
+
+  it('drops the edit of a document that is gone: no retries, no failure, nothing left pending', async () => {
+    const { store, controller, onError } = setup();
+    controller.open('a', 'v0');
+    controller.change('v1');
+    store.hold();
+    const flushed = controller.flush();
+    await vi.advanceTimersByTimeAsync(0);
+    store.calls[0]!.settle(new Gone('Document not found'));
+    expect(await flushed).toBe(true);
+    expect(controller.hasPending()).toBe(false);
+    expect(onError).not.toHaveBeenCalled();
+    await vi.advanceTimersByTimeAsync(30_000);
+    expect(store.save).toHaveBeenCalledTimes(1);
+  });
+
+  it('forgets the pending edits of documents deleted for good, and stops retrying them', async () => {
+    const { store, controller } = setup();
+    controller.open('a', 'v0');
+    controller.change('a1');
+    controller.open('b', 'w0');
+    controller.change('b1');
+    store.hold();
+    const flushed = controller.flush();
+    await vi.advanceTimersByTimeAsync(0);
+    store.calls[0]!.settle(new Error('disk full'));
+    await vi.advanceTimersByTimeAsync(0);
+    store.calls[1]!.settle(new Error('disk full'));
+    expect(await flushed).toBe(false);
+    expect(controller.hasPending()).toBe(true);
+    controller.forget(['a', 'b']);
+    expect(controller.hasPending()).toBe(false);
+    expect(controller.status.value).toBe('saved');
+    await vi.advanceTimersByTimeAsync(30_000);
+    expect(store.save).toHaveBeenCalledTimes(2);
   });
 });

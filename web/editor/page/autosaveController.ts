@@ -13,6 +13,8 @@ export interface AutosaveOptions {
   save(id: string, content: string): Promise<void>;
   /** A refusal (nothing written, try later) rather than a failure. */
   isRefusal?(error: unknown): boolean;
+  /** The document no longer exists: its edit can never be written and is dropped. */
+  isGone?(error: unknown): boolean;
   onError?(id: string, error: unknown): void;
   delayMs?: number;
   retryMs?: number;
@@ -63,6 +65,10 @@ export function createAutosaveController(options: AutosaveOptions) {
       stored.set(id, content);
       failed.delete(id);
     } catch (error) {
+      if (options.isGone?.(error)) {
+        forgetDocument(id);
+        return;
+      }
       // A newer edit made meanwhile wins over the one that did not land.
       if (!pending.has(id)) pending.set(id, content);
       if (options.isRefusal?.(error)) failed.delete(id);
@@ -74,6 +80,12 @@ export function createAutosaveController(options: AutosaveOptions) {
       writing.delete(id);
       refresh();
     }
+  }
+
+  function forgetDocument(id: string): void {
+    pending.delete(id);
+    failed.delete(id);
+    stored.delete(id);
   }
 
   function scheduleRetry(): void {
@@ -129,12 +141,23 @@ export function createAutosaveController(options: AutosaveOptions) {
     refresh();
   }
 
+  /** Drops the edits of documents that were deleted for good: there is nothing left to write them to. */
+  function forget(ids: Iterable<string>): void {
+    for (const id of ids) forgetDocument(id);
+    if (pending.size === 0) {
+      clearTimeout(retryTimer);
+      retryTimer = undefined;
+    }
+    refresh();
+  }
+
   return {
     status: readonly(status),
     open,
     change,
     flush,
     discard,
+    forget,
     hasPending: () => pending.size > 0 || writing.size > 0,
     /** Whether storage content of a document is this controller's own doing (written, or an edit on its way). */
     isOwn: (id: string, content: string) => content === latest(id) || content === pending.get(id),

@@ -13,3 +13,10 @@ export function documentOf(content: DocumentContent): ProseMirrorNode {
   doc.check();
   return doc;
 }
+
+/** Above this many top-level blocks, blocks out of sight are not laid out until they are scrolled to. */
+const LONG_DOCUMENT_BLOCKS = 200;
+
+export function isLongDocument(content: JSONContent): boolean {
+  return (content.content?.length ?? 0) > LONG_DOCUMENT_BLOCKS;
+}

@@ -38,15 +38,49 @@ const WECHAT_SECTION_STYLE =
 
 // Elements that could run script, load a page or restyle the paste target; none comes from the schema.
 const DROPPED_ELEMENTS = 'script, style, link, meta, base, iframe, frame, frameset, object, embed, form, noscript, template';
+// Blocks whose data is sealed secrets or plain service settings, and blocks that show nothing outside the editor.
+const DROPPED_BLOCKS = [
+  'secret-block',
+  'div[data-credential-block]',
+  'div[data-type="service-block"]',
+  'div[data-type="ai-provider-block"]',
+  'math-block',
+  'div[data-type="paper"]',
+  'div[data-type="image-upload"]',
+].join(', ');
 const URL_ATTRIBUTES = new Set(['href', 'src', 'action', 'formaction', 'xlink:href', 'srcset', 'poster', 'background']);
 
-/** Removes event handlers and unsafe addresses; the schema never emits them, this only guarantees it. */
+/** A link card as a plain link paragraph; a card without a safe address leaves only its title. */
+function linkCardAsParagraph(card: Element): HTMLParagraphElement {
+  let fields: { title?: unknown; url?: unknown } = {};
+  try {
+    fields = JSON.parse(card.getAttribute('data-link-block') ?? '{}') as typeof fields;
+  } catch {
+    // A damaged card is copied as an empty paragraph.
+  }
+  const title = typeof fields.title === 'string' ? fields.title : '';
+  const url = typeof fields.url === 'string' ? fields.url : '';
+  const paragraph = card.ownerDocument.createElement('p');
+  if (isSafeLinkHref(url)) {
+    const anchor = card.ownerDocument.createElement('a');
+    anchor.href = url;
+    anchor.textContent = title || url;
+    paragraph.append(anchor);
+  } else paragraph.textContent = title;
+  return paragraph;
+}
+
+/**
+ * Leaves only what a reader should see: no block data (sealed values, service settings), no
+ * data attributes, no event handlers, no unsafe addresses.
+ */
 function scrub(root: HTMLElement): void {
-  for (const element of root.querySelectorAll(DROPPED_ELEMENTS)) element.remove();
+  for (const element of root.querySelectorAll(`${DROPPED_ELEMENTS}, ${DROPPED_BLOCKS}`)) element.remove();
+  for (const card of root.querySelectorAll('div[data-link-block]')) card.replaceWith(linkCardAsParagraph(card));
   for (const element of root.querySelectorAll('*')) {
     for (const { name, value } of [...element.attributes]) {
       const lower = name.toLowerCase();
-      if (lower.startsWith('on') || lower === 'srcdoc') element.removeAttribute(name);
+      if (lower.startsWith('on') || lower.startsWith('data-') || lower === 'srcdoc') element.removeAttribute(name);
       else if (URL_ATTRIBUTES.has(lower)) {
         const keep =
           (lower === 'href' && element.localName === 'a' && isSafeLinkHref(value)) ||

@@ -15,6 +15,7 @@ export const bridgeMissing = !existsSync(BRIDGE_BINARY);
 export const bridgeMissingReason = `${BRIDGE_BINARY} is not built (make build builds it)`;
 
 const STOP_TIMEOUT_MS = 5000;
+const SETTLE_TIMEOUT_MS = 10_000;
 
 function createSignal<Args extends unknown[]>() {
   const callbacks = new Set<(...args: Args) => void>();
@@ -40,6 +41,11 @@ export interface BridgeProcess {
   dataHome: string;
   /** Everything the bridge wrote to its error stream so far (its debug log lands there). */
   stderr(): string;
+  /**
+   * Resolves once no request is waiting for its answer, also after the answered callers had
+   * their turn to ask again: nothing the bridge was asked to write is still being written.
+   */
+  settled(): Promise<void>;
   /** Bytes of requests sent to the host and of replies and events read from it so far. */
   traffic(): { toHost: number; fromHost: number };
   /** Publishes the channel the way the desktop host does, as `__ZAREL_NATIVE__`. */
@@ -71,6 +77,8 @@ export async function startBridge(): Promise<BridgeProcess> {
 
   const traffic = { toHost: 0, fromHost: 0 };
   const replied = createSignal<[string, boolean, unknown]>();
+  const inFlight = new Set<string>();
+  replied.signal.connect((id) => inFlight.delete(id));
   const hostEvent = createSignal<[string, unknown]>();
   createInterface({ input: child.stdout }).on('line', (line) => {
     traffic.fromHost += Buffer.byteLength(line) + 1;
@@ -87,6 +95,7 @@ export async function startBridge(): Promise<BridgeProcess> {
 
   const channel: HostChannel = {
     invoke(requestId, command, args) {
+      inFlight.add(requestId);
       const line = `${JSON.stringify({ id: requestId, cmd: command, args })}\n`;
       traffic.toHost += Buffer.byteLength(line);
       child.stdin.write(line);
@@ -100,6 +109,15 @@ export async function startBridge(): Promise<BridgeProcess> {
     pid: child.pid!,
     dataHome,
     stderr: () => stderrText,
+    async settled() {
+      const deadline = Date.now() + SETTLE_TIMEOUT_MS;
+      // Two quiet turns of the event loop: a caller answered in one may send its next request in the next.
+      for (let quietTurns = 0; quietTurns < 2; ) {
+        if (Date.now() > deadline) throw new Error(`The bridge still has ${inFlight.size} requests unanswered`);
+        await new Promise((done) => setTimeout(done, inFlight.size === 0 ? 0 : 10));
+        quietTurns = inFlight.size === 0 ? quietTurns + 1 : 0;
+      }
+    },
     traffic: () => ({ ...traffic }),
     install(platform = 'linux') {
       const native: NativeHostObject = Object.freeze({

@@ -1,7 +1,9 @@
 import { createI18n } from 'vue-i18n';
+import { editorMessages } from '../../editor/editorMessages';
 import { editorPageMessages } from '../../editor/page/editorPageMessages';
 import { presentMessages } from '../../editor/page/presentMessages';
 import { filesMessages } from '../../files/filesMessages';
+import { syncMessages } from '../../sync/syncMessages';
 import { importMessages } from '../../workspace/import/importMessages';
 import { recognitionMessages } from '../../workspace/recognition/recognitionMessages';
 import { viewMessages } from '../../workspace/views/viewMessages';
@@ -32,11 +34,13 @@ function catalogue(base: MessageSchema, language: Language): MessageSchema {
   return merge(
     base,
     filesMessages[language],
+    editorMessages[language],
     editorPageMessages[language],
     presentMessages[language],
     workspaceMessages[language],
     recognitionMessages[language],
     importMessages[language],
+    syncMessages[language],
     viewMessages[language],
   );
 }

@@ -56,7 +56,7 @@ export const LOCAL_WRITE_WINDOW_MS = 5000;
 
 export type VaultFiles = Pick<
   RuntimeAdapter['vault'],
-  'exists' | 'mkdir' | 'readText' | 'readBinaryBase64' | 'writeText' | 'writeBinaryBase64' | 'rename' | 'delete'
+  'exists' | 'mkdir' | 'readText' | 'readBinary' | 'writeText' | 'writeBinaryBase64' | 'rename' | 'delete'
 >;
 
 /** The vault state the repository works over; the vault store owns it. */
@@ -157,8 +157,9 @@ export function createDocumentRepository(context: DocumentRepositoryContext) {
     await files().delete(path);
   }
 
-  async function readFile(path: string): Promise<Uint8Array> {
-    return base64ToBytes(await files().readBinaryBase64(path));
+  /** Bytes as bytes: the host serves vault files to the page without base64 where it can. */
+  function readFile(path: string): Promise<Uint8Array> {
+    return files().readBinary(path);
   }
 
   function isFileMissing(error: unknown): boolean {
@@ -373,7 +374,8 @@ export function createDocumentRepository(context: DocumentRepositoryContext) {
         await writer.flush(session);
       }
       writer.stop();
-      const stored = await readOptionalFile(MANIFEST_FILE);
+      // Both files are read at once: the journal's round trip hides behind the manifest's.
+      const [stored, journal] = await Promise.all([readOptionalFile(MANIFEST_FILE), readJournal(session)]);
       if (stored === null && options.requireManifest) throw new Error(MANIFEST_MISSING);
       let manifest = defaultEmptyManifest();
       let upgrade = false;
@@ -383,7 +385,6 @@ export function createDocumentRepository(context: DocumentRepositoryContext) {
         manifest = normalizeManifest(raw);
       }
       const version = manifestVersionOf(stored);
-      const journal = await readJournal(session);
       const replay = journal.record ? changesToReplay(journal.record, version) : null;
       if (journal.record && !replay) logger.warn('Ignoring a manifest journal written for another manifest');
       const baseline = createBaseline(manifest);

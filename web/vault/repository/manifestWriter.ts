@@ -13,10 +13,16 @@ import { journalHoldsChanges, manifestVersionOf, sealJournal, type JournalRecord
 import { createSerialRunner } from './serialRunner';
 import type { Session, SessionGuard } from './vaultSession';
 
-/** Quiet time after a change before the manifest is saved in the background. */
-export const BACKGROUND_SAVE_DELAY_MS = 1000;
+/**
+ * Quiet time after a change before the manifest is saved in the background.
+ * The journal keeps every change durable meanwhile, and stays as small as the
+ * set of documents and nodes touched, so a save can wait: in a large vault it
+ * costs hundreds of milliseconds of page time, which an autosave that runs
+ * into it would wait for.
+ */
+export const BACKGROUND_SAVE_DELAY_MS = 15_000;
 /** A stream of changes never keeps the manifest unsaved longer than this. */
-export const BACKGROUND_SAVE_MAX_WAIT_MS = 5000;
+export const BACKGROUND_SAVE_MAX_WAIT_MS = 60_000;
 /** Retry after a failed background save, or while saves are held. */
 export const BACKGROUND_SAVE_RETRY_MS = 5000;
 

@@ -1,0 +1,94 @@
+// What the editor shows for a custom block whose own view this version does
+// not have yet: a visible, labelled, read-only box. The node keeps every
+// attribute untouched; only plain, non-secret details are shown.
+import { Extension } from '@tiptap/core';
+import type { Node as ProseMirrorNode } from '@tiptap/pm/model';
+import { Plugin, PluginKey } from '@tiptap/pm/state';
+import type { NodeView } from '@tiptap/pm/view';
+import { createIconElement, type IconName } from '../../shell/icons';
+import { editorText } from '../editorMessages';
+
+type JsonObject = Record<string, unknown>;
+
+function field(value: unknown, ...path: string[]): string {
+  let current: unknown = value;
+  for (const key of path) current = current !== null && typeof current === 'object' ? (current as JsonObject)[key] : undefined;
+  return typeof current === 'string' ? current.trim() : '';
+}
+
+interface Placeholder {
+  icon: IconName;
+  /** Plain texts the block carries in the clear; never sealed values. */
+  details(node: ProseMirrorNode): string[];
+}
+
+export const PLACEHOLDERS = {
+  secretBlock: { icon: 'lock', details: () => [] },
+  credentialBlock: { icon: 'key', details: (node) => [field(node.attrs.data, 'meta', 'title')] },
+  serviceBlock: { icon: 'server', details: (node) => [field(node.attrs.data, 'meta', 'name')] },
+  aiProviderBlock: { icon: 'sparkle', details: (node) => [field(node.attrs.data, 'meta', 'name')] },
+  linkBlock: { icon: 'link', details: (node) => [field(node.attrs, 'title'), field(node.attrs, 'url')] },
+  paper: {
+    icon: 'pen',
+    details: (node) => [editorText('editor.blocks.strokes', { count: Array.isArray(node.attrs.lines) ? node.attrs.lines.length : 0 })],
+  },
+  mathBlock: { icon: 'sigma', details: (node) => [field(node.attrs, 'latex')] },
+  imageUpload: { icon: 'image', details: () => [] },
+} as const satisfies Record<string, Placeholder>;
+
+export type PlaceholderBlock = keyof typeof PLACEHOLDERS;
+
+function span(className: string, text: string): HTMLSpanElement {
+  const element = document.createElement('span');
+  element.className = className;
+  element.textContent = text;
+  return element;
+}
+
+function render(dom: HTMLElement, name: PlaceholderBlock, node: ProseMirrorNode): void {
+  const placeholder: Placeholder = PLACEHOLDERS[name];
+  const icon = document.createElement('span');
+  icon.className = 'block-placeholder-icon';
+  icon.append(createIconElement(placeholder.icon));
+  const parts: Node[] = [icon, span('block-placeholder-label', editorText(`editor.blocks.${name}`))];
+  for (const detail of placeholder.details(node)) if (detail) parts.push(span('block-placeholder-detail', detail));
+  dom.replaceChildren(...parts);
+}
+
+/** A read-only labelled view; inline blocks (the secret chip) get a chip, the others a box. */
+function placeholderView(name: PlaceholderBlock, node: ProseMirrorNode): NodeView {
+  const dom = document.createElement(node.isInline ? 'span' : 'div');
+  dom.className = `block-placeholder${node.isInline ? ' inline' : ''}`;
+  dom.contentEditable = 'false';
+  dom.dataset.blockType = name;
+  dom.title = editorText('editor.blocks.readOnly');
+  render(dom, name, node);
+  return {
+    dom,
+    update(updated) {
+      if (updated.type !== node.type) return false;
+      render(dom, name, updated);
+      return true;
+    },
+    // Nothing inside is editable: the editor never reads changes back from it.
+    ignoreMutation: () => true,
+  };
+}
+
+/**
+ * The views of every custom block, as one plugin: per-extension node views would make the
+ * editor work out every extension's attributes once per view type, on every editor created.
+ */
+export const BlockPlaceholders = Extension.create({
+  name: 'blockPlaceholders',
+
+  addProseMirrorPlugins() {
+    const names = Object.keys(PLACEHOLDERS) as PlaceholderBlock[];
+    return [
+      new Plugin({
+        key: new PluginKey('blockPlaceholders'),
+        props: { nodeViews: Object.fromEntries(names.map((name) => [name, (node: ProseMirrorNode) => placeholderView(name, node)])) },
+      }),
+    ];
+  },
+});

@@ -78,7 +78,11 @@ export const useSyncStore = defineStore('sync', () => {
     refreshKeepingCurrent,
     loadManifest: () => vault.loadManifest(),
     reloadWorkspace: () => workspace.reloadFromDisk(),
-    syncNow: (reason) => vault.syncNow(reason),
+    syncNow: async (reason) => {
+      await vault.syncNow(reason);
+      // Old revision copies go at most once a day, after a sync, without holding it up.
+      vault.pruneRevisionCopiesIfDue().catch((error: unknown) => logger.warn('Pruning revision copies failed', error));
+    },
     deferRemoteFlush: (ms) => vault.deferRemoteFlush(ms),
     wasRecentlyWrittenLocally: (path, windowMs) => vault.wasRecentlyWrittenLocally(path, windowMs),
   });

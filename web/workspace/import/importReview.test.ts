@@ -56,7 +56,6 @@ describe('import review', () => {
     expect(broken!.issues.filter((issue) => issue.severity === 'error').map((issue) => issue.message)).toEqual([
       'Please fill in Host',
       'Please fill in Username',
-      'Please fill in Host',
     ]);
     expect(unsupported).toMatchObject({ status: 'unsupported', resolution: 'skip', previewFields: [] });
     expect(unsupported!.summary).toBe('Chrome records are missing an importable login URL, account, or password');

@@ -242,7 +242,8 @@ export function reviewCandidate(
   const warnings: ImportIssue[] = candidate.warnings.map((message) => ({ code: 'warning', severity: 'warning', message }));
   const errors = requiredFieldIssues(candidate, draft, language);
   const invalid = validateItem(draft, language);
-  if (invalid) errors.push({ code: 'invalid', severity: 'error', message: invalid });
+  // The validation often names a field the required-field check already named.
+  if (invalid && !errors.some((issue) => issue.message === invalid)) errors.push({ code: 'invalid', severity: 'error', message: invalid });
   const reviewed = (issues: ImportIssue[], duplicate: ImportDuplicate | undefined) => ({
     ...candidate,
     issues,

@@ -32,27 +32,24 @@ interface Measure {
   requests: number;
   bytesUp: number;
   bytesDown: number;
-  page: number;
+  /** Bytes across the bridge of the device's open vault; null where none was open (a restore runs its own). */
+  page: number | null;
 }
 
-/**
- * Runs `work` and gives its time and the traffic it caused at the proxy and
- * across the bridge (none counted without an open vault on the device).
- */
+/** Runs `work` and gives its time and the traffic it caused at the proxy and, with a vault open, across its bridge. */
 async function measure(proxy: FaultProxy, device: Device, work: () => Promise<unknown>, withVault = true): Promise<Measure> {
   const before = { ...proxy.traffic };
-  const none = { toHost: 0, fromHost: 0 };
-  const pageBefore = withVault ? await device.call('bridgeTraffic', {}) : none;
+  const pageBefore = withVault ? await device.call('bridgeTraffic', {}) : null;
   const start = performance.now();
   await work();
   const ms = performance.now() - start;
-  const pageAfter = withVault ? await device.call('bridgeTraffic', {}) : none;
+  const pageAfter = withVault ? await device.call('bridgeTraffic', {}) : null;
   return {
     ms,
     requests: proxy.traffic.requests - before.requests,
     bytesUp: proxy.traffic.bytesUp - before.bytesUp,
     bytesDown: proxy.traffic.bytesDown - before.bytesDown,
-    page: pageAfter.toHost + pageAfter.fromHost - pageBefore.toHost - pageBefore.fromHost,
+    page: pageBefore && pageAfter ? pageAfter.toHost + pageAfter.fromHost - pageBefore.toHost - pageBefore.fromHost : null,
   };
 }
 
@@ -63,7 +60,7 @@ function summary(runs: Measure[]): string {
     `${median(runs.map((run) => run.requests))} requests`,
     `up ${kib(median(runs.map((run) => run.bytesUp)))}`,
     `down ${kib(median(runs.map((run) => run.bytesDown)))}`,
-    `page↔host ${kib(median(runs.map((run) => run.page)))}`,
+    ...(runs.every((run) => run.page !== null) ? [`page↔host ${kib(median(runs.map((run) => run.page!)))}`] : []),
   ].join(', ');
 }
 

@@ -2,7 +2,8 @@
 // vault folder, through s3rver on loopback: the first creates a vault and
 // switches cloud sync on in the settings; the second restores it from the
 // welcome screen; text typed on one shows on the other after "手动同步", and
-// the same line edited on both is a conflict whose banner settles it.
+// the same line edited on both is a conflict whose banner settles it, and
+// an old revision from the document's history comes back as a new one.
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { ACCESS_KEY_ID, SECRET_ACCESS_KEY, startS3Server, type S3Server } from '../s3/s3Server';
@@ -72,11 +73,18 @@ describe('cloud sync between two desktop apps', () => {
     await server?.stop();
   });
 
-  it('restores on a second machine, carries typing across, and settles a conflict from its banner', async () => {
-    // The first machine: a new vault, storage set up, cloud sync switched on.
+  it('restores on a second machine, carries typing across, settles a conflict from its banner, and restores from the history', async () => {
+    // The first machine: a new vault whose sample document is edited before
+    // anything goes up, so every copy of it in the bucket holds the edit.
     const a = await first.launch(display);
     apps.push(a);
     await createVaultThroughScreens(a, first.vaultDir, PASSWORD);
+    await a.click('nav-notes');
+    await a.waitUntil('a document to open', `${editorText}.includes('Zarel')`);
+    const name = await a.textOf('document-name');
+    await typeAtStart(a, 'typed-on-A ');
+
+    // Storage set up and cloud sync switched on in the settings.
     await a.click('open-settings');
     await a.click('settings-section-storage');
     await a.click('s3-enabled');
@@ -90,11 +98,7 @@ describe('cloud sync between two desktop apps', () => {
     await a.pageScreenshot(join(artifactsDir, 'sync-settings-zh.png'));
     await a.click('dialog-close');
 
-    // The sample document opens in the notes; what is typed goes up with "手动同步".
-    await a.click('nav-notes');
-    await a.waitUntil('a document to open', `${editorText}.includes('Zarel')`);
-    const name = await a.textOf('document-name');
-    await typeAtStart(a, 'typed-on-A ');
+    // What was typed goes up with "手动同步".
     await manualSync(a);
 
     // The second machine restores the vault from the welcome screen into an empty folder.
@@ -142,5 +146,22 @@ describe('cloud sync between two desktop apps', () => {
     await manualSync(a);
     await a.waitUntil("B's side on A", `${editorText}.includes('clash-B') && !${editorText}.includes('clash-A')`);
     expect(await b.evaluate<string>(editorText)).toContain('clash-B');
+
+    // The document's history from the bucket: the oldest revision is shown, then restored as a new one.
+    const rows = `document.querySelectorAll('[data-testid=revision-row]')`;
+    const oldest = `[...${rows}].at(-1)`;
+    const preview = `(document.querySelector('[data-testid=revision-preview]')?.textContent ?? '')`;
+    await a.click('open-revision-history');
+    await a.waitUntil('the revisions of both machines', `${rows}.length >= 4`);
+    await a.evaluate(`${oldest}.querySelector('.revision').click()`);
+    await a.waitUntil('the oldest revision shown', `${preview}.includes('typed-on-A') && !${preview}.includes('second-from-A')`);
+    await a.pageScreenshot(join(artifactsDir, 'revision-history-zh.png'));
+    await a.evaluate(`${oldest}.querySelector('[data-testid=revision-restore]').click()`);
+    await a.click('confirm-ok');
+    await a.waitUntil('the restored text', `${editorText}.includes('typed-on-A') && !${editorText}.includes('clash-B')`);
+    await a.click('dialog-close');
+    await manualSync(a);
+    await manualSync(b);
+    await b.waitUntil('the restored revision on B', `${editorText}.includes('typed-on-A') && !${editorText}.includes('clash-B')`);
   });
 });

@@ -1,14 +1,14 @@
-// Cloud sync between two real app instances, each with its own app data and
+// Cloud sync between real app instances, each with its own app data and
 // vault folder, through s3rver on loopback: the first creates a vault and
 // switches cloud sync on in the settings; the second restores it from the
-// welcome screen; text typed on one shows on the other after "手动同步", and
+// welcome screen, and so does a third at the end; text typed on one shows on the other after "手动同步", and
 // the same line edited on both is a conflict whose banner settles it, and
 // an old revision from the document's history comes back as a new one.
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { ACCESS_KEY_ID, SECRET_ACCESS_KEY, startS3Server, type S3Server } from '../s3/s3Server';
 import { artifactsDir, type DesktopApp, VirtualDisplay } from './desktopApp';
-import { createVaultThroughScreens, prepareVaultWorkspace } from './vaultWorkspace';
+import { createVaultThroughScreens, prepareVaultWorkspace, type VaultWorkspace } from './vaultWorkspace';
 
 const BUCKET = 'zarel-e2e-sync';
 const PASSWORD = 'cloud sync e2e password';
@@ -55,12 +55,13 @@ async function fillProfile(app: DesktopApp, prefix: 's3' | 'restore', endpoint: 
   if (!(await app.evaluate<string>(valueOf(`${prefix}-bucket`)))) await app.type(`${prefix}-bucket`, BUCKET);
 }
 
-describe('cloud sync between two desktop apps', () => {
+describe('cloud sync between desktop apps', () => {
   let display: VirtualDisplay;
   let server: S3Server;
   const apps: DesktopApp[] = [];
   const first = prepareVaultWorkspace('Cloud Vault');
   const second = prepareVaultWorkspace('Restored Vault');
+  const third = prepareVaultWorkspace('Third Vault');
 
   beforeAll(async () => {
     server = await startS3Server([BUCKET]);
@@ -73,7 +74,32 @@ describe('cloud sync between two desktop apps', () => {
     await server?.stop();
   });
 
-  it('restores on a second machine, carries typing across, settles a conflict from its banner, and restores from the history', async () => {
+  /** A new machine restores the vault from its welcome screen, unlocks it and opens the document `name`. */
+  async function restoreFromWelcome(workspace: VaultWorkspace, name: string, screenshot?: string): Promise<DesktopApp> {
+    workspace.answerDialog('show_open_folder_dialog', workspace.vaultDir);
+    const app = await workspace.launch(display);
+    apps.push(app);
+    await app.click('welcome-restore');
+    await app.click('restore-choose-folder');
+    await app.waitUntil('the chosen folder', `document.querySelector('[data-testid=restore-folder]').textContent.trim() === ${JSON.stringify(workspace.vaultDir)}`);
+    await app.click('restore-next-1');
+    await fillProfile(app, 'restore', server.endpoint);
+    await app.click('restore-load');
+    await app.waitUntil('the vault list', `document.querySelector('[data-testid=restore-list-message]')?.textContent.trim() === '远端 Vault 列表已加载。'`);
+    if (screenshot) await app.pageScreenshot(join(artifactsDir, screenshot));
+    await app.click('restore-next-2');
+    await app.click('restore-start');
+    await app.click('confirm-ok');
+    await app.waitUntil('the unlock screen', present('unlock-password'), 120_000);
+    await app.type('unlock-password', PASSWORD);
+    await app.click('unlock-submit');
+    await app.click('nav-notes');
+    await app.waitUntil(`row ${name}`, `!!${row(name)}`, 120_000);
+    await app.evaluate(`${row(name)}.click()`);
+    return app;
+  }
+
+  it('restores on other machines, carries typing across, settles a conflict from its banner, and restores from the history', async () => {
     // The first machine: a new vault whose sample document is edited before
     // anything goes up, so every copy of it in the bucket holds the edit.
     const a = await first.launch(display);
@@ -102,26 +128,7 @@ describe('cloud sync between two desktop apps', () => {
     await manualSync(a);
 
     // The second machine restores the vault from the welcome screen into an empty folder.
-    second.answerDialog('show_open_folder_dialog', second.vaultDir);
-    const b = await second.launch(display);
-    apps.push(b);
-    await b.click('welcome-restore');
-    await b.click('restore-choose-folder');
-    await b.waitUntil('the chosen folder', `document.querySelector('[data-testid=restore-folder]').textContent.trim() === ${JSON.stringify(second.vaultDir)}`);
-    await b.click('restore-next-1');
-    await fillProfile(b, 'restore', server.endpoint);
-    await b.click('restore-load');
-    await b.waitUntil('the vault list', `document.querySelector('[data-testid=restore-list-message]')?.textContent.trim() === '远端 Vault 列表已加载。'`);
-    await b.pageScreenshot(join(artifactsDir, 'restore-vault-zh.png'));
-    await b.click('restore-next-2');
-    await b.click('restore-start');
-    await b.click('confirm-ok');
-    await b.waitUntil('the unlock screen', present('unlock-password'), 120_000);
-    await b.type('unlock-password', PASSWORD);
-    await b.click('unlock-submit');
-    await b.click('nav-notes');
-    await b.waitUntil(`row ${name}`, `!!${row(name)}`, 120_000);
-    await b.evaluate(`${row(name)}.click()`);
+    const b = await restoreFromWelcome(second, name, 'restore-vault-zh.png');
     await b.waitUntil("A's text on B", `${editorText}.includes('typed-on-A')`);
 
     // Typing on one shows on the other after a sync on each.
@@ -163,5 +170,11 @@ describe('cloud sync between two desktop apps', () => {
     await manualSync(a);
     await manualSync(b);
     await b.waitUntil('the restored revision on B', `${editorText}.includes('typed-on-A') && !${editorText}.includes('clash-B')`);
+
+    // A third machine restores the vault as it stands now.
+    await b.stop();
+    apps.splice(apps.indexOf(b), 1);
+    const c = await restoreFromWelcome(third, name);
+    await c.waitUntil('the latest revision on the third machine', `${editorText}.includes('typed-on-A') && !${editorText}.includes('clash-B')`);
   });
 });

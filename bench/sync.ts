@@ -1,11 +1,12 @@
 // Prints remote sync figures on loopback (s3rver, a counting proxy in front
 // of each device) for vaults of 10, 100 and 1,000 documents of 4 KB: the
-// first full upload, a flush of one edit, a pull with nothing new, and a
-// full download. Each figure is the median of several runs; requests and
+// first full upload, a flush of one edit, a pull with nothing new, a full
+// download, and a restore into a fresh folder. Each figure is the median of several runs; requests and
 // bytes are those the proxy saw (bodies only), plus the bytes that crossed
 // between the page code and its host.
 import { startFaultProxy, type FaultProxy } from '../e2e/s3/faultProxy';
 import { startS3Server } from '../e2e/s3/s3Server';
+import { parseVaultConfig } from '../web/vault/layout/vaultConfig';
 import { BUCKET, Device, deviceProfile } from '../e2e/sync/devices';
 
 const SIZES = (process.env.BENCH_SIZES ?? '10,100,1000').split(',').map(Number);
@@ -13,6 +14,7 @@ const UPLOAD_RUNS = 3;
 const FLUSH_RUNS = 7;
 const PULL_RUNS = 7;
 const DOWNLOAD_RUNS = 3;
+const RESTORE_RUNS = 3;
 const DOC_BYTES = 4096;
 
 function median(values: number[]): number {
@@ -30,23 +32,24 @@ interface Measure {
   requests: number;
   bytesUp: number;
   bytesDown: number;
-  page: number;
+  /** Bytes across the bridge of the device's open vault; null where none was open (a restore runs its own). */
+  page: number | null;
 }
 
-/** Runs `work` and gives its time and the traffic it caused at the proxy and across the bridge. */
-async function measure(proxy: FaultProxy, device: Device, work: () => Promise<unknown>): Promise<Measure> {
+/** Runs `work` and gives its time and the traffic it caused at the proxy and, with a vault open, across its bridge. */
+async function measure(proxy: FaultProxy, device: Device, work: () => Promise<unknown>, withVault = true): Promise<Measure> {
   const before = { ...proxy.traffic };
-  const pageBefore = await device.call('bridgeTraffic', {});
+  const pageBefore = withVault ? await device.call('bridgeTraffic', {}) : null;
   const start = performance.now();
   await work();
   const ms = performance.now() - start;
-  const pageAfter = await device.call('bridgeTraffic', {});
+  const pageAfter = withVault ? await device.call('bridgeTraffic', {}) : null;
   return {
     ms,
     requests: proxy.traffic.requests - before.requests,
     bytesUp: proxy.traffic.bytesUp - before.bytesUp,
     bytesDown: proxy.traffic.bytesDown - before.bytesDown,
-    page: pageAfter.toHost + pageAfter.fromHost - pageBefore.toHost - pageBefore.fromHost,
+    page: pageBefore && pageAfter ? pageAfter.toHost + pageAfter.fromHost - pageBefore.toHost - pageBefore.fromHost : null,
   };
 }
 
@@ -57,7 +60,7 @@ function summary(runs: Measure[]): string {
     `${median(runs.map((run) => run.requests))} requests`,
     `up ${kib(median(runs.map((run) => run.bytesUp)))}`,
     `down ${kib(median(runs.map((run) => run.bytesDown)))}`,
-    `page↔host ${kib(median(runs.map((run) => run.page)))}`,
+    ...(runs.every((run) => run.page !== null) ? [`page↔host ${kib(median(runs.map((run) => run.page!)))}`] : []),
   ].join(', ');
 }
 
@@ -66,6 +69,7 @@ async function benchSize(count: number, a: Device, b: Device, proxyA: FaultProxy
   const flushes: Measure[] = [];
   const pulls: Measure[] = [];
   const downloads: Measure[] = [];
+  const restores: Measure[] = [];
   for (let run = 0; run < UPLOAD_RUNS; run++) {
     const { masterKeyHex, configText } = await a.call('create', {
       s3: { ...deviceProfile(proxyA.endpoint), syncEnabled: false },
@@ -90,6 +94,10 @@ async function benchSize(count: number, a: Device, b: Device, proxyA: FaultProxy
         downloads.push(await measure(proxyB, b, () => b.call('downloadAll', {})));
       }
       await b.call('close', {});
+      const { vaultId } = parseVaultConfig(configText);
+      for (let restore = 0; restore < RESTORE_RUNS; restore++) {
+        restores.push(await measure(proxyB, b, () => b.call('restore', { s3: deviceProfile(proxyB.endpoint), vaultId }), false));
+      }
     }
     await a.call('close', {});
   }
@@ -97,6 +105,7 @@ async function benchSize(count: number, a: Device, b: Device, proxyA: FaultProxy
   report(`${count} documents: flush of one edit`, summary(flushes));
   report(`${count} documents: pull with no changes`, summary(pulls));
   report(`${count} documents: full download`, summary(downloads));
+  report(`${count} documents: restore into a fresh folder`, summary(restores));
 }
 
 async function main(): Promise<void> {

@@ -1,6 +1,7 @@
 import { createPinia } from 'pinia';
 import { createApp } from 'vue';
 import { useFilesStore } from './files/filesStore';
+import { useSyncStore } from './sync/syncStore';
 import { createLogger } from './runtime/logger';
 import { runtimeBridge } from './runtime/runtimeBridge';
 import App from './shell/App.vue';
@@ -19,7 +20,10 @@ async function start(): Promise<void> {
     await useVaultStore(pinia).init();
     // A native preview in a plain browser claims a host that has no key-value store to read.
     const previewOnly = runtimeBridge.runtime.hasNativeHost && !runtimeBridge.runtime.isDesktop;
-    if (!previewOnly) await useFilesStore(pinia).init();
+    if (!previewOnly) {
+      await useFilesStore(pinia).init();
+      await useSyncStore(pinia).init();
+    }
   } catch (error) {
     // The screens still come up; the navigation guard retries the vault.
     logger.error('Failed to initialize stores', error);

@@ -53,6 +53,7 @@ describe('application shell in the desktop app', () => {
       '通用设置',
       '安全设置',
       '存储设置',
+      '同步设置',
     ]);
 
     await choose(app, 'settings-theme-select', 'dark');

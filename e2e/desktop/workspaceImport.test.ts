@@ -56,6 +56,7 @@ describe('workspace import in the desktop app', () => {
     await app.click('project-switcher');
     await app.type('project-name', 'Imports');
     await app.click('project-submit');
+    await app.waitUntil('the project dialog to close', `!${present('project-dialog')}`);
     await app.waitUntil('the new project to be current', `document.querySelector('[data-testid=project-switcher]').textContent.includes('Imports')`);
     await app.click('nav-dev-workspace');
     await app.waitUntil('the workspace page', present('dev-workspace'));

@@ -7,7 +7,7 @@ import { createHmac } from 'node:crypto';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
 import { parse as parseEnv } from 'dotenv';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { artifactsDir, DesktopApp, VirtualDisplay } from './desktopApp';
 import { createVaultThroughScreens, prepareVaultWorkspace } from './vaultWorkspace';
 
@@ -20,13 +20,13 @@ const TOTP_SEED = 'GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ';
 const sel = (testId: string) => JSON.stringify(`[data-testid="${testId}"]`);
 const present = (testId: string) => `!!document.querySelector(${sel(testId)})`;
 
-/** Six-digit SHA-1 TOTP of a period, computed here as the oracle. */
-function totp(seed: Buffer, period: number): string {
+/** The TOTP of one time step, computed here as the oracle. */
+function totp(seed: Buffer, step: number, hash = 'sha1', digits = 6): string {
   const counter = Buffer.alloc(8);
-  counter.writeBigUInt64BE(BigInt(period));
-  const mac = createHmac('sha1', seed).update(counter).digest();
+  counter.writeBigUInt64BE(BigInt(step));
+  const mac = createHmac(hash, seed).update(counter).digest();
   const offset = mac[mac.length - 1]! & 0x0f;
-  return String((mac.readUInt32BE(offset) & 0x7fffffff) % 1_000_000).padStart(6, '0');
+  return String((mac.readUInt32BE(offset) & 0x7fffffff) % 10 ** digits).padStart(digits, '0');
 }
 
 describe('dev workspace pages in the desktop app', () => {
@@ -45,6 +45,13 @@ describe('dev workspace pages in the desktop app', () => {
     display?.stop();
   });
 
+  // Whatever a failed test left open is closed, so the next one starts on a quiet page.
+  beforeEach(async () => {
+    if (!app) return;
+    await app.evaluate(`document.querySelectorAll('[data-testid=dialog-close], [data-testid=item-form-cancel]').forEach((close) => close.click()); true`);
+    await app.press('Escape');
+  });
+
   const onDisplay = () => ({ ...process.env, DISPLAY: display.name });
 
   /** Puts text on the display's clipboard, as another program would. */
@@ -53,6 +60,11 @@ describe('dev workspace pages in the desktop app', () => {
     owner.stdin.end(text);
     // xclip keeps serving the text in the background; the first process is done once it forked.
     await new Promise((done) => owner.once('exit', done));
+    // The forked server may take the selection a moment later.
+    for (let tries = 0; tries < 50 && (await readClipboard().catch(() => '')) !== text; tries++) {
+      await new Promise((done) => setTimeout(done, 100));
+    }
+    expect(await readClipboard()).toBe(text);
   }
 
   async function readClipboard(): Promise<string> {
@@ -80,6 +92,22 @@ describe('dev workspace pages in the desktop app', () => {
     await app.pageScreenshot(join(artifactsDir, name));
   }
 
+  /** Submits the project dialog and waits for it to close, once its change is written. */
+  async function submitProject(): Promise<void> {
+    await app.click('project-submit');
+    await app.waitUntil('the project dialog to close', `!${present('project-dialog')}`);
+  }
+
+  /** A new project of the test's own, made current through the console's new-project dialog. */
+  async function freshProject(name: string): Promise<void> {
+    await app.evaluate(`window.dispatchEvent(new CustomEvent('zarel-open-project-manager-create')); true`);
+    await fill('project-name', name);
+    await submitProject();
+    await app.waitUntil(`${name} to be current`, `document.querySelector(${sel('project-switcher')}).textContent.includes(${JSON.stringify(name)})`);
+    await app.click('nav-dev-workspace');
+    await app.waitUntil('the workspace page', present('dev-workspace-empty'));
+  }
+
   const projectNames = () =>
     app.evaluate<string[]>(`[...document.querySelectorAll('[data-testid=projects-row]')].map((row) => row.dataset.projectName)`);
 
@@ -89,7 +117,7 @@ describe('dev workspace pages in the desktop app', () => {
     await app.click('project-switcher');
     await fill('project-name', 'Storefront');
     await fill('project-affiliation', 'ACME');
-    await app.click('project-submit');
+    await submitProject();
     await app.waitUntil('the new project to be current', `document.querySelector(${sel('project-switcher')}).textContent.includes('Storefront')`);
 
     await app.click('project-switcher');
@@ -97,14 +125,14 @@ describe('dev workspace pages in the desktop app', () => {
     await app.waitUntil('the projects page', present('projects-page'));
     await app.click('projects-create');
     await fill('project-name', 'Back office');
-    await app.click('project-submit');
+    await submitProject();
     await app.waitUntil('the second project', `document.querySelectorAll('[data-testid=projects-row]').length === 2`);
-    expect(await app.textOf('projects-detail-name')).toContain('Back office');
+    await app.waitUntil('the second project chosen', `document.querySelector(${sel('projects-detail-name')})?.textContent.includes('Back office')`);
 
     await app.evaluate(`document.querySelector('[data-testid=projects-row][data-project-name="Storefront"]').click()`);
     await app.click('projects-rename');
     await fill('project-name', 'Storefront Web');
-    await app.click('project-submit');
+    await submitProject();
     await app.waitUntil('the new name', `document.querySelector(${sel('projects-detail-name')}).textContent.includes('Storefront Web')`);
 
     await app.click('projects-archive');
@@ -117,11 +145,7 @@ describe('dev workspace pages in the desktop app', () => {
   });
 
   it('recognises a connection string pasted onto the page, saves it and copies it as .env', async () => {
-    await app.click('project-switcher');
-    await app.evaluate(
-      `[...document.querySelectorAll('[data-testid=project-switcher-option]')].find((row) => row.textContent.includes('Storefront Web')).click()`,
-    );
-    await app.waitUntil('the workspace page', present('dev-workspace-empty'));
+    await freshProject('Orders');
 
     await putOnClipboard(CONNECTION);
     await app.evaluate('document.activeElement?.blur(); true');
@@ -154,22 +178,35 @@ describe('dev workspace pages in the desktop app', () => {
     });
   });
 
-  it('shows the current one-time code of an account that holds a TOTP seed', async () => {
-    await app.click('dev-workspace-add');
-    await app.click('template-option-login-account');
-    await fill('item-field-name', 'Admin login');
-    await fill('item-field-username', 'admin@example.com');
-    await fill('item-field-password', 'correct horse');
-    await fill('item-field-otpSecret', TOTP_SEED);
-    await app.click('item-form-save');
-    const card = `document.querySelector('[data-testid=workspace-item][data-item-name="Admin login"]')`;
-    await app.waitUntil('the code', `${card}?.querySelector('[data-testid=one-time-code-value]') != null`);
-    const shown = (await app.evaluate<string>(`${card}.querySelector('[data-testid=one-time-code-value]').textContent`)).replace(/\s/g, '');
-    const period = Math.floor(Date.now() / 30_000);
+  it('shows the current one-time code of an account that holds a TOTP seed or an otpauth:// URI', async () => {
+    await freshProject('Logins');
     const seed = Buffer.from('12345678901234567890');
-    expect([totp(seed, period - 1), totp(seed, period)]).toContain(shown);
-    // The seed itself never shows on the card.
-    expect(await app.evaluate<string>(`${card}.textContent`)).not.toContain(TOTP_SEED);
+    const accounts = [
+      { name: 'Admin login', secret: TOTP_SEED, hash: 'sha1', digits: 6, period: 30 },
+      { name: 'Ops login', secret: `otpauth://totp/ACME:ops%40example.com?secret=${TOTP_SEED}&algorithm=SHA256&digits=8&period=60&issuer=ACME`, hash: 'sha256', digits: 8, period: 60 },
+    ];
+    for (const { name, secret, hash, digits, period } of accounts) {
+      await app.click('dev-workspace-add');
+      await app.click('template-option-login-account');
+      await fill('item-field-name', name);
+      await fill('item-field-username', 'admin@example.com');
+      await fill('item-field-password', 'correct horse');
+      await fill('item-field-otpSecret', secret);
+      await app.click('item-form-save');
+      const card = `document.querySelector('[data-testid=workspace-item][data-item-name="${name}"]')`;
+      await app.waitUntil(`the code of ${name}`, `${card}?.querySelector('[data-testid=one-time-code-value]') != null`);
+      const shown = (await app.evaluate<string>(`${card}.querySelector('[data-testid=one-time-code-value]').textContent`)).replace(/\s/g, '');
+      const step = Math.floor(Date.now() / (period * 1000));
+      const expected = [totp(seed, step - 1, hash, digits), totp(seed, step, hash, digits), totp(seed, step + 1, hash, digits)];
+      expect(expected.slice(0, 2)).toContain(shown);
+      // The seed itself never shows on the card.
+      expect(await app.evaluate<string>(`${card}.textContent`)).not.toContain(TOTP_SEED);
+
+      await app.evaluate(`document.querySelectorAll('[data-testid=notification] button').forEach((close) => close.click()); true`);
+      await app.evaluate(`${card}.querySelector('[data-testid=one-time-code-copy]').click()`, true);
+      await app.waitUntil('the copy notice', `[...document.querySelectorAll('[data-testid=notification-message]')].some((note) => note.textContent === '已复制为 动态验证码')`);
+      expect(expected).toContain(await readClipboard());
+    }
   });
 
   it('photographs every workspace page in both languages and themes', async () => {

@@ -117,6 +117,26 @@ describe('object round trip', () => {
     expect((await bridge.call<Envelope>('s3_list_files', { prefix: 'vaults/v1/', config: config() })).files).toEqual([]);
   });
 
+  it('with a delimiter, names the folders below the prefix instead of the objects in them', async () => {
+    const keys = ['delimited/a/vault.json', 'delimited/a/versions/docs/x/1.enc', 'delimited/b c/vault.json', 'delimited/top.json'];
+    for (const key of keys) {
+      await bridge.call('s3_upload', { file: { name: 'x', type: 'application/octet-stream', key, buffer: 'AA==' }, config: config() });
+    }
+    const listed = await bridge.call<{ files: { key: string }[]; prefixes: string[] }>('s3_list_files', {
+      prefix: 'delimited/',
+      delimiter: '/',
+      config: config(),
+    });
+    expect(listed.files.map((file) => file.key)).toEqual(['delimited/top.json']);
+    expect(listed.prefixes).toEqual(['delimited/a/', 'delimited/b c/']);
+    // No delimiter, or an empty one, lists every object as before.
+    for (const delimiter of [undefined, '']) {
+      const all = await bridge.call<Envelope>('s3_list_files', { prefix: 'delimited/', delimiter, config: config() });
+      expect(Object.keys(all)).toEqual(['success', 'files', 'message']);
+      expect((all.files as { key: string }[]).map((file) => file.key).sort()).toEqual([...keys].sort());
+    }
+  });
+
   it('lists every page of a prefix that holds more than one page of objects', async () => {
     const count = 1003;
     const keys = Array.from({ length: count }, (_, i) => `paged/${String(i).padStart(4, '0')}.enc`);

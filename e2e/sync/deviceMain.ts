@@ -9,7 +9,9 @@ import { startBridge, type BridgeProcess } from '../../web/runtime/testing/bridg
 import { threeWayMerge } from '../../web/sync/lineMerge';
 import { PartialTransferError, type TransferProgress, type TransferReport } from '../../web/sync/syncEngine';
 import { vaultPrefix } from '../../web/sync/remoteLayout';
+import { defaultS3Profile } from '../../web/sync/s3Profile';
 import { SYNC_STATE_KEY_PREFIX } from '../../web/sync/syncStateStore';
+import { createVaultRestore } from '../../web/sync/vaultRestore';
 import { createVaultSync, type VaultSync } from '../../web/sync/vaultSync';
 import { cryptoService } from '../../web/vault/crypto/cryptoService';
 import { NEW_VAULT_KDF_PARAMS } from '../../web/vault/crypto/vaultKeys';
@@ -243,6 +245,40 @@ const handlers: { [C in DeviceCommand]: Handler<C> } = {
   },
   async prune(retention) {
     return current().sync.engine.pruneRevisionCopies(retention);
+  },
+  async pruneIfDue() {
+    return current().sync.engine.pruneRevisionCopiesIfDue();
+  },
+  async restore({ s3, vaultId }) {
+    if (device) throw new Error('a vault is open');
+    const bridge = await startBridge();
+    bridge.install();
+    try {
+      const root = await mkdtemp(join(bridge.dataHome, 'restored-'));
+      await runtimeBridge.vault.setRoot(root);
+      let config: VaultConfig | null = null;
+      const restore = createVaultRestore({
+        host: () => runtimeBridge,
+        vaultRoot: () => root,
+        profile: (overrides) => ({
+          ...defaultS3Profile(),
+          ...s3,
+          region: s3.region ?? '',
+          bucket: s3.bucket ?? '',
+          uploadPath: s3.uploadPath ?? '',
+          publicUrl: s3.publicUrl ?? '',
+          ...overrides,
+        }),
+        refreshVaultConfig: async () => {
+          config = parseVaultConfig(await runtimeBridge.vault.readText(VAULT_CONFIG_FILE));
+        },
+        vaultConfig: () => config,
+      });
+      await restore.restoreVaultFromS3(vaultId);
+      return restore.restoreProgress.totalFiles;
+    } finally {
+      await bridge.stop();
+    }
   },
   async listKeys({ under }) {
     const opened = current();

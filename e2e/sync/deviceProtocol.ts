@@ -38,6 +38,9 @@ export interface DeviceCommands {
   readRevision: { args: { id: string; revision: string }; result: string };
   restoreRevision: { args: { id: string; revision: string }; result: null };
   prune: { args: RevisionRetention; result: PruneReport };
+  pruneIfDue: { args: Record<string, never>; result: PruneReport | null };
+  /** Restores the vault from the bucket into a fresh folder, with no vault open here: gives the files restored. */
+  restore: { args: { s3: DeviceS3Config; vaultId: string }; result: number };
   /** Writes `count` documents of about `bytes` bytes each (ids "doc-0"…), with their nodes. */
   seed: { args: { count: number; bytes: number }; result: null };
   /** Bytes that crossed between this device's page code and its host so far. */

@@ -63,4 +63,15 @@ describe('revision history', () => {
     await a.flush();
     expect(await b.call('prune', { keepLast: 1, keepDays: 30 })).toMatchObject({ deleted: 0 });
   });
+
+  it('pruning after a sync runs once a day, and a device that never pruned is due', async () => {
+    const { a, b } = await startPair();
+    await a.write('doc', 'one\n');
+    await a.flush();
+    await b.syncNow();
+    // The default retention keeps these young copies; what counts is that it ran, and when.
+    expect(await b.call('pruneIfDue', {})).toMatchObject({ deleted: 0, kept: 1, failed: 0 });
+    expect(await b.call('pruneIfDue', {})).toBeNull();
+    expect(await a.call('pruneIfDue', {})).toMatchObject({ kept: 1 });
+  });
 });

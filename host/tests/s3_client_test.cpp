@@ -62,6 +62,19 @@ TEST(ObjectListing, DecodesKeysOnlyWhenTheAnswerSaysItEncodedThem) {
   EXPECT_EQ(parseObjectListing(listing(entries)).objects[0].key, "a+b%2Bc%01/%E6%96%87.enc");
 }
 
+TEST(ObjectListing, ReadsCommonPrefixesDecodedLikeKeys) {
+  const std::string inner =
+      "<EncodingType>url</EncodingType><Delimiter>/</Delimiter>"
+      "<Contents><Key>vaults/top.json</Key><Size>1</Size></Contents>"
+      "<CommonPrefixes><Prefix>vaults/a%20b/</Prefix></CommonPrefixes>"
+      "<CommonPrefixes><Prefix>vaults/c/</Prefix></CommonPrefixes>"
+      "<CommonPrefixes><Prefix></Prefix></CommonPrefixes>";
+  const ObjectPage page = parseObjectListing(listing(inner));
+  ASSERT_EQ(page.objects.size(), 1u);
+  EXPECT_EQ(page.commonPrefixes, (std::vector<std::string>{"vaults/a b/", "vaults/c/"}));
+  EXPECT_TRUE(parseObjectListing(listing("<Contents><Key>k</Key></Contents>")).commonPrefixes.empty());
+}
+
 TEST(ObjectListing, RefusesAnythingButAListing) {
   const std::pair<const char*, std::string> refused[] = {
       {"another document", "<?xml version=\"1.0\"?><Other><Contents><Key>k</Key></Contents></Other>"},

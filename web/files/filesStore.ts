@@ -68,6 +68,8 @@ import {
 } from './treeSort';
 
 export const SAVE_PREVENTED_BY_CRITICAL_OPERATION = 'A critical sync operation is active, save prevented.';
+export const SAVE_PREVENTED_BY_CONFLICT = '[files] File is locked due to conflict, save prevented.';
+export const SAVE_PREVENTED_LOCK_UNKNOWN = '[files] Could not verify file lock status, save prevented.';
 export const TREE_NOT_LOADED = 'File tree not loaded';
 export const DOCUMENTS_DELETED_EVENT = 'zarel:documents-deleted';
 const EXPANSION_SAVE_DELAY_MS = 400;
@@ -118,6 +120,8 @@ export const useFilesStore = defineStore('files', () => {
 
   // Raised by every change of the list, so a load that started earlier can tell it is stale.
   let treeVersion = 0;
+  // The sync store's word on whether a document waits for a conflict to be settled.
+  let isLockedByConflict: (id: string) => boolean = () => false;
   // Only a tree that was loaded may be persisted: a failed or skipped load never overwrites storage.
   let treeLoaded = false;
   let expansionTimer: ReturnType<typeof setTimeout> | undefined;
@@ -397,11 +401,33 @@ export const useFilesStore = defineStore('files', () => {
    * stored; a refused or failed save throws and leaves the node as it was,
    * so the editor keeps its change and tries again.
    */
+  function refuseWhileConflicted(id: string): void {
+    let locked: boolean;
+    try {
+      locked = isLockedByConflict(id);
+    } catch {
+      console.warn(SAVE_PREVENTED_LOCK_UNKNOWN);
+      throw new SaveRefusedError(SAVE_PREVENTED_LOCK_UNKNOWN);
+    }
+    if (!locked) return;
+    console.warn(SAVE_PREVENTED_BY_CONFLICT);
+    throw new SaveRefusedError(SAVE_PREVENTED_BY_CONFLICT);
+  }
+
+  /** Lets the sync store hold back saves of a document in conflict; gives the function that lets go. */
+  function useConflictLock(check: (id: string) => boolean): () => void {
+    isLockedByConflict = check;
+    return () => {
+      if (isLockedByConflict === check) isLockedByConflict = () => false;
+    };
+  }
+
   async function updateFileContent(id: string, content: string): Promise<void> {
     if (criticalOperations.isActive.value) {
       console.warn(SAVE_PREVENTED_BY_CRITICAL_OPERATION);
       throw new SaveRefusedError(SAVE_PREVENTED_BY_CRITICAL_OPERATION);
     }
+    refuseWhileConflicted(id);
     ensureLoaded();
     const node = nodesById.value.get(id);
     if (node?.type !== 'file') throw new DocumentGoneError(id);
@@ -815,5 +841,6 @@ export const useFilesStore = defineStore('files', () => {
     getChildrenByParentId,
     isNodeInTrash,
     setRenamingNodeId,
+    useConflictLock,
   };
 });

@@ -59,6 +59,8 @@ export interface S3FileEntry {
 export interface S3ListResult extends Partial<S3Diagnosis> {
   success: boolean;
   files: S3FileEntry[];
+  /** Listed with a delimiter: the common prefixes, each ending in the delimiter. */
+  prefixes?: string[];
 }
 
 export interface S3BucketEntry {

@@ -101,7 +101,7 @@ export const nativeAdapter: RuntimeAdapter = {
     upload: (file, config) => invoke('s3_upload', { file, config }),
     deleteFile: (key, config) => invoke('s3_delete_file', { key, config }),
     downloadFile: (key, config, options) => invoke('s3_download_file', { key, config, ...options }),
-    listFiles: (prefix, config) => invoke('s3_list_files', { prefix, config }),
+    listFiles: (prefix, config, options = {}) => invoke('s3_list_files', { prefix, config, ...options }),
     headObject: (key, config) => invoke('s3_head_object', { key, config }),
     uploadVaultFile: (transfer, config) => invoke('s3_upload_vault_file', { ...transfer, config }),
     downloadVaultFile: (transfer, config) => invoke('s3_download_vault_file', { ...transfer, config }),

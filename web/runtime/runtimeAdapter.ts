@@ -84,7 +84,8 @@ export interface RuntimeAdapter {
     upload(file: S3UploadPayload, config: S3Config): Promise<string>;
     deleteFile(key: string, config: S3Config): Promise<S3BasicResult>;
     downloadFile(key: string, config: S3Config, options?: { ifNoneMatch?: string }): Promise<S3DownloadResult>;
-    listFiles(prefix: string, config: S3Config): Promise<S3ListResult>;
+    /** Every page of the prefix; with a delimiter, objects past it are given as common prefixes instead. */
+    listFiles(prefix: string, config: S3Config, options?: { delimiter?: string }): Promise<S3ListResult>;
     headObject(key: string, config: S3Config): Promise<S3HeadResult>;
     /** Sealed files move between the vault folder and the bucket inside the host. */
     uploadVaultFile(transfer: S3VaultUpload, config: S3Config): Promise<S3TransferResult>;

@@ -72,7 +72,7 @@ const cachedHoldsSecret = memoized((entry, language) => computeHoldsSecret(entry
 function computeHoldsSecret(entry: WorkspaceItem, language: Language): boolean {
   const template = getTemplate(entry.templateId, language);
   const fields = isRecord(entry.fields) ? entry.fields : {};
-  if (template?.fields.some((field) => field.secret && !isEmptyValue(readField(entry, field.key)))) return true;
+  if (template?.fields.some((field) => field.secret && !isEmptyValue(readField(entry, field.key), true))) return true;
   const secretKeys = template ? template.fields.filter((field) => field.secret).map((field) => field.key) : UNTEMPLATED_SECRET_KEYS;
   if (secretKeys.some((key) => hasText(fields[key]))) return true;
   // Values an import or a paste kept beside the template's own fields.

@@ -17,6 +17,7 @@ export function createAppRouter(): Router {
       { path: '/welcome', name: 'Welcome', component: () => import('./views/WelcomeView.vue') },
       { path: '/create-vault', name: 'CreateVault', component: () => import('./views/CreateVaultView.vue') },
       { path: '/unlock-vault', name: 'UnlockVault', component: () => import('./views/UnlockVaultView.vue') },
+      { path: '/restore-vault', name: 'RestoreVault', component: () => import('../sync/RestoreVaultView.vue') },
       { path: '/runtime', name: 'Runtime', component: () => import('./views/RuntimeView.vue') },
       { path: '/editor', redirect: '/docs/notes' },
       {

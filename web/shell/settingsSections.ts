@@ -3,6 +3,7 @@ export const SETTINGS_SECTIONS = [
   { id: 'general', titleKey: 'settings.general' },
   { id: 'security', titleKey: 'settings.security.title' },
   { id: 'storage', titleKey: 'settings.storage' },
+  { id: 'sync', titleKey: 'settings.sync' },
 ] as const;
 
 export type SettingsSectionId = (typeof SETTINGS_SECTIONS)[number]['id'];

@@ -3,7 +3,7 @@
 // the first change stores the form as shown, and the provider chosen comes
 // back the next time the panel opens.
 import { createPinia, type Pinia } from 'pinia';
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createApp, nextTick } from 'vue';
 import { createAppI18n } from '../shell/i18n';
 import StorageSettingsPanel from './StorageSettingsPanel.vue';
@@ -66,6 +66,42 @@ describe('storage settings panel', () => {
 
     await change(root, 's3-bucket', 'journal');
     expect(stored()).toMatchObject({ provider: 'aliyun', region: 'cn-beijing', endpoint: BEIJING, bucket: 'journal', enabled: true });
+  });
+
+  it('while cloud sync runs, a new bucket or endpoint is held until saved; other fields apply at once', async () => {
+    localStorage.setItem(CONFIG, JSON.stringify({ provider: 'custom', endpoint: 'https://s3.one.example', bucket: 'notes', enabled: true, syncEnabled: true }));
+    const pinia = createPinia();
+    const settings = useSettingsStore(pinia);
+    const root = await openPanel(pinia);
+
+    for (const partial of ['n', 'no', 'not', 'note', 'notes-2']) await change(root, 's3-bucket', partial);
+    await change(root, 's3-endpoint', 'https://s3.two.example');
+    await change(root, 's3-upload-path', 'img');
+    expect(settings.s3Config).toMatchObject({ bucket: 'notes', endpoint: 'https://s3.one.example', uploadPath: 'img' });
+    expect(stored()).toMatchObject({ bucket: 'notes', endpoint: 'https://s3.one.example', uploadPath: 'img' });
+    expect(root.querySelector('[data-testid=s3-target-pending]')).not.toBeNull();
+
+    (root.querySelector('[data-testid=s3-target-discard]') as HTMLButtonElement).click();
+    await nextTick();
+    expect(field(root, 's3-bucket').value).toBe('notes');
+    expect(root.querySelector('[data-testid=s3-target-pending]')).toBeNull();
+
+    await change(root, 's3-bucket', 'archive');
+    // The save asks for every field of the connection first.
+    await change(root, 's3-access-key', 'AKID');
+    await change(root, 's3-secret-key', 'secret');
+    await change(root, 's3-region', 'us-east-1');
+    (root.querySelector('[data-testid=s3-target-save]') as HTMLButtonElement).click();
+    await vi.waitFor(() => expect(settings.s3Config.bucket).toBe('archive'));
+    expect(stored()).toMatchObject({ bucket: 'archive', accessKeyId: '', secretAccessKey: '' });
+  });
+
+  it('with cloud sync off, every edit is the stored profile at once', async () => {
+    localStorage.setItem(CONFIG, JSON.stringify({ provider: 'custom', endpoint: 'https://s3.one.example', bucket: 'notes', enabled: true }));
+    const root = await openPanel();
+    await change(root, 's3-bucket', 'journal');
+    expect(stored()).toMatchObject({ bucket: 'journal' });
+    expect(root.querySelector('[data-testid=s3-target-pending]')).toBeNull();
   });
 
   it('opens on the provider chosen last, even one that left no endpoint behind', async () => {

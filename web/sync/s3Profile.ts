@@ -1,10 +1,17 @@
 // The S3 connection profile the settings store keeps, and its local-setting keys.
+import { normalizeEndpointUrl } from './s3Endpoints';
 import { isS3ProviderId, type S3ProviderId } from './s3Providers';
 
 export const S3_CONFIG_KEY = 'zarel-s3-config';
 export const LEGACY_S3_CONFIG_KEY = 'kesti-s3-config';
+/** The one record earlier builds kept for every vault; moved to its vault's own key at that vault's unlock. */
 export const S3_CREDENTIALS_KEY = 'zarel-s3-credentials';
 export const LEGACY_S3_CREDENTIALS_KEY = 'kesti-s3-credentials';
+
+/** Each vault's sealed pair: only that vault's master key opens it. */
+export function s3CredentialsKeyOf(vaultId: string): string {
+  return `${S3_CREDENTIALS_KEY}:${vaultId}`;
+}
 
 /** A type alias, not an interface, so that a profile passes as the host's `S3Config`. */
 export type S3Profile = {
@@ -32,6 +39,9 @@ export const S3_PROFILE_FIELDS: readonly S3ProfileField[] = [
   'uploadPath',
   'publicUrl',
 ];
+
+/** The fields that say which remote a profile reaches and as whom. */
+export const S3_TARGET_FIELDS: readonly S3ProfileField[] = ['endpoint', 'region', 'accessKeyId', 'secretAccessKey', 'bucket'];
 
 export interface S3Credentials {
   accessKeyId: string;
@@ -77,4 +87,13 @@ export function hasCredentials(value: Partial<S3Credentials>): boolean {
 
 export function withoutCredentials(profile: S3Profile): S3Profile {
   return { ...profile, accessKeyId: '', secretAccessKey: '' };
+}
+
+/**
+ * The remote a profile syncs with: the endpoint (as the host would reach it)
+ * and the bucket. What was agreed with one remote says nothing about another.
+ */
+export function syncTargetOf(profile: { endpoint: string; bucket?: string | null }): string {
+  const endpoint = profile.endpoint.trim() ? normalizeEndpointUrl(profile.endpoint).toLowerCase() : '';
+  return `${endpoint}|${(profile.bucket ?? '').trim()}`;
 }

@@ -17,12 +17,19 @@ import { ACCESS_KEY_ID, SECRET_ACCESS_KEY, startS3Server, type S3Server } from '
 
 const ACCESS_KEY = 'AKIDSEALTEST0001';
 const SECRET = 'sealed-secret/Hk2+Lw8pQ';
-const CREDENTIALS = 'zarel-s3-credentials';
+const SHARED_CREDENTIALS = 'zarel-s3-credentials';
+const VAULT = 'vault-a';
+const OTHER_VAULT = 'vault-b';
+const CREDENTIALS = `${SHARED_CREDENTIALS}:${VAULT}`;
 const CONFIG = 'zarel-s3-config';
 const LEGACY_CONFIG = 'kesti-s3-config';
 
 function randomKey(): Uint8Array {
   return crypto.getRandomValues(new Uint8Array(32));
+}
+
+function flipFirstByte(hex: string): string {
+  return `${(parseInt(hex.slice(0, 2), 16) ^ 0xff).toString(16).padStart(2, '0')}${hex.slice(2)}`;
 }
 
 function storedText(): string {
@@ -62,7 +69,7 @@ describe('credentials at rest', () => {
   it('seals the pair under the vault sub-key and keeps no plaintext in local storage', async () => {
     const key = randomKey();
     const store = freshStore();
-    expect(await store.unlockS3Credentials(key)).toBe(false);
+    expect(await store.unlockS3Credentials(key, VAULT)).toBe(false);
     await store.setS3Config({ endpoint: 'https://oss-cn-beijing.aliyuncs.com', bucket: 'notes' });
     await store.setS3Config({ accessKeyId: ACCESS_KEY, secretAccessKey: SECRET });
     await settled(store);
@@ -87,7 +94,7 @@ describe('credentials at rest', () => {
 
     const restarted = freshStore();
     expect(restarted.s3Config).toMatchObject({ accessKeyId: '', secretAccessKey: '', bucket: 'notes' });
-    expect(await restarted.unlockS3Credentials(key)).toBe(true);
+    expect(await restarted.unlockS3Credentials(key, VAULT)).toBe(true);
     expect(restarted.s3Config).toMatchObject({ accessKeyId: ACCESS_KEY, secretAccessKey: SECRET });
     expect(key.some((byte) => byte !== 0)).toBe(true);
   });
@@ -95,7 +102,7 @@ describe('credentials at rest', () => {
   it('while locked the fields are empty and edits neither seal nor erase the record', async () => {
     const key = randomKey();
     const store = freshStore();
-    await store.unlockS3Credentials(key);
+    await store.unlockS3Credentials(key, VAULT);
     await store.setS3Config({ accessKeyId: ACCESS_KEY, secretAccessKey: SECRET, bucket: 'notes' });
     await settled(store);
     const record = localStorage.getItem(CREDENTIALS);
@@ -108,58 +115,101 @@ describe('credentials at rest', () => {
     await settled(store);
     expect(localStorage.getItem(CREDENTIALS)).toBe(record);
 
-    expect(await store.unlockS3Credentials(key)).toBe(true);
+    expect(await store.unlockS3Credentials(key, VAULT)).toBe(true);
     expect(store.s3Config).toMatchObject({ accessKeyId: ACCESS_KEY, secretAccessKey: SECRET, region: 'cn-hangzhou' });
   });
 
   it('emptying both fields while unlocked removes the record, and the next unlock finds none', async () => {
     const key = randomKey();
+    // A record of the earlier product this vault cannot open must not come back in its place.
     localStorage.setItem('kesti-s3-credentials', '{"version":1,"ciphertext":"00","nonce":"00"}');
     const store = freshStore();
-    await store.unlockS3Credentials(key);
+    await store.unlockS3Credentials(key, VAULT);
     await store.setS3Config({ accessKeyId: ACCESS_KEY, secretAccessKey: SECRET });
     await store.setS3Config({ accessKeyId: '', secretAccessKey: '' });
     await settled(store);
     expect(localStorage.getItem(CREDENTIALS)).toBeNull();
-    // The earlier product's record must not come back in its place.
-    expect(localStorage.getItem('kesti-s3-credentials')).toBeNull();
-    expect(await freshStore().unlockS3Credentials(key)).toBe(false);
+    const restarted = freshStore();
+    expect(await restarted.unlockS3Credentials(key, VAULT)).toBe(false);
+    expect(restarted.s3Config).toMatchObject({ accessKeyId: '', secretAccessKey: '' });
   });
 
-  it("another vault's key: logs the failure, leaves the fields empty and the record in place", async () => {
+  it("each vault has its own record: another vault neither opens nor replaces the first one's", async () => {
+    const first = randomKey();
     const store = freshStore();
-    await store.unlockS3Credentials(randomKey());
+    await store.unlockS3Credentials(first, VAULT);
     await store.setS3Config({ accessKeyId: ACCESS_KEY, secretAccessKey: SECRET });
     await settled(store);
     const record = localStorage.getItem(CREDENTIALS);
+    store.lockS3Credentials();
 
-    const other = freshStore();
-    expect(await other.unlockS3Credentials(randomKey())).toBe(false);
-    expect(console.error).toHaveBeenCalledWith('[SettingsStore] Failed to decrypt S3 credentials');
-    expect(other.s3Config).toMatchObject({ accessKeyId: '', secretAccessKey: '' });
-    // Profile edits without a pair are no reason to drop it.
-    await other.setS3Config({ bucket: 'changed', enabled: true });
-    await settled(other);
+    const second = randomKey();
+    expect(await store.unlockS3Credentials(second, OTHER_VAULT)).toBe(false);
+    expect(store.s3Config).toMatchObject({ accessKeyId: '', secretAccessKey: '' });
+    await store.setS3Config({ accessKeyId: 'AKIDSECOND', secretAccessKey: 'second-secret', enabled: true });
+    await settled(store);
     expect(localStorage.getItem(CREDENTIALS)).toBe(record);
+    store.lockS3Credentials();
+
+    // Both open with their own vault's key, each with its own pair.
+    const restarted = freshStore();
+    expect(await restarted.unlockS3Credentials(first, VAULT)).toBe(true);
+    expect(restarted.s3Config.secretAccessKey).toBe(SECRET);
+    restarted.lockS3Credentials();
+    expect(await restarted.unlockS3Credentials(second, OTHER_VAULT)).toBe(true);
+    expect(restarted.s3Config.secretAccessKey).toBe('second-secret');
+  });
+
+  it('the one record of earlier builds moves to the vault that can open it and stays put for the others', async () => {
+    const owner = randomKey();
+    const subKey = await cryptoService.deriveSubKey(owner, S3_CREDENTIALS_CONTEXT);
+    const sealed = await cryptoService.encrypt(JSON.stringify({ accessKeyId: ACCESS_KEY, secretAccessKey: SECRET }), subKey);
+    const shared = JSON.stringify({ version: 1, ...sealed });
+    localStorage.setItem(SHARED_CREDENTIALS, shared);
+
+    const store = freshStore();
+    expect(await store.unlockS3Credentials(randomKey(), OTHER_VAULT)).toBe(false);
+    expect(localStorage.getItem(SHARED_CREDENTIALS)).toBe(shared);
+    expect(console.error).not.toHaveBeenCalled();
+    store.lockS3Credentials();
+
+    expect(await store.unlockS3Credentials(owner, VAULT)).toBe(true);
+    expect(store.s3Config.secretAccessKey).toBe(SECRET);
+    expect(localStorage.getItem(SHARED_CREDENTIALS)).toBeNull();
+    expect(localStorage.getItem(CREDENTIALS)).toBe(shared);
+    expect(await freshStore().unlockS3Credentials(owner, VAULT)).toBe(true);
+  });
+
+  it("a damaged record of the vault's own: logs the failure, leaves the fields empty and the record in place", async () => {
+    const key = randomKey();
+    localStorage.setItem(CREDENTIALS, '{"version":1,"ciphertext":"00","nonce":"00"}');
+    const store = freshStore();
+    expect(await store.unlockS3Credentials(key, VAULT)).toBe(false);
+    expect(console.error).toHaveBeenCalledWith('[SettingsStore] Failed to decrypt S3 credentials');
+    // Profile edits without a pair are no reason to drop it.
+    await store.setS3Config({ bucket: 'changed', enabled: true });
+    await settled(store);
+    expect(localStorage.getItem(CREDENTIALS)).toBe('{"version":1,"ciphertext":"00","nonce":"00"}');
 
     // A pair saved over it replaces it.
-    await other.setS3Config({ accessKeyId: 'AKIDNEW', secretAccessKey: 'new-secret' });
-    await settled(other);
-    expect(localStorage.getItem(CREDENTIALS)).not.toBe(record);
+    await store.setS3Config({ accessKeyId: 'AKIDNEW', secretAccessKey: 'new-secret' });
+    await settled(store);
+    expect(await freshStore().unlockS3Credentials(key, VAULT)).toBe(true);
   });
 
   it.each([
-    ['damaged ciphertext', (r: { ciphertext: string }) => ({ ...r, ciphertext: `ff${r.ciphertext.slice(2)}` })],
+    // Every bit of the first byte flipped: a damage that never leaves the record as it was.
+    ['damaged ciphertext', (r: { ciphertext: string }) => ({ ...r, ciphertext: flipFirstByte(r.ciphertext) })],
     ['malformed hexadecimal', (r: { ciphertext: string }) => ({ ...r, nonce: 'not hex' })],
   ])('a record with %s reads as undecryptable', async (_, damage) => {
     const key = randomKey();
     const store = freshStore();
-    await store.unlockS3Credentials(key);
+    await store.unlockS3Credentials(key, VAULT);
     await store.setS3Config({ accessKeyId: ACCESS_KEY, secretAccessKey: SECRET });
     await settled(store);
     const damaged = JSON.stringify(damage(JSON.parse(localStorage.getItem(CREDENTIALS)!)));
     localStorage.setItem(CREDENTIALS, damaged);
-    expect(await freshStore().unlockS3Credentials(key)).toBe(false);
+    expect(await freshStore().unlockS3Credentials(key, VAULT)).toBe(false);
     expect(localStorage.getItem(CREDENTIALS)).toBe(damaged);
   });
 
@@ -168,7 +218,7 @@ describe('credentials at rest', () => {
     const subKey = await cryptoService.deriveSubKey(key, S3_CREDENTIALS_CONTEXT);
     const sealed = await cryptoService.encrypt(`not json ${SECRET}`, subKey);
     localStorage.setItem(CREDENTIALS, JSON.stringify({ version: 1, ...sealed }));
-    expect(await freshStore().unlockS3Credentials(key)).toBe(false);
+    expect(await freshStore().unlockS3Credentials(key, VAULT)).toBe(false);
     expect(loggedText()).toContain('Failed to decrypt S3 credentials');
     expect(loggedText()).not.toContain(SECRET);
   });
@@ -187,28 +237,37 @@ describe('credentials entered while locked', () => {
     store.lockS3Credentials();
     expect(store.s3Config.secretAccessKey).toBe('');
 
-    expect(await store.unlockS3Credentials(key)).toBe(true);
+    expect(await store.unlockS3Credentials(key, VAULT)).toBe(true);
     expect(store.s3Config).toMatchObject({ accessKeyId: ACCESS_KEY, secretAccessKey: SECRET });
     await settled(store);
     expect(storedText()).not.toContain(SECRET);
-    expect(await freshStore().unlockS3Credentials(key)).toBe(true);
+    expect(await freshStore().unlockS3Credentials(key, VAULT)).toBe(true);
   });
 
-  it("replace an older sealed pair, including another vault's (a restore)", async () => {
-    const previousVault = randomKey();
+  it('wait for the vault they were entered for (a restore) and replace its older pair', async () => {
     const restoredVault = randomKey();
+    const otherVault = randomKey();
     const store = freshStore();
-    await store.unlockS3Credentials(previousVault);
+    await store.unlockS3Credentials(restoredVault, VAULT);
     await store.setS3Config({ accessKeyId: 'AKIDOLD', secretAccessKey: 'old-secret' });
     await settled(store);
     store.lockS3Credentials();
 
+    let chosen = VAULT;
+    store.trackChosenVault(() => chosen);
     await store.setS3Config({ accessKeyId: ACCESS_KEY, secretAccessKey: SECRET, enabled: true, syncEnabled: true });
-    expect(await store.unlockS3Credentials(restoredVault)).toBe(true);
+    // Another vault opened first gets nothing of them.
+    chosen = OTHER_VAULT;
+    expect(await store.unlockS3Credentials(otherVault, OTHER_VAULT)).toBe(false);
     await settled(store);
+    expect(localStorage.getItem(`${SHARED_CREDENTIALS}:${OTHER_VAULT}`)).toBeNull();
+    store.lockS3Credentials();
 
+    expect(await store.unlockS3Credentials(restoredVault, VAULT)).toBe(true);
+    await settled(store);
+    expect(storedText()).not.toContain(SECRET);
     const restarted = freshStore();
-    expect(await restarted.unlockS3Credentials(restoredVault)).toBe(true);
+    expect(await restarted.unlockS3Credentials(restoredVault, VAULT)).toBe(true);
     expect(restarted.s3Config).toMatchObject({ accessKeyId: ACCESS_KEY, secretAccessKey: SECRET, syncEnabled: true });
   });
 });
@@ -237,20 +296,20 @@ describe('profiles with plaintext credentials from before sealing', () => {
     expect(JSON.parse(localStorage.getItem(CONFIG)!)).toMatchObject({ region: 'cn-hangzhou', bucket: 'notes' });
 
     const key = randomKey();
-    expect(await store.unlockS3Credentials(key)).toBe(true);
+    expect(await store.unlockS3Credentials(key, VAULT)).toBe(true);
     expect(store.s3Config).toMatchObject({ accessKeyId: ACCESS_KEY, secretAccessKey: SECRET });
     expect(localStorage.getItem(CREDENTIALS)).not.toBeNull();
     expect(storedText()).not.toContain(SECRET);
 
     const restarted = freshStore();
-    expect(await restarted.unlockS3Credentials(key)).toBe(true);
+    expect(await restarted.unlockS3Credentials(key, VAULT)).toBe(true);
     expect(restarted.s3Config.secretAccessKey).toBe(SECRET);
   });
 
   it('a sealed record wins over plaintext found beside it', async () => {
     const key = randomKey();
     const store = freshStore();
-    await store.unlockS3Credentials(key);
+    await store.unlockS3Credentials(key, VAULT);
     await store.setS3Config({ accessKeyId: ACCESS_KEY, secretAccessKey: SECRET });
     await settled(store);
     localStorage.setItem(LEGACY_CONFIG, JSON.stringify({ ...legacyProfile, secretAccessKey: 'stale' }));
@@ -258,7 +317,7 @@ describe('profiles with plaintext credentials from before sealing', () => {
 
     const restarted = freshStore();
     expect(storedText()).not.toContain('stale');
-    expect(await restarted.unlockS3Credentials(key)).toBe(true);
+    expect(await restarted.unlockS3Credentials(key, VAULT)).toBe(true);
     expect(restarted.s3Config.secretAccessKey).toBe(SECRET);
   });
 
@@ -399,7 +458,7 @@ describe.skipIf(bridgeMissing)('S3 commands through the desktop host', () => {
     await vault.createVault(password);
     await settled(settings);
     expect(settings.s3Config.secretAccessKey).toBe(SECRET_ACCESS_KEY);
-    expect(localStorage.getItem(CREDENTIALS)).not.toBeNull();
+    expect(localStorage.getItem(`${SHARED_CREDENTIALS}:${vault.vaultConfig!.vaultId}`)).not.toBeNull();
     expect(storedText()).not.toContain(SECRET_ACCESS_KEY);
 
     await vault.lock();

@@ -1,6 +1,6 @@
 // The S3 connection profile. Local settings hold it without the access key
-// pair; the pair is sealed under a sub-key of the vault's master key, so it is
-// readable only while the vault is unlocked.
+// pair; the pair is sealed under a sub-key of the vault's master key, one
+// record per vault, so it is readable only while that vault is unlocked.
 import { defineStore } from 'pinia';
 import { ref, watch } from 'vue';
 import { browserStorage } from '../runtime/browserStorage';
@@ -24,6 +24,7 @@ import {
   pickProfileFields,
   S3_CONFIG_KEY,
   S3_CREDENTIALS_KEY,
+  s3CredentialsKeyOf,
   withoutCredentials,
   type S3Credentials,
   type S3Profile,
@@ -69,12 +70,17 @@ export const useSettingsStore = defineStore('settings', () => {
 
   // Key material: the only copy this store holds, zeroed when dropped.
   let credentialsKey: Uint8Array | null = null;
+  // The vault whose record the key opens and saves go to.
+  let unlockedVaultId: string | null = null;
+  // Which vault the page has chosen; the vault store tells.
+  let chosenVaultId: () => string | null = () => null;
   // Set while an unlock or a lock fills or empties the pair: that is no edit.
   let applyingCredentials = false;
   let legacyCredentials = start.legacyCredentials;
   // A pair entered while locked (a restore does this), kept in memory only
-  // until an unlock can seal it.
-  let enteredWhileLocked: S3Credentials | null = null;
+  // until the vault it was entered for is unlocked and can seal it; null
+  // when no vault was chosen, for the next one unlocked.
+  let enteredWhileLocked: { vaultId: string | null; credentials: S3Credentials } | null = null;
   let credentialSaves: Promise<void> = Promise.resolve();
   // A stored record this vault's key cannot open stays until a pair is saved over it.
   let keepUnreadableRecord = false;
@@ -85,24 +91,18 @@ export const useSettingsStore = defineStore('settings', () => {
     browserStorage.setJson(S3_CONFIG_KEY, withoutCredentials(s3Config.value));
   }
 
-  function removeStoredCredentials(): void {
-    // The earlier product's record would otherwise come back at the next unlock.
-    browserStorage.remove(S3_CREDENTIALS_KEY);
-    browserStorage.remove(LEGACY_S3_CREDENTIALS_KEY);
-  }
-
   async function saveCredentials(): Promise<void> {
-    if (applyingCredentials || !credentialsKey) return;
+    if (applyingCredentials || !credentialsKey || !unlockedVaultId) return;
+    const recordKey = s3CredentialsKeyOf(unlockedVaultId);
     const credentials = credentialsOf(s3Config.value);
     if (!hasCredentials(credentials)) {
-      if (!keepUnreadableRecord) removeStoredCredentials();
+      if (!keepUnreadableRecord) browserStorage.remove(recordKey);
       return;
     }
     keepUnreadableRecord = false;
     // A copy: a lock during sealing zeroes the store's key, not this one.
     const record = await withKey(credentialsKey.slice(), (key) => sealS3Credentials(credentials, key));
-    browserStorage.remove(LEGACY_S3_CREDENTIALS_KEY);
-    browserStorage.setJson(S3_CREDENTIALS_KEY, record);
+    browserStorage.setJson(recordKey, record);
   }
 
   function queueCredentialSave(): Promise<void> {
@@ -129,7 +129,7 @@ export const useSettingsStore = defineStore('settings', () => {
     }
     // Locked: nothing is sealed or erased; a pair typed now waits in memory.
     const credentials = credentialsOf(s3Config.value);
-    if (hasCredentials(credentials)) enteredWhileLocked = credentials;
+    if (hasCredentials(credentials)) enteredWhileLocked = { vaultId: chosenVaultId(), credentials };
   }
 
   // Synchronous, so that an unlock filling the pair is told apart from an edit.
@@ -150,9 +150,35 @@ export const useSettingsStore = defineStore('settings', () => {
     if (options.persist !== false) await persistS3Config();
   }
 
-  async function unlockS3Credentials(masterKey: Uint8Array): Promise<boolean> {
+  /** Opens a sealed record with the vault's sub-key; null (logged) when it does not open. */
+  async function openRecord(record: unknown, key: Uint8Array): Promise<S3Credentials | null> {
+    if (!isSealedS3Credentials(record)) return null;
+    try {
+      return await withKey(key.slice(), (copy) => openS3Credentials(record, copy));
+    } catch {
+      return null;
+    }
+  }
+
+  /**
+   * The single record earlier builds kept for every vault moves to the vault
+   * whose key opens it; another vault's unlock leaves it where it is.
+   */
+  async function adoptSharedRecord(vaultId: string, key: Uint8Array): Promise<S3Credentials | null> {
+    const shared = browserStorage.getJsonWithFallback(S3_CREDENTIALS_KEY, LEGACY_S3_CREDENTIALS_KEY);
+    const credentials = await openRecord(shared, key);
+    if (!credentials) return null;
+    browserStorage.setJson(s3CredentialsKeyOf(vaultId), shared);
+    browserStorage.remove(S3_CREDENTIALS_KEY);
+    browserStorage.remove(LEGACY_S3_CREDENTIALS_KEY);
+    logger.info('Moved the shared S3 credentials record to the vault that can open it');
+    return credentials;
+  }
+
+  async function unlockS3Credentials(masterKey: Uint8Array, vaultId: string): Promise<boolean> {
     dropKey(credentialsKey);
     credentialsKey = null;
+    unlockedVaultId = null;
     keepUnreadableRecord = false;
     const locksBefore = lockCount;
     const derived = await deriveS3CredentialsKey(masterKey);
@@ -161,30 +187,36 @@ export const useSettingsStore = defineStore('settings', () => {
       return false;
     }
     credentialsKey = derived;
+    unlockedVaultId = vaultId;
 
     const typed = enteredWhileLocked;
-    if (typed) {
+    if (typed && (typed.vaultId === null || typed.vaultId === vaultId)) {
       // Typed after the stored record was written, so it replaces the record.
       enteredWhileLocked = null;
       legacyCredentials = null;
-      applyCredentials(typed);
+      applyCredentials(typed.credentials);
       await persistS3Config();
       return true;
     }
 
-    const record = browserStorage.getJsonWithFallback(S3_CREDENTIALS_KEY, LEGACY_S3_CREDENTIALS_KEY);
-    if (isSealedS3Credentials(record)) {
-      try {
-        const credentials = await withKey(derived.slice(), (key) => openS3Credentials(record, key));
+    const record = browserStorage.getJson(s3CredentialsKeyOf(vaultId));
+    if (record !== null) {
+      const credentials = await openRecord(record, derived);
+      if (credentials) {
         applyCredentials(credentials);
         return true;
-      } catch {
-        // The cause is a wrong key or damage; neither is worth more words in the log.
-        logger.error('Failed to decrypt S3 credentials');
-        keepUnreadableRecord = true;
-        applyCredentials({ accessKeyId: '', secretAccessKey: '' });
-        return false;
       }
+      // The cause is damage; it is not worth more words in the log.
+      logger.error('Failed to decrypt S3 credentials');
+      keepUnreadableRecord = true;
+      applyCredentials({ accessKeyId: '', secretAccessKey: '' });
+      return false;
+    }
+
+    const adopted = await adoptSharedRecord(vaultId, derived);
+    if (adopted) {
+      applyCredentials(adopted);
+      return true;
     }
 
     if (legacyCredentials) {
@@ -202,7 +234,13 @@ export const useSettingsStore = defineStore('settings', () => {
     lockCount += 1;
     dropKey(credentialsKey);
     credentialsKey = null;
+    unlockedVaultId = null;
     applyCredentials({ accessKeyId: '', secretAccessKey: '' });
+  }
+
+  /** Tells the store which vault is chosen, so that a pair typed while locked waits for that vault. */
+  function trackChosenVault(source: () => string | null): void {
+    chosenVaultId = source;
   }
 
   async function testS3Connection(overrides: Partial<S3Profile> = {}): Promise<true> {
@@ -246,6 +284,7 @@ export const useSettingsStore = defineStore('settings', () => {
     persistS3Config,
     unlockS3Credentials,
     lockS3Credentials,
+    trackChosenVault,
     getS3ConfigSnapshot,
     testS3Connection,
     discoverS3Buckets,

@@ -140,6 +140,8 @@ export interface SyncEngineOptions {
   isActive: () => boolean;
   /** True while the user types and uploads wait. */
   shouldDeferFlush: () => boolean;
+  /** Names the remote (endpoint and bucket): another name is another remote, checked afresh. */
+  remoteTarget: () => string;
   isCriticalOperationActive: () => boolean;
   merge: MergeFunction;
 }
@@ -236,6 +238,10 @@ export function createSyncEngine(options: SyncEngineOptions) {
   let conditionalWrites = true;
   /** What sync changed in the local manifest and has not recorded yet: recorded at the end of each step. */
   const noted = { documents: new Set<string>(), removed: new Map<string, string>(), tree: false };
+  /** The remote the knowledge held in memory belongs to. */
+  let knownTarget: string | null = null;
+  /** The loaded state whose saved `republish` list was taken over. */
+  let adoptedState: SyncState | null = null;
 
   // --- small helpers ---------------------------------------------------------------------
 
@@ -410,10 +416,54 @@ export function createSyncEngine(options: SyncEngineOptions) {
 
   async function saveState(): Promise<void> {
     try {
+      const docs = vault.manifest()?.docs;
+      (await stateStore.load()).republish = [...republish].filter((docId) => !docs || docs[docId]);
       await stateStore.save();
     } catch (error) {
       logger.error('Failed to save local sync state', error);
     }
+  }
+
+  /** Drops what is known about the remote in this session: it is another one now. */
+  function forgetRemote(): void {
+    remoteCache = null;
+    remoteUnchanged = false;
+    conditionalWrites = true;
+    agreedTree = null;
+    plainFilesChecked = false;
+    remoteSyncConflicts.clear();
+    remoteSyncStatus.clear();
+  }
+
+  /**
+   * Before every turn: a new endpoint or bucket is a new remote. What was
+   * agreed with the old one says nothing about what the new one holds, so
+   * every document is compared afresh, and one missing there is uploaded,
+   * never taken for deleted. The mark survives a restart until it is settled.
+   */
+  async function followRemoteTarget(): Promise<void> {
+    if (!canSync()) return;
+    const target = options.remoteTarget();
+    if (knownTarget !== null && knownTarget !== target) forgetRemote();
+    knownTarget = target;
+    const state = await stateStore.load();
+    if (state !== adoptedState) {
+      adoptedState = state;
+      for (const docId of state.republish) republish.add(docId);
+    }
+    if (state.remoteTarget === target) return;
+    if (state.remoteTarget !== '') {
+      logger.warn('Sync target changed: every document is checked against the new remote');
+      forgetRemote();
+      state.files = {};
+      state.lastPulledAt = 0;
+      state.lastPushedAt = 0;
+      state.treeAgreedAt = 0;
+      state.lastPrunedAt = 0;
+      for (const docId of Object.keys(requireManifest().docs)) republish.add(docId);
+    }
+    state.remoteTarget = target;
+    await saveState();
   }
 
   function deletesOf(state: SyncState): DeleteEntry[] {
@@ -1182,7 +1232,10 @@ export function createSyncEngine(options: SyncEngineOptions) {
   }
 
   function inTurn<T>(work: () => Promise<T>): Promise<T> {
-    const run = syncTurn.then(work);
+    const run = syncTurn.then(async () => {
+      await followRemoteTarget();
+      return work();
+    });
     syncTurn = run.then(
       () => {},
       () => {},
@@ -1679,6 +1732,8 @@ export function createSyncEngine(options: SyncEngineOptions) {
     if (debounceTimer) clearTimeout(debounceTimer);
     debounceTimer = null;
     stateStore.reset();
+    adoptedState = null;
+    knownTarget = null;
     remoteCache = null;
     remoteUnchanged = false;
     conditionalWrites = true;

@@ -51,6 +51,10 @@ export interface SyncState {
   treeAgreedAt: number;
   /** When revision copies were last pruned. */
   lastPrunedAt: number;
+  /** The endpoint and bucket everything above was agreed with; "" when not yet known. */
+  remoteTarget: string;
+  /** Documents whose absence from the remote means "not there yet", never "deleted there". */
+  republish: string[];
   files: Record<string, FileSyncState>;
   outbox: OutboxEntry[];
 }
@@ -81,7 +85,19 @@ function isObject(value: unknown): value is Record<string, unknown> {
 }
 
 function freshState(vaultId: string, deviceId: string): SyncState {
-  return { version: STATE_VERSION, vaultId, deviceId, lastPulledAt: 0, lastPushedAt: 0, treeAgreedAt: 0, lastPrunedAt: 0, files: {}, outbox: [] };
+  return {
+    version: STATE_VERSION,
+    vaultId,
+    deviceId,
+    lastPulledAt: 0,
+    lastPushedAt: 0,
+    treeAgreedAt: 0,
+    lastPrunedAt: 0,
+    remoteTarget: '',
+    republish: [],
+    files: {},
+    outbox: [],
+  };
 }
 
 function readFiles(value: unknown): Record<string, FileSyncState> {
@@ -136,6 +152,8 @@ function overlay(value: unknown, vaultId: string, deviceId: string): SyncState |
     lastPushedAt: typeof value.lastPushedAt === 'number' ? value.lastPushedAt : 0,
     treeAgreedAt: typeof value.treeAgreedAt === 'number' ? value.treeAgreedAt : 0,
     lastPrunedAt: typeof value.lastPrunedAt === 'number' ? value.lastPrunedAt : 0,
+    remoteTarget: typeof value.remoteTarget === 'string' ? value.remoteTarget : '',
+    republish: Array.isArray(value.republish) ? value.republish.filter((id): id is string => typeof id === 'string') : [],
     files: readFiles(value.files),
     outbox: readOutbox(value.outbox),
   };

@@ -7,6 +7,7 @@ import type { Manifest } from '../vault/layout/manifest';
 import type { DocumentRepository } from '../vault/repository/documentRepository';
 import type { SyncOutbox } from '../vault/repository/syncOutbox';
 import { createHostRemoteStore } from './remoteStore';
+import { syncTargetOf } from './s3Profile';
 import { createSyncEngine, type MergeFunction } from './syncEngine';
 
 export type SyncHost = Pick<RuntimeAdapter, 'vault' | 's3' | 'storage'>;
@@ -53,6 +54,7 @@ export function createVaultSync(context: VaultSyncContext) {
       return context.hasNativeHost() && context.vaultId() !== null && profile.enabled && profile.syncEnabled;
     },
     shouldDeferFlush: () => Date.now() < deferUntil,
+    remoteTarget: () => syncTargetOf(context.s3Config()),
     isCriticalOperationActive: context.isCriticalOperationActive,
     merge: context.merge,
   });

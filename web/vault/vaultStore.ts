@@ -9,6 +9,7 @@ import { runtimeBridge } from '../runtime/runtimeBridge';
 import { threeWayMerge } from '../sync/lineMerge';
 import { useSettingsStore } from '../sync/settingsStore';
 import type { PathSyncStatus } from '../sync/syncEngine';
+import { createVaultRestore } from '../sync/vaultRestore';
 import { createVaultSync } from '../sync/vaultSync';
 import { criticalOperations } from './critical/criticalOperation';
 import { cryptoService, dropKey, withKey } from './crypto/cryptoService';
@@ -67,6 +68,7 @@ export const useVaultStore = defineStore('vault', () => {
   const vaultConfigError = ref<VaultConfigProblem | null>(null);
   let initialized = false;
   const settings = useSettingsStore();
+  settings.trackChosenVault(() => vaultConfig.value?.vaultId ?? null);
 
   function host() {
     if (!runtimeBridge.runtime.hasNativeHost) throw new Error('native host unavailable');
@@ -113,6 +115,16 @@ export const useVaultStore = defineStore('vault', () => {
     const file = manifest.value?.docs[docId]?.file;
     return file ? getRemoteSyncStatusForPath(file) : { state: 'idle' };
   }
+
+  // --- restore from the bucket ----------------------------------------------------------------
+
+  const restore = createVaultRestore({
+    host,
+    vaultRoot: () => vaultRoot.value,
+    profile: (overrides) => settings.getS3ConfigSnapshot(overrides),
+    refreshVaultConfig,
+    vaultConfig: () => vaultConfig.value,
+  });
 
   // ---------------------------------------------------------------------------------------------
 
@@ -232,7 +244,7 @@ export const useVaultStore = defineStore('vault', () => {
       repository.startEmptyManifest();
       await repository.saveManifest({ queueRemote: false });
       created.push(MANIFEST_FILE);
-      await settings.unlockS3Credentials(newKey);
+      await settings.unlockS3Credentials(newKey, config.vaultId);
       // "vault.json" comes last: its presence is what makes the folder a vault.
       await repository.writeVaultConfig(config);
     } catch (error) {
@@ -267,7 +279,7 @@ export const useVaultStore = defineStore('vault', () => {
     // prove the password, so a legacy vault without one is not opened.
     await loadManifest({ requireManifest: !config.keys });
     isUnlocked.value = true;
-    await settings.unlockS3Credentials(key);
+    await settings.unlockS3Credentials(key, config.vaultId);
   }
 
   /**
@@ -498,5 +510,8 @@ export const useVaultStore = defineStore('vault', () => {
     restoreDocumentRevision: remoteSync.restoreDocumentRevision,
     pruneRevisionCopies: remoteSync.pruneRevisionCopies,
     pruneRevisionCopiesIfDue: remoteSync.pruneRevisionCopiesIfDue,
+    restoreProgress: restore.restoreProgress,
+    listRemoteVaultIds: restore.listRemoteVaultIds,
+    restoreVaultFromS3: restore.restoreVaultFromS3,
   };
 });

@@ -228,10 +228,12 @@ std::optional<std::string> S3Client::bucketLocation(const std::string& bucket) c
 }
 
 ObjectPage S3Client::listObjectsPage(const std::string& bucket, const std::string& prefix,
-                                     const std::optional<std::string>& continuationToken) const {
+                                     const std::optional<std::string>& continuationToken,
+                                     const std::optional<std::string>& delimiter) const {
   // Keys may hold characters XML cannot carry; asked for encoded, they arrive intact.
   HeaderList query = {{"list-type", "2"}, {"prefix", prefix}, {"encoding-type", "url"}};
   if (continuationToken) query.emplace_back("continuation-token", *continuationToken);
+  if (delimiter) query.emplace_back("delimiter", *delimiter);
   return parseObjectListing(send("GET", bucket, "", query, {}, "").body);
 }
 
@@ -284,6 +286,10 @@ ObjectPage parseObjectListing(std::string_view xml) {
     if (const pugi::xml_node size = object.child("Size")) info.size = size.text().as_llong();
     info.lastModified = rfc3339Utc(childText(object, "LastModified"));
     page.objects.push_back(std::move(info));
+  }
+  for (const pugi::xml_node common : result.children("CommonPrefixes")) {
+    const std::string text = childText(common, "Prefix");
+    if (!text.empty()) page.commonPrefixes.push_back(encoded ? urlDecode(text) : text);
   }
   if (result.child("IsTruncated").text().as_bool()) {
     page.nextToken = nonEmpty(childText(result, "NextContinuationToken"));

@@ -68,6 +68,9 @@ struct ObjectInfo {
 
 struct ObjectPage {
   std::vector<ObjectInfo> objects;
+  // With a delimiter: the key prefixes up to and including it, each standing
+  // for every object beneath it.
+  std::vector<std::string> commonPrefixes;
   std::optional<std::string> nextToken;  // set while the listing goes on
 };
 
@@ -101,7 +104,8 @@ class S3Client {
   std::vector<BucketInfo> listBuckets() const;
   std::optional<std::string> bucketLocation(const std::string& bucket) const;
   ObjectPage listObjectsPage(const std::string& bucket, const std::string& prefix,
-                             const std::optional<std::string>& continuationToken) const;
+                             const std::optional<std::string>& continuationToken,
+                             const std::optional<std::string>& delimiter = std::nullopt) const;
   ObjectHead headObject(const std::string& bucket, const std::string& key) const;
   FetchedObject getObject(const std::string& bucket, const std::string& key,
                           const std::optional<std::string>& ifNoneMatch = std::nullopt) const;

@@ -152,7 +152,11 @@ ordered_json fileEntry(const ObjectInfo& object) {
           {"lastModified", object.lastModified ? ordered_json(*object.lastModified) : ordered_json(nullptr)}};
 }
 
-ordered_json listFiles(const S3Settings& settings, const std::string& prefix, const S3Config& config) {
+// With a delimiter the answer also names the common prefixes ("prefixes"),
+// so that a listing of "vaults/" by "/" costs a request per page of vault
+// folders instead of one per thousand objects inside them.
+ordered_json listFiles(const S3Settings& settings, const std::string& prefix,
+                       const std::optional<std::string>& delimiter, const S3Config& config) {
   ordered_json result = {{"success", false}, {"files", ordered_json::array()}};
   const std::string bucket = config.trimmedBucket();
   if (bucket.empty()) {
@@ -163,13 +167,15 @@ ordered_json listFiles(const S3Settings& settings, const std::string& prefix, co
   }
   const S3Client client = profileClient(settings, config);
   ordered_json files = ordered_json::array();
+  ordered_json prefixes = ordered_json::array();
   try {
     // Every page: a caller that sees only the first thousand keys would take
     // the rest for deleted.
     std::optional<std::string> token;
     do {
-      const ObjectPage page = client.listObjectsPage(bucket, prefix, token);
+      const ObjectPage page = client.listObjectsPage(bucket, prefix, token, delimiter);
       for (const ObjectInfo& object : page.objects) files.push_back(fileEntry(object));
+      for (const std::string& common : page.commonPrefixes) prefixes.push_back(common);
       if (page.nextToken && page.nextToken == token) {
         throw S3Error(S3FailureKind::Response, "listing repeated its continuation token");
       }
@@ -180,6 +186,7 @@ ordered_json listFiles(const S3Settings& settings, const std::string& prefix, co
   }
   result["success"] = true;
   result["files"] = std::move(files);
+  if (delimiter) result["prefixes"] = std::move(prefixes);
   result["message"] = "列出成功";
   return result;
 }
@@ -340,7 +347,10 @@ void registerS3Commands(CommandDispatcher& d, const S3Settings& settings, const 
   });
   d.addAsync("s3_list_files", [settings](const CommandArgs& a) {
     const std::string prefix = a.text("prefix");
-    return listFiles(settings, prefix, readS3Config(a));
+    // An empty delimiter is none, as S3 itself reads it.
+    std::optional<std::string> delimiter = a.optionalText("delimiter");
+    if (delimiter && delimiter->empty()) delimiter.reset();
+    return listFiles(settings, prefix, delimiter, readS3Config(a));
   });
   d.addAsync("s3_download_file", [settings](const CommandArgs& a) {
     const std::string key = a.text("key");

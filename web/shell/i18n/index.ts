@@ -3,6 +3,7 @@ import { editorMessages } from '../../editor/editorMessages';
 import { editorPageMessages } from '../../editor/page/editorPageMessages';
 import { presentMessages } from '../../editor/page/presentMessages';
 import { filesMessages } from '../../files/filesMessages';
+import { syncMessages } from '../../sync/syncMessages';
 import { importMessages } from '../../workspace/import/importMessages';
 import { recognitionMessages } from '../../workspace/recognition/recognitionMessages';
 import { viewMessages } from '../../workspace/views/viewMessages';
@@ -39,6 +40,7 @@ function catalogue(base: MessageSchema, language: Language): MessageSchema {
     workspaceMessages[language],
     recognitionMessages[language],
     importMessages[language],
+    syncMessages[language],
     viewMessages[language],
   );
 }

@@ -73,6 +73,7 @@ export const importMessages = {
           devAccessNeedsField: '开发接入至少需要一项有效字段',
           duplicate: '与现有配置“{name}”重复',
           potentialDuplicate: '可能与现有配置“{name}”重复',
+          updateOnly: '缺少新建配置所需的字段，只能更新现有配置“{name}”',
           untitled: '未命名',
           plan: '计划：新增 {createCount}，更新 {updateCount}，跳过 {skipCount}',
           requiredLabels: {
@@ -164,6 +165,7 @@ export const importMessages = {
           devAccessNeedsField: 'Dev access needs at least one valid field',
           duplicate: 'Duplicates existing config “{name}”',
           potentialDuplicate: 'May duplicate existing config “{name}”',
+          updateOnly: 'Lacks fields a new config needs, so it can only update the existing config “{name}”',
           untitled: 'Untitled',
           plan: 'Plan: {createCount} created, {updateCount} updated, {skipCount} skipped',
           requiredLabels: {

@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { normalizeItem, projectScope } from '../model/normalize';
 import type { ItemDraft, WorkspaceItem } from '../model/types';
 import type { ImportCandidate } from './importCandidates';
-import { importPlan, planText, resolveAllDuplicates, reviewCandidates, setResolution, updatePatch } from './importReview';
+import { executeImport, importPlan, planText, resolveAllDuplicates, reviewCandidates, setResolution } from './importReview';
 import { readOfficialTemplateFile } from './officialTemplates';
 import { readPasswordCsv } from './passwordCsv';
 
@@ -56,7 +56,6 @@ describe('import review', () => {
     expect(broken!.issues.filter((issue) => issue.severity === 'error').map((issue) => issue.message)).toEqual([
       'Please fill in Host',
       'Please fill in Username',
-      'Please fill in Host',
     ]);
     expect(unsupported).toMatchObject({ status: 'unsupported', resolution: 'skip', previewFields: [] });
     expect(unsupported!.summary).toBe('Chrome records are missing an importable login URL, account, or password');
@@ -90,10 +89,46 @@ describe('import review', () => {
     expect(item!.status).toBe('valid');
   });
 
-  it('an update changes only what the row provided and keeps linked documents', async () => {
-    const read = await readOfficialTemplateFile(file('dev-workspace-database-template.csv', 'name,host,password\nOrders,,   \n'), undefined, 'en-US');
-    const [item] = reviewCandidates(read.candidates, [ORDERS_DB], 'en-US');
-    expect(item!.providedFields).toEqual(['name', 'password']);
-    expect(updatePatch(item!, ORDERS_DB)).toEqual({ name: 'Orders', fields: { ...ORDERS_DB.fields, password: '   ' } });
+  it('a row with only a new password can update the item it names, never create one, and changes only that value', async () => {
+    const read = await readOfficialTemplateFile(
+      file('dev-workspace-database-template.csv', 'name,host,password\nOrders,,   \nNobody,,pw\n'),
+      undefined,
+      'en-US',
+    );
+    const [rotation, stray] = reviewCandidates(read.candidates, [ORDERS_DB], 'en-US');
+    expect(rotation).toMatchObject({ status: 'valid', updateOnly: true, resolution: null, targetItemId: 'db-1', duplicate: { kind: 'potential' } });
+    expect(rotation!.issues.map((issue) => [issue.severity, issue.message])).toEqual([
+      ['warning', 'Lacks fields a new config needs, so it can only update the existing config “Orders”'],
+    ]);
+    expect(stray).toMatchObject({ status: 'invalid', updateOnly: false, resolution: 'skip' });
+
+    const review = [rotation!, stray!];
+    expect(importPlan(review)).toMatchObject({ pendingCount: 1, canExecute: false });
+    expect(setResolution(review, rotation!.id, 'create')[0]!.resolution).toBeNull();
+    expect(resolveAllDuplicates(review, 'create')[0]!.resolution).toBeNull();
+    const decided = resolveAllDuplicates(review, 'update');
+    expect(importPlan(decided)).toMatchObject({ updateCount: 1, skipCount: 1, canExecute: true });
+
+    const updates: [string, ItemDraft][] = [];
+    const outcome = await executeImport(decided, {
+      addItems: async () => expect.unreachable('nothing is created'),
+      updateItem: async (id, changes) => void updates.push([id, changes]),
+      findItem: (id) => (id === ORDERS_DB.id ? ORDERS_DB : undefined),
+    });
+    expect(outcome).toEqual({ created: 0, updated: 1, skipped: 1 });
+    expect(updates).toEqual([['db-1', { name: 'Orders', fields: { ...ORDERS_DB.fields, password: '   ' } }]]);
+  });
+
+  it('counts a secret of spaces as given and a plain value of spaces as missing', async () => {
+    const header = 'name,username,password,loginUrl';
+    const read = await readOfficialTemplateFile(
+      file('dev-workspace-login-account-template.csv', `${header}\nSpaces,ops,"   ",\nBlank user,"  ",pw,\n`),
+      undefined,
+      'en-US',
+    );
+    const [spaces, blank] = reviewCandidates(read.candidates, [], 'en-US');
+    expect(spaces).toMatchObject({ status: 'valid', resolution: 'create', issues: [] });
+    expect(blank!.status).toBe('invalid');
+    expect(blank!.issues[0]!.message).toBe('Please fill in Username');
   });
 });

@@ -2,7 +2,7 @@
 // item validation, duplicates, what the review table shows, the user's
 // decisions, and carrying them out.
 import { readLanguage, type Language } from '../../shell/i18n/language';
-import { fieldText, readField } from '../model/fieldValues';
+import { fieldText, isEmptyValue, readField } from '../model/fieldValues';
 import { isSensitiveFieldKey } from '../model/sensitiveFields';
 import { isReservedItemField, type FieldValue, type FieldValues, type ItemDraft, type WorkspaceItem } from '../model/types';
 import { validateItem } from '../model/validation';
@@ -48,6 +48,11 @@ export interface ImportReviewItem extends ImportCandidate {
   status: 'valid' | 'invalid' | 'unsupported';
   /** Null while a decision is pending. */
   resolution: ImportResolution;
+  /**
+   * The row lacks what a new item needs but completes an existing one: it
+   * may update that item or be skipped, never created.
+   */
+  updateOnly: boolean;
   targetItemId: string | null;
   summary: string;
 }
@@ -102,8 +107,10 @@ const DEV_ACCESS_FIELDS = ['provider', 'url', 'content'];
  */
 function requiredFieldIssues(candidate: ImportCandidate, draft: ItemDraft, language: Language): ImportIssue[] {
   const template = getTemplate(draft.templateId, language);
+  const isSecret = (key: string) => template?.fields.find((field) => field.key === key)?.secret ?? isSensitiveFieldKey(key);
   const supplied = (key: string) =>
-    textOf(draft, key) !== '' && (candidate.providedFields.includes(key) || template?.defaultValues?.[key] !== undefined);
+    !isEmptyValue(valueOf(draft, key), isSecret(key)) &&
+    (candidate.providedFields.includes(key) || template?.defaultValues?.[key] !== undefined);
   const missing = (field: string, label: string): ImportIssue => ({
     code: 'missing-required',
     severity: 'error',
@@ -227,26 +234,44 @@ export function reviewCandidate(
       previewFields: [],
       status: 'unsupported',
       resolution: 'skip',
+      updateOnly: false,
       targetItemId: null,
       summary: candidate.unsupportedReason || importText('review.unrecognizedRow', {}, language),
     };
   }
-  const issues: ImportIssue[] = candidate.warnings.map((message) => ({ code: 'warning', severity: 'warning', message }));
-  issues.push(...requiredFieldIssues(candidate, draft, language));
+  const warnings: ImportIssue[] = candidate.warnings.map((message) => ({ code: 'warning', severity: 'warning', message }));
+  const errors = requiredFieldIssues(candidate, draft, language);
   const invalid = validateItem(draft, language);
-  if (invalid) issues.push({ code: 'invalid', severity: 'error', message: invalid });
-  const hasError = issues.some((issue) => issue.severity === 'error');
-  const duplicate = hasError ? undefined : findDuplicate(draft, existingItems, language);
-  if (duplicate) issues.push({ code: duplicate.kind === 'strong' ? 'duplicate' : 'potential-duplicate', severity: 'warning', message: duplicate.message });
-  return {
+  // The validation often names a field the required-field check already named.
+  if (invalid && !errors.some((issue) => issue.message === invalid)) errors.push({ code: 'invalid', severity: 'error', message: invalid });
+  const reviewed = (issues: ImportIssue[], duplicate: ImportDuplicate | undefined) => ({
     ...candidate,
     issues,
     ...(duplicate && { duplicate }),
     previewFields: previewFields(candidate, draft, duplicate, language),
-    status: hasError ? 'invalid' : 'valid',
-    resolution: hasError ? 'skip' : duplicate?.kind === 'strong' ? null : 'create',
-    targetItemId: !hasError && duplicate?.kind === 'strong' ? duplicate.itemId : null,
     summary: summaryOf(draft, language),
+  });
+
+  if (errors.length > 0) {
+    // A row that only changes some values of an existing item (a new password) is an update of it.
+    const completed = findDuplicate(draft, existingItems, language);
+    if (completed && validateItem({ ...completed.existingItem, ...patchOf(draft, candidate.providedFields, completed.existingItem) }, language) === null) {
+      const note: ImportIssue = { code: 'missing-required', severity: 'warning', message: importText('review.updateOnly', { name: completed.itemName }, language) };
+      return { ...reviewed([...warnings, note], completed), status: 'valid', resolution: null, updateOnly: true, targetItemId: completed.itemId };
+    }
+    return { ...reviewed([...warnings, ...errors], undefined), status: 'invalid', resolution: 'skip', updateOnly: false, targetItemId: null };
+  }
+  const duplicate = findDuplicate(draft, existingItems, language);
+  const issues = duplicate
+    ? [...warnings, { code: duplicate.kind === 'strong' ? 'duplicate' : 'potential-duplicate', severity: 'warning', message: duplicate.message } satisfies ImportIssue]
+    : warnings;
+  const strong = duplicate?.kind === 'strong';
+  return {
+    ...reviewed(issues, duplicate),
+    status: 'valid',
+    resolution: strong ? null : 'create',
+    updateOnly: false,
+    targetItemId: strong ? duplicate.itemId : null,
   };
 }
 
@@ -265,15 +290,20 @@ export function setResolution(items: readonly ImportReviewItem[], id: string, re
   return items.map((item) => {
     if (item.id !== id || item.status !== 'valid') return item;
     if (resolution === 'update' && !item.duplicate) return item;
+    if (resolution === 'create' && item.updateOnly) return item;
     return { ...item, resolution, targetItemId: resolution === 'update' ? item.duplicate!.itemId : item.targetItemId };
   });
 }
 
-/** One decision for every valid item that has a duplicate; "update" leaves potential duplicates alone. */
+/**
+ * One decision for every valid item that has a duplicate. "update" leaves
+ * potential duplicates alone, except rows that can only update; "create"
+ * leaves those alone.
+ */
 export function resolveAllDuplicates(items: readonly ImportReviewItem[], resolution: Exclude<ImportResolution, null>): ImportReviewItem[] {
   return items.map((item) => {
     if (item.status !== 'valid' || !item.duplicate) return item;
-    if (resolution === 'update' && item.duplicate.kind !== 'strong') return item;
+    if (resolution === 'update' && item.duplicate.kind !== 'strong' && !item.updateOnly) return item;
     return setResolution([item], item.id, resolution)[0]!;
   });
 }
@@ -308,12 +338,11 @@ export function planText(plan: ImportPlan, language: Language = readLanguage()):
 // --- execution ----------------------------------------------------------------------------
 
 /** The patch an update writes: only what the source supplied, into the existing item's values. */
-export function updatePatch(item: ImportReviewItem, existing: WorkspaceItem): ItemDraft {
-  const draft = item.draft!;
+function patchOf(draft: ItemDraft, providedFields: readonly string[], existing: WorkspaceItem): ItemDraft {
   const patch: ItemDraft = {};
   const fields: FieldValues = { ...existing.fields };
   let copied = false;
-  for (const key of new Set(item.providedFields)) {
+  for (const key of new Set(providedFields)) {
     if (isReservedItemField(key)) {
       if (draft[key] !== undefined) patch[key] = draft[key];
       continue;
@@ -353,7 +382,7 @@ export async function executeImport(items: readonly ImportReviewItem[], target: 
   for (const item of valid.filter((entry) => entry.resolution === 'update')) {
     const existing = target.findItem(item.targetItemId ?? item.duplicate?.itemId ?? '');
     if (!existing) continue;
-    await target.updateItem(existing.id, updatePatch(item, existing));
+    await target.updateItem(existing.id, patchOf(item.draft!, item.providedFields, existing));
     updated += 1;
   }
   return { created: creates.length, updated, skipped: items.length - creates.length - updated };

@@ -65,6 +65,15 @@ describe('official template columns', () => {
   });
 
   it.each([
+    ['its file name, over the choice', 'dev-workspace-login-account-template.zh-CN.csv', 'project-website', 'login-account'],
+    ['the choice, for a file named otherwise', 'accounts.csv', 'login-account', 'login-account'],
+    ['the choice, for a file naming no official template', 'dev-workspace-nope-template.csv', 'database', 'database'],
+  ])('reads a template CSV by %s', async (_, name, chosen, templateId) => {
+    const read = await readOfficialTemplateFile(file(name, 'name,username,password\nOps,ops,pw\n'), chosen, 'en-US');
+    expect(read.candidates.map((candidate) => candidate.targetTemplateId)).toEqual([templateId]);
+  });
+
+  it.each([
     ['a file of another kind', 'accounts.txt', undefined, 'Only official template XLSX or CSV files are supported'],
     ['a CSV named without a template', 'accounts.csv', undefined, 'CSV template filename does not contain a template ID.'],
     ['an unknown template slug', 'dev-workspace-nope-template.csv', undefined, 'Unrecognized official template.'],

@@ -205,9 +205,17 @@ export function templateRowCandidate(
 
 const TEMPLATE_CSV_NAME = /^dev-workspace-([a-z0-9-]+)-template(?:\.[a-z-]+)?\.csv$/i;
 
-/** The template of a template CSV: the chosen one, else the one its file name names. */
+/**
+ * The template of a template CSV: the one its file name names, else the
+ * chosen one. The name wins because the wizard always has a choice (its
+ * first template until the user picks another), while a file it wrote for
+ * a template holds that template's columns.
+ */
 function csvTemplate(fileName: string, chosen: string | undefined, language: Language): OfficialTemplateDescriptor {
-  const id = chosen || TEMPLATE_CSV_NAME.exec(fileName)?.[1]?.toLowerCase();
+  const named = TEMPLATE_CSV_NAME.exec(fileName)?.[1]?.toLowerCase();
+  const byName = named ? findDescriptor(named, language) : undefined;
+  if (byName) return byName;
+  const id = chosen || named;
   if (!id) throw importError('csvTemplateMissing', {}, language);
   const descriptor = findDescriptor(id, language);
   if (!descriptor) throw importError('unknownOfficialTemplate', {}, language);

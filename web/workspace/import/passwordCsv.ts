@@ -6,6 +6,7 @@ import { readLanguage, type Language } from '../../shell/i18n/language';
 import { draftFromTemplate } from '../model/drafts';
 import { setDraftField } from '../model/fieldValues';
 import { SECRET_FIELDS_FIELD } from '../model/sensitiveFields';
+import { parseUrlParts } from '../model/urlParts';
 import { OTP_FIELD_KEY } from '../otp/totp';
 import { getTemplate } from '../templates/templateCatalogue';
 import { readCsv, type CsvRecord } from './csvReader';
@@ -136,11 +137,7 @@ function readLogin(record: CsvRecord, provider: PasswordProvider): Login {
 /** The host name of an address, "https://" assumed; empty when it does not parse. */
 function hostName(url: string): string {
   const text = url.trim();
-  try {
-    return new URL(text.includes('://') ? text : `https://${text}`).hostname;
-  } catch {
-    return '';
-  }
+  return parseUrlParts(text.includes('://') ? text : `https://${text}`)?.hostname ?? '';
 }
 
 /** Why a record cannot be imported, or null. */

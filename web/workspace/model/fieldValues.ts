@@ -74,7 +74,10 @@ export function normalizeFieldRecord(record: Record<string, unknown>): FieldValu
   return result;
 }
 
-/** Empty for validation and exports: absent, null, or text that is empty once trimmed. */
-export function isEmptyValue(value: unknown): boolean {
-  return value === undefined || value === null || (typeof value === 'string' && value.trim() === '');
+/**
+ * Empty for validation and exports: absent, null, or text that is empty once
+ * trimmed. A secret is never trimmed, so a secret of spaces is a value.
+ */
+export function isEmptyValue(value: unknown, secret = false): boolean {
+  return value === undefined || value === null || (typeof value === 'string' && (secret ? value : value.trim()) === '');
 }

@@ -215,11 +215,11 @@ describe('workspace data normalisation and upgrade', () => {
   it('does not flag current data as migrated, gives every project an item list and drops what cannot be kept', () => {
     const { data, migrated } = load({
       schemaVersion: 3,
-      projects: [{ id: 'p1', name: 'Shop' }, { id: 'p2', name: '' }, { id: 'p3', name: 'Blog' }],
-      projectItems: { p1: [{ type: 'website', name: 'Site', fields: { url: 'https://shop.example' } }, { name: 'untyped' }], p2: [{ type: 'website' }] },
+      projects: [{ id: 'p1', name: 'Shop' }, { name: 'No id' }, { id: 'p3', name: 'Blog' }],
+      projectItems: { p1: [{ type: 'website', name: 'Site', fields: { url: 'https://shop.example' } }, { name: 'untyped' }], p9: [{ type: 'website' }] },
       projectDocumentLinks: [
         { projectId: 'p1', documentId: 'd1', relationType: 'wiki' },
-        { projectId: 'p2', documentId: 'd2' },
+        { projectId: 'p9', documentId: 'd2' },
         { projectId: 'p1', documentId: '' },
       ],
       customTemplates: [
@@ -229,8 +229,10 @@ describe('workspace data normalisation and upgrade', () => {
       ],
     });
     expect(migrated).toBe(false);
-    expect(data.projects.map((project) => project.id)).toEqual(['p1', 'p3']);
-    expect(Object.keys(data.projectItems)).toEqual(['p1', 'p3']);
+    const [shop, noId, blog] = data.projects;
+    expect([shop!.id, blog!.id]).toEqual(['p1', 'p3']);
+    expect(noId!.id).toMatch(/^[0-9a-f-]{36}$/);
+    expect(Object.keys(data.projectItems)).toEqual(['p1', noId!.id, 'p3']);
     expect(data.projectItems.p1!.map((entry) => entry.name)).toEqual(['Site']);
     expect(data.projectItems.p3).toEqual([]);
     expect(data.projectDocumentLinks).toHaveLength(1);
@@ -238,6 +240,22 @@ describe('workspace data normalisation and upgrade', () => {
     expect(data.customTemplates.map((template) => [template.id, template.source, template.fields.map((field) => field.key)])).toEqual([
       ['custom-1', 'custom', ['token']],
     ]);
+  });
+
+  it('keeps a project stored without a name, or under an untrimmed id, with its items and links', () => {
+    const { data } = load({
+      schemaVersion: 2,
+      projects: [{ id: 'p1', name: '  ', description: 'kept' }, { id: ' p2 ', name: 'Spaced' }],
+      projectItems: { p1: [{ type: 'website', name: 'Site' }], ' p2 ': [{ templateId: 'ssh-key', name: 'Box', host: 'h' }] },
+      projectDocumentLinks: [{ projectId: 'p1', documentId: 'd1' }],
+    });
+    expect(data.projects.map((project) => [project.id, project.name, project.description])).toEqual([
+      ['p1', '未命名项目', 'kept'],
+      ['p2', 'Spaced', ''],
+    ]);
+    expect(data.projectItems.p1!.map((entry) => entry.name)).toEqual(['Site']);
+    expect(data.projectItems.p2!.map((entry) => [entry.name, entry.templateId, entry.projectId])).toEqual([['Box', 'server', 'p2']]);
+    expect(data.projectDocumentLinks.map((link) => link.projectId)).toEqual(['p1']);
   });
 
   it('resolves items of a custom template defined in the same file', () => {

@@ -23,6 +23,7 @@ import {
   type WorkspaceData,
   type WorkspaceItem,
 } from './types';
+import { workspaceText } from '../workspaceMessages';
 
 export const DAY_MS = 86_400_000;
 const CUSTOM_TEMPLATE_PREFIX = 'custom-';
@@ -73,9 +74,14 @@ export function newId(): string {
   return crypto.randomUUID();
 }
 
-export function normalizeProject(raw: unknown, now: number): Project | null {
+/**
+ * A project by the load rules; null when it has no name. Reading a file, a
+ * project without a name takes `untitledName` instead, so that its items and
+ * links are not lost with it.
+ */
+export function normalizeProject(raw: unknown, now: number, untitledName = ''): Project | null {
   if (!isRecord(raw)) return null;
-  const name = text(raw.name);
+  const name = text(raw.name) || untitledName;
   if (!name) return null;
   const createdAt = positiveTime(raw.createdAt, now);
   return {
@@ -279,36 +285,52 @@ export function normalizeCustomTemplate(raw: unknown, now: number): CustomTempla
   };
 }
 
-export function normalizeProjects(raw: unknown, now: number): Project[] {
+interface StoredProject {
+  project: Project;
+  /** The id as the file holds it, untrimmed: the key its items may be stored under. */
+  storedId: string;
+}
+
+function storedProjects(raw: unknown, now: number, untitledName: string): StoredProject[] {
   if (!Array.isArray(raw)) return [];
-  const projects: Project[] = [];
+  const projects: StoredProject[] = [];
   const seen = new Set<string>();
   for (const entry of raw) {
-    const project = normalizeProject(entry, now);
+    const project = normalizeProject(entry, now, untitledName);
     if (!project || seen.has(project.id)) continue;
     seen.add(project.id);
-    projects.push(project);
+    projects.push({ project, storedId: isRecord(entry) && typeof entry.id === 'string' ? entry.id : '' });
   }
   return projects;
 }
 
-/** The workspace data record by the rules of each of its parts; every project gets an item list. */
+/** A project's stored item list: under its id, else under the id as the file wrote it. */
+function storedItemsOf(storedItems: Record<string, unknown>, { project, storedId }: StoredProject): unknown {
+  if (Object.hasOwn(storedItems, project.id)) return storedItems[project.id];
+  return Object.hasOwn(storedItems, storedId) ? storedItems[storedId] : [];
+}
+
+export function normalizeProjects(raw: unknown, now: number, untitledName = ''): Project[] {
+  return storedProjects(raw, now, untitledName).map(({ project }) => project);
+}
+
+/**
+ * The workspace data record by the rules of each of its parts; every project
+ * gets an item list. A project stored without a name is kept under the
+ * catalogue's untitled name, with its items and links.
+ */
 export function normalizeWorkspaceData(raw: unknown, now: number): WorkspaceData {
   const record = isRecord(raw) ? raw : {};
   const customTemplates = Array.isArray(record.customTemplates)
     ? record.customTemplates.flatMap((entry) => normalizeCustomTemplate(entry, now) ?? [])
     : [];
   const templates = templateLookup(customTemplates);
-  const projects = normalizeProjects(record.projects, now);
+  const stored = storedProjects(record.projects, now, workspaceText('devWorkspace.untitledProject'));
+  const projects = stored.map(({ project }) => project);
   const storedItems = isRecord(record.projectItems) ? record.projectItems : {};
   const projectItems: Record<string, WorkspaceItem[]> = {};
-  for (const project of projects) {
-    projectItems[project.id] = normalizeItems(
-      Object.hasOwn(storedItems, project.id) ? storedItems[project.id] : [],
-      projectScope(project.id),
-      now,
-      templates,
-    );
+  for (const entry of stored) {
+    projectItems[entry.project.id] = normalizeItems(storedItemsOf(storedItems, entry), projectScope(entry.project.id), now, templates);
   }
   const projectIds = new Set(projects.map((project) => project.id));
   const links = Array.isArray(record.projectDocumentLinks)

@@ -129,7 +129,7 @@ export function upgradeWorkspaceData(raw: unknown): UpgradeResult {
   if (isRecord(data.projectItems)) {
     const projectIds = new Set(
       (Array.isArray(data.projects) ? data.projects : []).flatMap((project) =>
-        isRecord(project) && typeof project.id === 'string' ? [project.id.trim()] : [],
+        isRecord(project) && typeof project.id === 'string' ? [project.id, project.id.trim()] : [],
       ),
     );
     const projectItems: Record<string, unknown> = {};

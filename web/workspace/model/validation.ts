@@ -15,7 +15,7 @@ export function validateItem(draft: ItemDraft, language: Language = readLanguage
   if (!template) return null;
   for (const field of template.fields) {
     if (!field.required || !isFieldVisible(field, draft)) continue;
-    if (isEmptyValue(readField(draft, field.key))) return text('fillInField', { field: field.label });
+    if (isEmptyValue(readField(draft, field.key), field.secret)) return text('fillInField', { field: field.label });
   }
   if (template.formType === 'platform' && isEmptyValue(readField(draft, 'provider'))) return text('providerRequired');
   return null;

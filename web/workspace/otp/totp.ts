@@ -1,6 +1,7 @@
 // Time-based one-time passwords (RFC 6238 over RFC 4226): reading a secret
 // from an otpauth:// URI or a bare Base32 seed, and computing the current code.
 import { isRecord, type FieldSource } from '../model/fieldValues';
+import { parseUrlParts } from '../model/urlParts';
 
 export const OTP_ALGORITHMS = ['SHA-1', 'SHA-256', 'SHA-512'] as const;
 export type OtpAlgorithm = (typeof OTP_ALGORITHMS)[number];
@@ -69,23 +70,28 @@ function integerIn(text: string | null, fallback: number, min: number, max: numb
   return value >= min && value <= max ? value : null;
 }
 
+/** A label as written when it is not valid percent-encoding. */
+function decodeLabel(text: string): string {
+  try {
+    return decodeURIComponent(text);
+  } catch {
+    return text;
+  }
+}
+
 /** The parameters of an "otpauth://totp/…" URI, or null when it is not a usable TOTP URI. */
 export function parseOtpAuthUri(uri: string): TotpParameters | null {
-  let url: URL;
-  try {
-    url = new URL(uri.trim());
-  } catch {
-    return null;
-  }
-  if (url.protocol !== 'otpauth:' || url.hostname.toLowerCase() !== 'totp') return null;
-  const key = decodeBase32(url.searchParams.get('secret') ?? '');
-  const algorithm = algorithmOf(url.searchParams.get('algorithm'));
-  const digits = integerIn(url.searchParams.get('digits'), 6, 6, 8);
-  const period = integerIn(url.searchParams.get('period'), 30, 1, 86_400);
+  const url = parseUrlParts(uri);
+  if (url?.protocol !== 'otpauth:' || url.hostname.toLowerCase() !== 'totp') return null;
+  const params = new URLSearchParams(url.search);
+  const key = decodeBase32(params.get('secret') ?? '');
+  const algorithm = algorithmOf(params.get('algorithm'));
+  const digits = integerIn(params.get('digits'), 6, 6, 8);
+  const period = integerIn(params.get('period'), 30, 1, 86_400);
   if (!key || key.length === 0 || !algorithm || digits === null || period === null) return null;
-  const label = decodeURIComponent(url.pathname.replace(/^\//, ''));
+  const label = decodeLabel(url.pathname.replace(/^\//, ''));
   const [labelIssuer, account] = label.includes(':') ? label.split(/:(.*)/s, 2) : [undefined, label];
-  const issuer = url.searchParams.get('issuer') ?? labelIssuer;
+  const issuer = params.get('issuer') ?? labelIssuer;
   return { key, algorithm, digits, period, ...(issuer ? { issuer } : {}), ...(account ? { account: account.trim() } : {}) };
 }
 

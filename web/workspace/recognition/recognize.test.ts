@@ -67,10 +67,12 @@ describe('text that is not configuration gives nothing', () => {
 });
 
 describe('ranking and merging', () => {
-  it('a lone https URL is a website with confidence 86', () => {
+  it('a lone https URL is a website with confidence 86, for a reason told in the language asked for', () => {
     const result = recognize('https://status.example.org', 'en-US')!;
     expect(result.candidates[0]).toMatchObject({ type: 'website', score: 30, confidence: 86 });
     expect(result.confidence).toBe(86);
+    expect(result.reason).toBe('Only URL detected');
+    expect(recognize('https://status.example.org', 'zh-CN')!.reason).toBe('仅检测到网址');
   });
 
   it('environment-style keys beat key-value aliases', () => {

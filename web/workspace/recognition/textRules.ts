@@ -1,5 +1,6 @@
 // Text rules shared by the recognition extractors: normalising a paste,
 // folding keys, cleaning values and reading addresses.
+import { parseUrlParts, type UrlParts } from '../model/urlParts';
 import type { RecognitionInput } from './recognitionTypes';
 
 const CODE_FENCE_OPEN = /^```[\w+#.-]*\s*$/;
@@ -83,19 +84,13 @@ const IPV4_SHAPED = /^\d{1,3}(?:\.\d{1,3}){3}(?::\d{1,5})?(?:[/?#]\S*)?$/;
  * The text as a URL: an absolute URL with "://", a domain name read as
  * https, or an IPv4 address read as http; null otherwise.
  */
-export function parseUrlText(text: string): URL | null {
+export function parseUrlText(text: string): UrlParts | null {
   const trimmed = text.trim();
   if (!trimmed || /\s/.test(trimmed)) return null;
-  let candidate: string | null = null;
-  if (SCHEME_URL.test(trimmed)) candidate = trimmed;
-  else if (IPV4_SHAPED.test(trimmed)) candidate = `http://${trimmed}`;
-  else if (DOMAIN_SHAPED.test(trimmed)) candidate = `https://${trimmed}`;
-  if (!candidate) return null;
-  try {
-    return new URL(candidate);
-  } catch {
-    return null;
-  }
+  if (SCHEME_URL.test(trimmed)) return parseUrlParts(trimmed);
+  if (IPV4_SHAPED.test(trimmed)) return parseUrlParts(`http://${trimmed}`);
+  if (DOMAIN_SHAPED.test(trimmed)) return parseUrlParts(`https://${trimmed}`);
+  return null;
 }
 
 /** The host name of a URL-shaped text, else the text up to the first "/", ":", "?" or "#". */

@@ -3,7 +3,7 @@
 import type { Language } from '../../shell/i18n/language';
 import { ITEM_TYPES, type ItemType } from '../model/types';
 import { ACCESS_TYPES, ACCOUNT_TYPES, AI_PROVIDERS, matchesAny, PANEL_TYPES, WEBSITE_TYPES } from './keywordTables';
-import { recognitionText } from './recognitionMessages';
+import { recognitionText, type recognitionMessages } from './recognitionMessages';
 import type { Evidence, RecognitionWarning, RecognizedFields, TypeCandidate } from './recognitionTypes';
 
 const CONNECTION_EXTRACTORS = new Set(['json.connection', 'table.connection', 'key-value.connection', 'connection-string']);
@@ -17,65 +17,68 @@ const PLATFORM_APP_WORDS = /小程序|appid|appsecret|微信|wechat/i;
 const DEV_ACCESS_CREDENTIAL_WORDS = /git|github|gitlab|registry|harbor|npm|pnpm|yarn|\.env|env\b/i;
 const CONFIG_WORDS = /\.env|ssh config|config|template/i;
 
+/** A rule's reason, as a key of the catalogue's `reasons`. */
+type ReasonKey = keyof (typeof recognitionMessages)['en-US']['devWorkspace']['recognition']['reasons'];
+
 interface Score {
   score: number;
-  reasons: string[];
+  reasons: ReasonKey[];
 }
 
 function scoreTypes(fields: RecognizedFields, found: readonly Evidence[], rawText: string): Map<ItemType, Score> {
   const has = (...keys: string[]) => keys.some((key) => fields[key] !== undefined && fields[key] !== '');
   const text = [rawText, fields.name, fields.provider, fields.url, fields.consoleUrl].filter((part) => typeof part === 'string').join(' ');
   const scores = new Map<ItemType, Score>();
-  const add = (type: ItemType, points: number, reason: string) => {
+  const add = (type: ItemType, points: number, reason: ReasonKey) => {
     const entry = scores.get(type) ?? { score: 0, reasons: [] };
     entry.score += points;
     entry.reasons.push(reason);
     scores.set(type, entry);
   };
 
-  if (has('dbType', 'database')) add('database', 28, 'Detected database fields');
-  if (has('host') && has('database')) add('database', 24, 'Detected host and database name');
+  if (has('dbType', 'database')) add('database', 28, 'databaseFields');
+  if (has('host') && has('database')) add('database', 24, 'hostAndDatabase');
   if (found.some((claim) => CONNECTION_EXTRACTORS.has(claim.extractor) && (claim.field === 'dbType' || claim.field === 'database'))) {
-    add('database', 22, 'Detected database connection string');
+    add('database', 22, 'databaseConnection');
   }
-  if (DATABASE_WORDS.test(text)) add('database', 14, 'Detected database keywords');
+  if (DATABASE_WORDS.test(text)) add('database', 14, 'databaseWords');
 
-  if (has('privateKey')) add('server', 35, 'Detected private key');
-  if (has('serverType')) add('server', 20, 'Detected server type');
-  if (has('host') && has('username', 'password', 'privateKey')) add('server', 34, 'Detected host and login info');
-  else if (has('host') && !has('database') && !has('url')) add('server', 12, 'Detected host address');
-  if (SERVER_WORDS.test(text)) add('server', 16, 'Detected SSH or server keywords');
+  if (has('privateKey')) add('server', 35, 'privateKey');
+  if (has('serverType')) add('server', 20, 'serverType');
+  if (has('host') && has('username', 'password', 'privateKey')) add('server', 34, 'hostAndLogin');
+  else if (has('host') && !has('database') && !has('url')) add('server', 12, 'hostAddress');
+  if (SERVER_WORDS.test(text)) add('server', 16, 'serverWords');
 
-  if (has('panelType')) add('panel', 24, 'Detected panel type');
-  if (has('consoleUrl')) add('panel', 20, 'Detected console or admin URL');
+  if (has('panelType')) add('panel', 24, 'panelType');
+  if (has('consoleUrl')) add('panel', 20, 'consoleUrl');
   if (has('url', 'consoleUrl') && has('username', 'password')) {
-    add('panel', PANEL_STYLE_WORDS.test(text) ? 24 : 14, 'Detected panel-style login structure');
+    add('panel', PANEL_STYLE_WORDS.test(text) ? 24 : 14, 'panelLogin');
   }
-  if (matchesAny(PANEL_TYPES, text) || PANEL_WORDS.test(text)) add('panel', 18, 'Detected panel keywords');
+  if (matchesAny(PANEL_TYPES, text) || PANEL_WORDS.test(text)) add('panel', 18, 'panelWords');
 
-  if (has('username') && has('password')) add('account', 30, 'Detected account and password');
-  if (has('loginUrl') || (has('url') && has('username', 'password'))) add('account', 18, 'Detected login URL and credentials');
-  if (has('accountType') || matchesAny(ACCOUNT_TYPES, text)) add('account', 10, 'Detected account keywords');
+  if (has('username') && has('password')) add('account', 30, 'accountAndPassword');
+  if (has('loginUrl') || (has('url') && has('username', 'password'))) add('account', 18, 'loginUrlAndCredentials');
+  if (has('accountType') || matchesAny(ACCOUNT_TYPES, text)) add('account', 10, 'accountWords');
 
-  if (has('url') && !has('username', 'password', 'database', 'host', 'apiKey', 'key', 'secret', 'endpoint')) add('website', 30, 'Only URL detected');
-  else if (has('url')) add('website', 8, 'Detected URL');
-  if (has('websiteType') || matchesAny(WEBSITE_TYPES, text)) add('website', 10, 'Detected website-type keywords');
+  if (has('url') && !has('username', 'password', 'database', 'host', 'apiKey', 'key', 'secret', 'endpoint')) add('website', 30, 'onlyUrl');
+  else if (has('url')) add('website', 8, 'url');
+  if (has('websiteType') || matchesAny(WEBSITE_TYPES, text)) add('website', 10, 'websiteWords');
 
-  if (has('apiKey', 'key', 'secret')) add('apikey', 32, 'Detected API key or secret');
-  if (has('key', 'apiKey') && has('secret')) add('apikey', 14, 'Detected key/secret pair');
-  if (has('endpoint')) add('apikey', 8, 'Detected endpoint');
+  if (has('apiKey', 'key', 'secret')) add('apikey', 32, 'apiKey');
+  if (has('key', 'apiKey') && has('secret')) add('apikey', 14, 'keySecretPair');
+  if (has('endpoint')) add('apikey', 8, 'endpoint');
 
-  if (matchesAny(AI_PROVIDERS, text) && has('apiKey', 'key', 'secret')) add('aiprovider', 38, 'Detected AI provider and key');
-  if (has('provider') && has('apiKey') && matchesAny(AI_PROVIDERS, String(fields.provider))) add('aiprovider', 18, 'Provider matches an AI provider');
+  if (matchesAny(AI_PROVIDERS, text) && has('apiKey', 'key', 'secret')) add('aiprovider', 38, 'aiProviderAndKey');
+  if (has('provider') && has('apiKey') && matchesAny(AI_PROVIDERS, String(fields.provider))) add('aiprovider', 18, 'aiProvider');
 
-  if (has('provider') && has('key', 'secret', 'apiKey')) add('platform', 24, 'Detected platform and credentials');
-  if (PLATFORM_WORDS.test(text)) add('platform', 24, 'Detected third-party platform keywords');
-  if (PLATFORM_APP_WORDS.test(text) && has('key', 'secret', 'apiKey')) add('platform', 24, 'Detected platform application credentials');
-  if (has('consoleUrl') && has('provider')) add('platform', 8, 'Detected platform console');
+  if (has('provider') && has('key', 'secret', 'apiKey')) add('platform', 24, 'platformCredentials');
+  if (PLATFORM_WORDS.test(text)) add('platform', 24, 'platformWords');
+  if (PLATFORM_APP_WORDS.test(text) && has('key', 'secret', 'apiKey')) add('platform', 24, 'platformAppCredentials');
+  if (has('consoleUrl') && has('provider')) add('platform', 8, 'platformConsole');
 
-  if (has('accessType') || matchesAny(ACCESS_TYPES, text)) add('devaccess', 28, 'Detected dev-access keywords');
-  if (has('secret', 'key', 'apiKey') && DEV_ACCESS_CREDENTIAL_WORDS.test(text)) add('devaccess', 18, 'Detected dev-access credentials');
-  if (has('content') && CONFIG_WORDS.test(text)) add('devaccess', 18, 'Detected config content');
+  if (has('accessType') || matchesAny(ACCESS_TYPES, text)) add('devaccess', 28, 'devAccessWords');
+  if (has('secret', 'key', 'apiKey') && DEV_ACCESS_CREDENTIAL_WORDS.test(text)) add('devaccess', 18, 'devAccessCredentials');
+  if (has('content') && CONFIG_WORDS.test(text)) add('devaccess', 18, 'configContent');
   return scores;
 }
 
@@ -123,7 +126,8 @@ export function rankTypes(fields: RecognizedFields, found: readonly Evidence[], 
   let candidates: TypeCandidate[] = ITEM_TYPES.flatMap((type) => {
     const entry = scores.get(type);
     if (!entry || entry.score <= 0) return [];
-    const reason = entry.reasons.join('; ') || recognitionText('defaultTypeReason', {}, language);
+    const reasons = entry.reasons.map((key) => recognitionText(`reasons.${key}`, {}, language));
+    const reason = reasons.join('; ') || recognitionText('defaultTypeReason', {}, language);
     return [{ type, score: entry.score, confidence: confidenceOf(entry.score, missingRequired(type, fields).length > 0), reason }];
   });
   if (candidates.length === 0) {
@@ -132,7 +136,7 @@ export function rankTypes(fields: RecognizedFields, found: readonly Evidence[], 
         type: 'devaccess',
         score: 0,
         confidence: confidenceOf(0, missingRequired('devaccess', fields).length > 0),
-        reason: 'No structured config features detected',
+        reason: recognitionText('reasons.nothingStructured', {}, language),
       },
     ];
   }

@@ -1,0 +1,181 @@
+// Cloud sync between real app instances, each with its own app data and
+// vault folder, through s3rver on loopback: the first creates a vault and
+// switches cloud sync on in the settings; the second restores it from the
+// welcome screen, and so does a third at the end; text typed on one shows on the other after "手动同步", and
+// the same line edited on both is a conflict whose banner settles it, and
+// an old revision from the document's history comes back as a new one.
+import { join } from 'node:path';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { ACCESS_KEY_ID, SECRET_ACCESS_KEY, startS3Server, type S3Server } from '../s3/s3Server';
+import { artifactsDir, type DesktopApp, sidewaysScrolling, VirtualDisplay } from './desktopApp';
+import { createVaultThroughScreens, prepareVaultWorkspace, type VaultWorkspace } from './vaultWorkspace';
+
+const BUCKET = 'zarel-e2e-sync';
+const PASSWORD = 'cloud sync e2e password';
+
+const editorText = `(document.querySelector('[data-testid=document-editor] .ProseMirror')?.textContent ?? '')`;
+const saveStatus = `document.querySelector('[data-testid=save-status]')?.dataset.status`;
+const present = (testId: string) => `!!document.querySelector('[data-testid=${testId}]')`;
+const valueOf = (testId: string) => `document.querySelector('[data-testid=${testId}]')?.value ?? ''`;
+const row = (name: string) =>
+  `document.querySelector(${JSON.stringify(`[data-testid=tree-row][data-name=${JSON.stringify(name)}]`)})`;
+
+/** Types at the start of the open document and waits until the autosave wrote it. */
+async function typeAtStart(app: DesktopApp, text: string): Promise<void> {
+  await app.evaluate(`(() => {
+    const editor = document.querySelector('[data-testid=document-editor] .ProseMirror');
+    editor.focus();
+    const range = document.createRange();
+    range.setStart(editor.querySelector('p') ?? editor, 0);
+    range.collapse(true);
+    const selection = window.getSelection();
+    selection.removeAllRanges();
+    selection.addRange(range);
+  })()`);
+  await app.client.Input.insertText({ text });
+  await app.waitUntil(`"${text}" in the editor`, `${editorText}.includes(${JSON.stringify(text)})`);
+  await app.waitUntil('the autosave', `${saveStatus} === 'saved'`);
+}
+
+/** "手动同步" in the document list, and its outcome: a check mark after success. */
+async function manualSync(app: DesktopApp): Promise<void> {
+  await app.click('manual-sync');
+  await app.waitUntil('the sync to start', `document.querySelector('[data-testid=manual-sync]').disabled`, 10_000).catch(() => {});
+  await app.waitUntil('the sync to end', `!document.querySelector('[data-testid=manual-sync]').disabled`);
+  expect(await app.textOf('manual-sync')).toContain('✓');
+}
+
+/** Fills a profile form (storage settings or the restore screen) for the loopback server. */
+async function fillProfile(app: DesktopApp, prefix: 's3' | 'restore', endpoint: string): Promise<void> {
+  await app.chooseOption(`${prefix}-provider`, 'custom');
+  await app.type(`${prefix}-access-key`, ACCESS_KEY_ID);
+  await app.type(`${prefix}-secret-key`, SECRET_ACCESS_KEY);
+  await app.type(`${prefix}-endpoint`, endpoint);
+  if (!(await app.evaluate<string>(valueOf(`${prefix}-region`)))) await app.type(`${prefix}-region`, 'us-east-1');
+  if (!(await app.evaluate<string>(valueOf(`${prefix}-bucket`)))) await app.type(`${prefix}-bucket`, BUCKET);
+}
+
+describe('cloud sync between desktop apps', () => {
+  let display: VirtualDisplay;
+  let server: S3Server;
+  const apps: DesktopApp[] = [];
+  const first = prepareVaultWorkspace('Cloud Vault');
+  const second = prepareVaultWorkspace('Restored Vault');
+  const third = prepareVaultWorkspace('Third Vault');
+
+  beforeAll(async () => {
+    server = await startS3Server([BUCKET]);
+    display = await VirtualDisplay.start();
+  });
+
+  afterAll(async () => {
+    await Promise.all(apps.map((app) => app.stop()));
+    display?.stop();
+    await server?.stop();
+  });
+
+  /** A new machine restores the vault from its welcome screen, unlocks it and opens the document `name`. */
+  async function restoreFromWelcome(workspace: VaultWorkspace, name: string, screenshot?: string): Promise<DesktopApp> {
+    workspace.answerDialog('show_open_folder_dialog', workspace.vaultDir);
+    const app = await workspace.launch(display);
+    apps.push(app);
+    await app.click('welcome-restore');
+    await app.click('restore-choose-folder');
+    await app.waitUntil('the chosen folder', `document.querySelector('[data-testid=restore-folder]').textContent.trim() === ${JSON.stringify(workspace.vaultDir)}`);
+    await app.click('restore-next-1');
+    await fillProfile(app, 'restore', server.endpoint);
+    await app.click('restore-load');
+    await app.waitUntil('the vault list', `document.querySelector('[data-testid=restore-list-message]')?.textContent.trim() === '远端 Vault 列表已加载。'`);
+    if (screenshot) await app.pageScreenshot(join(artifactsDir, screenshot));
+    await app.click('restore-next-2');
+    await app.click('restore-start');
+    await app.click('confirm-ok');
+    await app.waitUntil('the unlock screen', present('unlock-password'), 120_000);
+    await app.type('unlock-password', PASSWORD);
+    await app.click('unlock-submit');
+    await app.click('nav-notes');
+    await app.waitUntil(`row ${name}`, `!!${row(name)}`, 120_000);
+    await app.evaluate(`${row(name)}.click()`);
+    return app;
+  }
+
+  it('restores on other machines, carries typing across, settles a conflict from its banner, and restores from the history', async () => {
+    // The first machine: a new vault whose sample document is edited before
+    // anything goes up, so every copy of it in the bucket holds the edit.
+    const a = await first.launch(display);
+    apps.push(a);
+    await createVaultThroughScreens(a, first.vaultDir, PASSWORD);
+    await a.click('nav-notes');
+    await a.waitUntil('a document to open', `${editorText}.includes('Zarel')`);
+    const name = await a.textOf('document-name');
+    await typeAtStart(a, 'typed-on-A ');
+
+    // Storage set up and cloud sync switched on in the settings.
+    await a.click('open-settings');
+    await a.click('settings-section-storage');
+    await a.click('s3-enabled');
+    await fillProfile(a, 's3', server.endpoint);
+    await a.click('settings-section-sync');
+    await a.waitUntil('the cloud switch to be usable', `!document.querySelector('[data-testid=sync-cloud-switch]').disabled`);
+    expect(await a.textOf('sync-cloud-state')).toBe('云同步可开启');
+    await a.click('sync-cloud-switch');
+    await a.click('confirm-ok');
+    await a.waitUntil('cloud sync on', `document.querySelector('[data-testid=sync-cloud-state]').textContent.trim() === '云同步已开启'`);
+    await a.pageScreenshot(join(artifactsDir, 'sync-settings-zh.png'));
+    await a.click('dialog-close');
+
+    // What was typed goes up with "手动同步".
+    await manualSync(a);
+
+    // The second machine restores the vault from the welcome screen into an empty folder.
+    const b = await restoreFromWelcome(second, name, 'restore-vault-zh.png');
+    await b.waitUntil("A's text on B", `${editorText}.includes('typed-on-A')`);
+
+    // Typing on one shows on the other after a sync on each.
+    await typeAtStart(a, 'second-from-A ');
+    await manualSync(a);
+    await manualSync(b);
+    await b.waitUntil("A's second edit on B", `${editorText}.includes('second-from-A')`);
+
+    // The same line changed on both: B's sync finds the conflict and shows its banner.
+    await typeAtStart(a, 'clash-A ');
+    await typeAtStart(b, 'clash-B ');
+    await manualSync(a);
+    await manualSync(b);
+    await b.waitUntil('the conflict banner', present('conflict-banner'));
+    expect(await b.evaluate<boolean>(present('conflict-badge'))).toBe(true);
+    expect(await b.evaluate<string[]>(sidewaysScrolling), 'the banner fits its column').toEqual([]);
+    await b.pageScreenshot(join(artifactsDir, 'conflict-banner-zh.png'));
+
+    // Keeping B's side publishes it on top of A's; A takes it at its next sync.
+    await b.click('conflict-keep-local');
+    await b.waitUntil('the banner to go', `!${present('conflict-banner')}`);
+    await manualSync(b);
+    await manualSync(a);
+    await a.waitUntil("B's side on A", `${editorText}.includes('clash-B') && !${editorText}.includes('clash-A')`);
+    expect(await b.evaluate<string>(editorText)).toContain('clash-B');
+
+    // The document's history from the bucket: the oldest revision is shown, then restored as a new one.
+    const rows = `document.querySelectorAll('[data-testid=revision-row]')`;
+    const oldest = `[...${rows}].at(-1)`;
+    const preview = `(document.querySelector('[data-testid=revision-preview]')?.textContent ?? '')`;
+    await a.click('open-revision-history');
+    await a.waitUntil('the revisions of both machines', `${rows}.length >= 4`);
+    await a.evaluate(`${oldest}.querySelector('.revision').click()`);
+    await a.waitUntil('the oldest revision shown', `${preview}.includes('typed-on-A') && !${preview}.includes('second-from-A')`);
+    await a.pageScreenshot(join(artifactsDir, 'revision-history-zh.png'));
+    await a.evaluate(`${oldest}.querySelector('[data-testid=revision-restore]').click()`);
+    await a.click('confirm-ok');
+    await a.waitUntil('the restored text', `${editorText}.includes('typed-on-A') && !${editorText}.includes('clash-B')`);
+    await a.click('dialog-close');
+    await manualSync(a);
+    await manualSync(b);
+    await b.waitUntil('the restored revision on B', `${editorText}.includes('typed-on-A') && !${editorText}.includes('clash-B')`);
+
+    // A third machine restores the vault as it stands now.
+    await b.stop();
+    apps.splice(apps.indexOf(b), 1);
+    const c = await restoreFromWelcome(third, name);
+    await c.waitUntil('the latest revision on the third machine', `${editorText}.includes('typed-on-A') && !${editorText}.includes('clash-B')`);
+  });
+});

@@ -42,7 +42,7 @@ async function manualSync(app: DesktopApp): Promise<void> {
   await app.click('manual-sync');
   await app.waitUntil('the sync to start', `document.querySelector('[data-testid=manual-sync]').disabled`, 10_000).catch(() => {});
   await app.waitUntil('the sync to end', `!document.querySelector('[data-testid=manual-sync]').disabled`);
-  expect(await app.textOf('manual-sync')).toContain('✓');
+  expect(await app.evaluate<string>(`document.querySelector('[data-testid=manual-sync]').dataset.state`)).toBe('synced');
 }
 
 /** Fills a profile form (storage settings or the restore screen) for the loopback server. */

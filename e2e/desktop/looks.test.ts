@@ -138,6 +138,9 @@ describe('the looks of every page', () => {
     await app.evaluate(`${row}.click()`);
     await app.waitUntil('the note in the editor', present('.block-placeholder'));
     await everyLook('editor', present(testId('document-editor')));
+    // The block's label follows the language the editor was not built in.
+    await setLook('zh-CN', 'light');
+    await app.waitUntil('the label in Chinese', `document.querySelector('.block-placeholder-label')?.textContent === '服务配置'`);
 
     await app.click('view-options-toggle');
     await everyLook('editor-view-options', `getComputedStyle(document.querySelector('.view-options .menu')).display !== 'none'`);

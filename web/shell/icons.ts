@@ -41,6 +41,8 @@ export const ICONS = {
   snippets: ['M8 7l-5 5 5 5', 'M16 7l5 5-5 5', 'M14 4l-4 16'],
   diary: [rect(4, 3, 16, 18, 2), 'M8 3v18', 'M12 8h4 M12 12h4'],
   recent: [circle(12, 12, 9), 'M12 7v5l3 2'],
+  sync: ['M20 11a8 8 0 0 0-14.9-3', 'M4 4v4h4', 'M4 13a8 8 0 0 0 14.9 3', 'M20 20v-4h-4'],
+  history: ['M3 12a9 9 0 1 0 3-6.7', 'M3 4v4h4', 'M12 7v5l3 2'],
   settings: [
     circle(12, 12, 3),
     'M12 2v3 M12 19v3 M2 12h3 M19 12h3 M4.9 4.9l2.1 2.1 M17 17l2.1 2.1 M4.9 19.1L7 17 M17 7l2.1-2.1',

@@ -55,24 +55,39 @@ function render(dom: HTMLElement, name: PlaceholderBlock, node: ProseMirrorNode)
   dom.replaceChildren(...parts);
 }
 
+// How each view in the page draws itself again, by its element: a change of
+// language relabels the views in sight without rebuilding the editor.
+const redraws = new WeakMap<Element, () => void>();
+
 /** A read-only labelled view; inline blocks (the secret chip) get a chip, the others a box. */
 function placeholderView(name: PlaceholderBlock, node: ProseMirrorNode): NodeView {
   const dom = document.createElement(node.isInline ? 'span' : 'div');
   dom.className = `block-placeholder${node.isInline ? ' inline' : ''}`;
   dom.contentEditable = 'false';
   dom.dataset.blockType = name;
-  dom.title = editorText('editor.blocks.readOnly');
-  render(dom, name, node);
+  let shown = node;
+  const draw = () => {
+    dom.title = editorText('editor.blocks.readOnly');
+    render(dom, name, shown);
+  };
+  draw();
+  redraws.set(dom, draw);
   return {
     dom,
     update(updated) {
       if (updated.type !== node.type) return false;
-      render(dom, name, updated);
+      shown = updated;
+      draw();
       return true;
     },
     // Nothing inside is editable: the editor never reads changes back from it.
     ignoreMutation: () => true,
   };
+}
+
+/** Draws the custom block views under `root` again, in the language chosen now. */
+export function relabelBlockPlaceholders(root: ParentNode): void {
+  for (const element of root.querySelectorAll('.block-placeholder')) redraws.get(element)?.();
 }
 
 /**

@@ -162,6 +162,9 @@ describe('the looks of every page', () => {
     await app.click('confirm-ok');
     await app.click('nav-trash');
     await everyLook('editor-trash', `!!${row}`);
+    // The empty document open beside the trash shows its placeholder in the language chosen since.
+    await setLook('zh-CN', 'light');
+    await app.waitUntil('the placeholder in Chinese', `document.querySelector('[data-testid=document-editor] .is-editor-empty')?.dataset.placeholder === '输入内容...'`);
 
     await app.click('open-settings');
     await everyLook('settings', present(testId('settings-dialog')));

@@ -47,8 +47,8 @@ const PageEmoji = Emoji.extend({
 });
 
 export interface EditorExtensionOptions {
-  /** Text shown in an empty document; the owner of the editor chooses it. */
-  placeholder?: string;
+  /** Text shown in an empty document; the owner of the editor chooses it, and may change it (a new language). */
+  placeholder?: string | (() => string);
 }
 
 /**

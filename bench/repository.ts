@@ -61,14 +61,19 @@ interface Traffic {
   received: number;
 }
 
+/** Bytes as their length; anything else as the length of its JSON text. */
+function sizeOf(value: unknown): number {
+  return value instanceof Uint8Array ? value.byteLength : JSON.stringify(value ?? null).length;
+}
+
 function countingFiles(files: VaultFiles, traffic: Traffic): VaultFiles {
   const counted = {} as Record<string, (...args: unknown[]) => Promise<unknown>>;
   for (const [name, operation] of Object.entries(files) as Array<[string, (...args: unknown[]) => Promise<unknown>]>) {
     counted[name] = async (...args) => {
       traffic.requests += 1;
-      traffic.sent += JSON.stringify(args).length;
+      traffic.sent += sizeOf(args);
       const answer = await operation(...args);
-      traffic.received += JSON.stringify(answer ?? null).length;
+      traffic.received += sizeOf(answer);
       return answer;
     };
   }

@@ -7,7 +7,7 @@
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { ACCESS_KEY_ID, SECRET_ACCESS_KEY, startS3Server, type S3Server } from '../s3/s3Server';
-import { artifactsDir, type DesktopApp, VirtualDisplay } from './desktopApp';
+import { artifactsDir, type DesktopApp, sidewaysScrolling, VirtualDisplay } from './desktopApp';
 import { createVaultThroughScreens, prepareVaultWorkspace, type VaultWorkspace } from './vaultWorkspace';
 
 const BUCKET = 'zarel-e2e-sync';
@@ -144,6 +144,7 @@ describe('cloud sync between desktop apps', () => {
     await manualSync(b);
     await b.waitUntil('the conflict banner', present('conflict-banner'));
     expect(await b.evaluate<boolean>(present('conflict-badge'))).toBe(true);
+    expect(await b.evaluate<string[]>(sidewaysScrolling), 'the banner fits its column').toEqual([]);
     await b.pageScreenshot(join(artifactsDir, 'conflict-banner-zh.png'));
 
     // Keeping B's side publishes it on top of A's; A takes it at its next sync.

@@ -182,6 +182,19 @@ export class DesktopApp {
   }
 }
 
+/** Scrolling areas whose content is wider than they are: something overflows its column. */
+export const sidewaysScrolling = `(() => {
+  const found = [];
+  for (const element of document.querySelectorAll('*')) {
+    const overflow = getComputedStyle(element).overflowX;
+    const scrolls = element === document.documentElement || overflow === 'auto' || overflow === 'scroll';
+    if (scrolls && element.scrollWidth > element.clientWidth + 1) {
+      found.push((element.dataset.testid || element.className || element.tagName) + ': ' + element.scrollWidth + ' > ' + element.clientWidth);
+    }
+  }
+  return found;
+})()`;
+
 // In-page helper: one command through the host's web channel, as the
 // runtime bridge sends it. Evaluated inside the page.
 export const pageInvoke = `

@@ -4,7 +4,7 @@
 // the browser's own font or button style, an icon button without a name).
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { artifactsDir, type DesktopApp, VirtualDisplay } from './desktopApp';
+import { artifactsDir, type DesktopApp, sidewaysScrolling, VirtualDisplay } from './desktopApp';
 import { prepareVaultWorkspace } from './vaultWorkspace';
 
 const PASSWORD = 'looks e2e password';
@@ -80,6 +80,7 @@ describe('the looks of every page', () => {
         const name = `looks-${page}-${language === 'zh-CN' ? 'zh' : 'en'}-${theme}.png`;
         await app!.pageScreenshot(join(artifactsDir, name));
         expect(await app!.evaluate<string[]>(unstyledControls), `${page} in ${language}, ${theme}`).toEqual([]);
+        expect(await app!.evaluate<string[]>(sidewaysScrolling), `${page} scrolls sideways in ${language}, ${theme}`).toEqual([]);
         const state = await app!.evaluate<{ language: string; theme: string; background: string; text: string }>(pageState);
         expect(state.language).toBe(language);
         // Light text on a dark page, dark text on a light one.

@@ -1,6 +1,6 @@
 import { type AnyExtension, type EditorOptions, getSchema } from '@tiptap/core';
 import { CodeBlock } from '@tiptap/extension-code-block';
-import { Emoji } from '@tiptap/extension-emoji';
+import { Emoji, type EmojiStorage } from '@tiptap/extension-emoji';
 import { Highlight } from '@tiptap/extension-highlight';
 import { TaskItem, TaskList } from '@tiptap/extension-list';
 import { Mention } from '@tiptap/extension-mention';
@@ -31,6 +31,20 @@ import { SecretBlock } from './nodes/secretBlock';
 import { ServiceBlock } from './nodes/serviceBlock';
 import { TableCell, TableHeader } from './nodes/table';
 import { isSafeLinkHref } from './safeUrl';
+
+let emojiStorage: EmojiStorage | undefined;
+
+/**
+ * Emoji whose storage is made once per page: making it tests, on a canvas,
+ * which emoji versions the system can draw, and every editor (one per opened
+ * document) would do that again.
+ */
+const PageEmoji = Emoji.extend({
+  addStorage() {
+    emojiStorage ??= this.parent!();
+    return emojiStorage;
+  },
+});
 
 export interface EditorExtensionOptions {
   /** Text shown in an empty document; the owner of the editor chooses it. */
@@ -87,7 +101,7 @@ export function createEditorExtensions(options: EditorExtensionOptions = {}): An
     Highlight.configure({ multicolor: true }),
     Dropcursor,
     MathBlock,
-    Emoji.configure({ enableEmoticons: true }),
+    PageEmoji.configure({ enableEmoticons: true }),
     Mention.configure({ HTMLAttributes: { class: 'mention' } }),
     BlockPlaceholders,
     BetterBackspace,

@@ -1,6 +1,7 @@
 export { createEditorExtensions, documentEditorOptions, editorSchema, type EditorExtensionOptions } from './extensions';
 export { parseContentString, serializeContent, type ContentRead } from './contentString';
 export { htmlToDoc } from './html';
+export { loadDocument } from './loadDocument';
 export { isSafeImageSrc, isSafeLinkHref } from './safeUrl';
 export {
   createImportStats,

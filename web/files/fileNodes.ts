@@ -60,8 +60,23 @@ function toDate(value: unknown, fallback: Date): Date {
   return Number.isNaN(date.getTime()) ? fallback : date;
 }
 
-/** The record stored in the manifest (or "filesData"): ISO dates, no content, no children. */
+// Nodes in the store are never changed in place (a change makes a new node),
+// so each one's record is made once: a save of a large tree then costs a
+// lookup per node. The records are frozen, as they are shared by every save.
+const storedRecords = new WeakMap<FileNode, TreeNode>();
+
+/** The node's record as stored in the manifest (or "filesData"). */
 export function toStoredNode(node: FileNode): TreeNode {
+  let stored = storedRecords.get(node);
+  if (!stored) {
+    stored = Object.freeze(storedRecordOf(node));
+    storedRecords.set(node, stored);
+  }
+  return stored;
+}
+
+/** The record stored in the manifest (or "filesData"): ISO dates, no content, no children. */
+function storedRecordOf(node: FileNode): TreeNode {
   const stored: TreeNode = {
     id: node.id,
     name: node.name,

@@ -79,8 +79,9 @@ describe.skipIf(bridgeMissing)('files store in a vault', () => {
     const { vault, files } = stores();
     const projects = await files.createFolder('Projects', NOTES);
     const plan = await files.createFile('Launch plan', projects.id);
-    await files.updateFileContent(plan.id, '{"type":"doc","text":"ship on friday"}');
     await files.toggleFavorite(plan.id);
+    await files.updateFileContent(plan.id, '{"type":"doc","text":"ship on friday"}');
+    const savedAt = files.getNodeById(plan.id)!.updatedAt;
     await files.setCurrentFile(plan);
     files.expandFolder(projects.id);
     expect(vault.currentDocId).toBe(plan.id);
@@ -106,7 +107,8 @@ describe.skipIf(bridgeMissing)('files store in a vault', () => {
       path: '文档/Projects/Launch plan',
       isFavorite: true,
     });
-    expect(files.getNodeById(plan.id)!.updatedAt).toBeInstanceOf(Date);
+    // The time of the last body write is stored with the body.
+    expect(files.getNodeById(plan.id)!.updatedAt).toEqual(savedAt);
     expect(await files.loadContent(plan.id)).toBe('{"type":"doc","text":"ship on friday"}');
     expect(files.favoriteFiles.map((node) => node.id)).toEqual([plan.id]);
     expect(files.recentFiles[0]!.id).toBe(plan.id);

@@ -431,8 +431,16 @@ export const useFilesStore = defineStore('files', () => {
     ensureLoaded();
     const node = nodesById.value.get(id);
     if (node?.type !== 'file') throw new DocumentGoneError(id);
+    const updatedAt = new Date();
+    if (vaultOpen()) {
+      // The node's new time goes into the durable record of the body: one write for both.
+      const tree = () => files.value.map((each) => toStoredNode(each.id === id ? { ...each, updatedAt } : each));
+      await vault.writeDocumentContent(id, node.name, content, { tree });
+      if (nodesById.value.has(id)) updateNode(id, { content, updatedAt });
+      return;
+    }
     await bodies().save(id, node.name, content);
-    if (nodesById.value.has(id)) updateNode(id, { content, updatedAt: new Date() });
+    if (nodesById.value.has(id)) updateNode(id, { content, updatedAt });
     await saveToStorage();
   }
 

@@ -100,8 +100,19 @@ describe('editor page views', () => {
     ['one', { lines: 1, words: 1, characters: 3 }],
     ['two words\nand  a\tthird line\n', { lines: 3, words: 6, characters: 28 }],
     ['会议记录 😀', { lines: 1, words: 2, characters: 6 }],
+    ['\u00a0lead\u3000and\u2003trail\ufeff', { lines: 1, words: 3, characters: 16 }],
+    ['\ud83d lone \ude00 halves', { lines: 1, words: 4, characters: 15 }],
   ])('counts %j', (text, statistics) => {
     expect(textStatistics(text)).toEqual(statistics);
+  });
+
+  it('counts as the plain string operations do', () => {
+    const text = `${'Paragraph one 😀 with\ttabs\n'.repeat(50)}  \r\n last\u2028line\u00a0`;
+    expect(textStatistics(text)).toEqual({
+      lines: text.split('\n').length,
+      words: text.split(/\s+/u).filter(Boolean).length,
+      characters: [...text].length,
+    });
   });
 
   it.each([

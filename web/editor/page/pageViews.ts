@@ -146,11 +146,46 @@ export interface TextStatistics {
   characters: number;
 }
 
-/** Lines, white-space separated words and characters of a document's text; null when it is empty. */
+/** The characters `\s` matches. */
+function isWhiteSpace(code: number): boolean {
+  return (
+    (code >= 9 && code <= 13) ||
+    code === 32 ||
+    code === 0xa0 ||
+    code === 0x1680 ||
+    (code >= 0x2000 && code <= 0x200a) ||
+    code === 0x2028 ||
+    code === 0x2029 ||
+    code === 0x202f ||
+    code === 0x205f ||
+    code === 0x3000 ||
+    code === 0xfeff
+  );
+}
+
+const isHighSurrogate = (code: number) => code >= 0xd800 && code <= 0xdbff;
+const isLowSurrogate = (code: number) => code >= 0xdc00 && code <= 0xdfff;
+
+/**
+ * Lines, white-space separated words and characters (code points) of a
+ * document's text; null when it is empty. One pass without copies: the text
+ * of a long document is a megabyte.
+ */
 export function textStatistics(text: string): TextStatistics | null {
   if (!text) return null;
-  const words = text.split(/\s+/u).filter(Boolean).length;
-  return { lines: text.split('\n').length, words, characters: [...text].length };
+  let lines = 1;
+  let words = 0;
+  let characters = 0;
+  let inWord = false;
+  for (let i = 0; i < text.length; i++) {
+    const code = text.charCodeAt(i);
+    if (code === 10) lines += 1;
+    if (!isLowSurrogate(code) || i === 0 || !isHighSurrogate(text.charCodeAt(i - 1))) characters += 1;
+    const space = isWhiteSpace(code);
+    if (!space && !inWord) words += 1;
+    inWord = !space;
+  }
+  return { lines, words, characters };
 }
 
 export const PANE_WIDTH = { initial: 260, min: 220, max: 520 } as const;

@@ -2,7 +2,9 @@
 // its own zarel-bridge through a burst of writes, creations, renames, moves,
 // trash moves and purges, and is killed (the driver, as the app, or its
 // bridge, as the host) at a random moment. The next unlock must show every
-// operation that had returned success, with nothing unreadable.
+// operation that had returned success (its content under its key, its entry
+// with a raised revision, the content's hash and its time), waiting for sync,
+// with nothing unreadable and no document lost.
 //
 // Replay a failure with ZAREL_CRASH_SEED=<seed printed in the failure>.
 import { type ChildProcess, spawn } from 'node:child_process';
@@ -14,14 +16,18 @@ import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { runtimeBridge } from '../../runtime/runtimeBridge';
 import { type BridgeProcess, bridgeMissing, startBridge } from '../../runtime/testing/bridgeProcess';
+import { hasLocalChanges } from '../../sync/entryStamps';
 import { contentHash } from '../crypto/contentHash';
 import { cryptoService } from '../crypto/cryptoService';
 import type { Manifest, TreeNode } from '../layout/manifest';
+import { MANIFEST_FILE } from '../layout/paths';
 import { createDocumentRepository, type DocumentRepository } from './documentRepository';
+import type { DocumentUpload } from './syncOutbox';
 import { documentContent, type DriverLine, sequenceOf, treeHash } from './testing/crashProtocol';
+import { type OutboxRecord, recordingOutbox } from './testing/repositoryFixture';
 
 const ROUNDS = 10;
-const SEED = Number(process.env.ZAREL_CRASH_SEED ?? Math.floor(Math.random() * 1_000_000_000));
+const SEED = Number(process.env.ZAREL_CRASH_SEED || Math.floor(Math.random() * 1_000_000_000));
 const DRIVER = fileURLToPath(new URL('./testing/crashDriver.ts', import.meta.url));
 const FOLDERS = 20;
 const FILLER_NODES = 2000;
@@ -90,6 +96,10 @@ interface DocumentModel {
   /** Creation returned success (or the document was seen since): it may never be lost. */
   exists: boolean;
   purge: 'none' | 'started' | 'done';
+  /** When each write began, by its sequence number: the entry's time is no earlier. */
+  startedAt: Map<number, number>;
+  /** A change returned success since the vault was last in sync: the entry must wait for sync. */
+  changed: boolean;
 }
 
 function isAlive(pid: number): boolean {
@@ -133,15 +143,18 @@ describe.skipIf(bridgeMissing)('a vault killed at random moments', () => {
         hashMatches: false,
         exists: false,
         purge: 'none',
+        startedAt: new Map(),
+        changed: false,
       };
       documents.set(id, entry);
     }
     return entry;
   }
 
-  function openVault(): { repository: DocumentRepository; state: { manifest: Manifest | null } } {
+  function openVault(outbox: OutboxRecord[] = []): { repository: DocumentRepository; state: { manifest: Manifest | null } } {
     const state: { manifest: Manifest | null } = { manifest: null };
     const repository = createDocumentRepository({
+      outbox: () => recordingOutbox(outbox),
       vaultRoot: () => root,
       masterKey: () => masterKey,
       config: () => null,
@@ -183,7 +196,9 @@ describe.skipIf(bridgeMissing)('a vault killed at random moments', () => {
     for (let n = 0; n < FILLER_NODES; n++) nodes.push(node(`filler-${n}`, 'file', `folder-${n % FOLDERS}`));
     await repository.updateIndex(nodes);
     tree.observe(treeHash(nodes));
-    await repository.flushManifest();
+    // As if the vault had just been synced: from here on, a changed entry differs from its agreed base.
+    for (const entry of Object.values(state.manifest!.docs)) entry.syncBase = { revisionId: entry.revisionId, clock: {} };
+    await repository.saveManifest({ queueRemote: false });
     repository.dropKeys();
   }, 120_000);
 
@@ -195,13 +210,15 @@ describe.skipIf(bridgeMissing)('a vault killed at random moments', () => {
     switch (line.k) {
       case 'start-write':
         model(line.id).content.started(line.seq);
+        model(line.id).startedAt.set(line.seq, line.at);
         break;
       case 'write': {
         const entry = model(line.id);
         entry.content.succeeded(line.seq);
-        entry.revision = Math.max(entry.revision, line.revision ?? 0);
+        entry.revision = Math.max(entry.revision, line.revision);
         entry.exists = true;
         entry.hashMatches = true;
+        entry.changed = true;
         break;
       }
       case 'start-trash':
@@ -209,6 +226,7 @@ describe.skipIf(bridgeMissing)('a vault killed at random moments', () => {
         break;
       case 'trash':
         model(line.id).deleted.succeeded(line.deleted);
+        model(line.id).changed = true;
         break;
       case 'start-purge':
         model(line.id).purge = 'started';
@@ -265,12 +283,23 @@ describe.skipIf(bridgeMissing)('a vault killed at random moments', () => {
     return lines;
   }
 
+  async function storedManifest(): Promise<Manifest> {
+    const sealed = new Uint8Array(await readFile(join(root, MANIFEST_FILE)));
+    return JSON.parse(new TextDecoder().decode(await cryptoService.decryptBytes(sealed, masterKey))) as Manifest;
+  }
+
   /** Unlocks as the app would after the crash, checks every document against what was acknowledged, and learns what it sees. */
   async function verify(context: string): Promise<void> {
     await runtimeBridge.vault.setRoot(root);
-    const { repository, state } = openVault();
+    // What "manifest.enc" held when the app died; what the journal adds to it is replayed at unlock.
+    const stored = await storedManifest();
+    const outbox: OutboxRecord[] = [];
+    const { repository, state } = openVault(outbox);
     await repository.loadManifest();
     const manifest = state.manifest!;
+    // Read as the checks go: reading a document may queue it (a move found cut short).
+    const queued = () => outbox.flatMap((record) => (record.kind === 'upload' ? [record.upload as DocumentUpload] : []));
+    const deletions = () => outbox.flatMap((record) => (record.kind === 'delete' ? [record.relativePath] : []));
     const observedTree = treeHash(manifest.nodes);
     expect(tree.allows(observedTree), `${context}: the tree is ${tree.describe()}`).toBe(true);
     tree.observe(observedTree);
@@ -290,8 +319,20 @@ describe.skipIf(bridgeMissing)('a vault killed at random moments', () => {
       expect(expected.content.allows(seq), `${context}: ${id} shows write ${seq}, expected ${expected.content.describe()}`).toBe(true);
       const hash = await contentHash(content);
       if (expected.content.isFinal(seq)) {
-        if (expected.hashMatches) expect(entry.contentHash, `${context}: ${id} entry hash`).toBe(hash);
         expect(entry.revision, `${context}: ${id} revision`).toBeGreaterThanOrEqual(expected.revision);
+        // The entry describes the content it holds: its hash, and a time no earlier than the write began.
+        if (expected.hashMatches) {
+          expect(entry.contentHash, `${context}: ${id} entry hash`).toBe(hash);
+          const startedAt = seq === null ? undefined : expected.startedAt.get(seq);
+          if (startedAt !== undefined) expect(entry.updatedAt, `${context}: ${id} updatedAt`).toBeGreaterThanOrEqual(startedAt);
+        }
+      }
+      if (expected.changed) expect(hasLocalChanges(entry), `${context}: ${id} is not waiting for sync`).toBe(true);
+      if (stored.docs[id]?.revisionId !== entry.revisionId) {
+        // Known only from the journal: handed to sync while the manifest loaded.
+        expect(queued(), `${context}: ${id} replayed but not queued`).toContainEqual(
+          expect.objectContaining({ docId: id, relativePath: entry.file, revision: entry.revision, revisionId: entry.revisionId }),
+        );
       }
       expect(expected.deleted.allows(entry.deleted === true), `${context}: ${id} deleted ${entry.deleted}, expected ${expected.deleted.describe()}`).toBe(true);
       expect(entry.file).toBe(`${entry.deleted ? 'trash' : 'docs'}/d_${id}.enc`);
@@ -301,6 +342,11 @@ describe.skipIf(bridgeMissing)('a vault killed at random moments', () => {
       expected.hashMatches = entry.contentHash === hash;
       expected.exists = true;
       expected.purge = 'none';
+    }
+    for (const id of Object.keys(stored.docs)) {
+      if (manifest.docs[id]) continue;
+      // Purged since the manifest was saved: the deletion of its file (wherever it last was) is queued.
+      expect(deletions().some((path) => path.endsWith(`/d_${id}.enc`)), `${context}: ${id} purged but its deletion not queued`).toBe(true);
     }
     for (const [id, expected] of documents) {
       if (manifest.docs[id]) continue;

@@ -86,6 +86,12 @@ export interface WriteDocumentOptions {
   parentRevisionId?: string;
   /** Write only over this revision; any other fails with DOCUMENT_CHANGED (sync's merges). */
   expectRevisionId?: string;
+  /**
+   * The tree to store with the write (the files store's, with the document's
+   * new time), taken once the document file is written: one durable record
+   * holds both.
+   */
+  tree?: () => TreeNode[];
 }
 
 /** What the sync engine changed in the manifest, to be recorded. */
@@ -522,7 +528,8 @@ export function createDocumentRepository(context: DocumentRepositoryContext) {
    */
   async function relocate(session: Session, id: string, entry: DocumentEntry): Promise<boolean> {
     const inTrash = trashFilePath(id);
-    const other = entry.file === inTrash ? docFilePath(id) : entry.file === docFilePath(id) ? inTrash : null;
+    const previousPath = entry.file;
+    const other = previousPath === inTrash ? docFilePath(id) : previousPath === docFilePath(id) ? inTrash : null;
     if (!other || !(await files().exists(other))) return false;
     sessions.ensureCurrent(session);
     const now = Date.now();
@@ -534,6 +541,7 @@ export function createDocumentRepository(context: DocumentRepositoryContext) {
     writer.recordDocument(id);
     await writer.commit(session);
     logger.warn(`Document ${id} was found at ${other}; its entry now says so`);
+    await queueMove(session, id, entry, previousPath);
     return true;
   }
 
@@ -671,6 +679,10 @@ export function createDocumentRepository(context: DocumentRepositoryContext) {
         // Saving a document in the trash keeps it there; only restoreDocument brings it back.
         entry.deleted = entry.deleted === true;
         writer.recordDocument(id);
+        if (options.tree) {
+          writer.loadedManifest(session).nodes = options.tree();
+          writer.recordTree();
+        }
         await writer.commit(session);
 
         if (options.queueRemote === false) return;
@@ -717,14 +729,18 @@ export function createDocumentRepository(context: DocumentRepositoryContext) {
     raiseRevision(entry, now);
     writer.recordDocument(id);
     await writer.commit(session);
+    await queueMove(session, id, entry, moved ? previousPath : null);
+  }
 
-    if (moved) await outbox().enqueueDelete(previousPath);
-    const sealed = await readFile(target);
+  /** Hands a move to sync: the deletion of the path the file left (if it moved), the file at its path, and the manifest. */
+  async function queueMove(session: Session, id: string, entry: DocumentEntry, previousPath: string | null): Promise<void> {
+    if (previousPath !== null) await outbox().enqueueDelete(previousPath);
+    const sealed = await readFile(entry.file);
     const content = await withKey(await docKeyFor(session, id), async (docKey) =>
       contentOf(await openJson(sealed, docKey).catch(() => null)),
     );
     await outbox().enqueueUpload({
-      relativePath: target,
+      relativePath: entry.file,
       base64Data: await bytesToBase64(sealed),
       contentHash: entry.contentHash,
       docId: id,

@@ -125,6 +125,25 @@ describe('changes since a stored manifest', () => {
     });
   });
 
+  it('finds every change across comparisons, of shared frozen records and of nodes changed in place alike', () => {
+    const manifest = defaultEmptyManifest();
+    const [a, b, c] = [Object.freeze(node('a')), node('b'), Object.freeze(node('c'))];
+    manifest.nodes = [a, b, c];
+    const baseline = createBaseline(manifest);
+    manifest.nodes = [a, b, c];
+    touchTree(baseline);
+    expect(changesSince(baseline, manifest)).toEqual({});
+
+    b.name = 'renamed in place';
+    const renamed = Object.freeze({ ...c, name: 'renamed copy' });
+    manifest.nodes = [a, b, renamed];
+    touchTree(baseline);
+    expect(changesSince(baseline, manifest).nodes?.placed).toEqual([
+      { node: b, after: 'a' },
+      { node: renamed, after: 'b' },
+    ]);
+  });
+
   it('turns the stored manifest into the current one when applied', () => {
     const stored = defaultEmptyManifest();
     stored.docs = { a: entry('docs/d_a.enc'), b: entry('docs/d_b.enc') };

@@ -36,6 +36,18 @@ function sameNode(a: TreeNode, b: TreeNode): boolean {
   return fields === 0;
 }
 
+/**
+ * Whether `node` equals the stored node `before`. `matched` remembers the
+ * nodes already found equal, so a node object handed in again (stored nodes
+ * are frozen, see toStoredNode) is not compared field by field every time.
+ */
+function isSame(before: TreeNode, node: TreeNode, matched: WeakMap<TreeNode, TreeNode>): boolean {
+  if (matched.get(node) === before) return true;
+  if (!sameNode(before, node)) return false;
+  if (Object.isFrozen(node)) matched.set(node, before);
+  return true;
+}
+
 /** Where each node sits in a list: the node and the id of the one before it. */
 export type NodePlaces = Map<string, { node: TreeNode; after: string | null }>;
 
@@ -51,14 +63,19 @@ export function nodePlaces(nodes: readonly TreeNode[]): NodePlaces {
  * did. The nodes that are not recorded still follow the node they followed,
  * so each recorded node is replayed with the unrecorded nodes behind it.
  */
-export function diffNodes(base: NodePlaces, current: readonly TreeNode[]): NodeChanges | null {
+export function diffNodes(
+  base: NodePlaces,
+  current: readonly TreeNode[],
+  matched: WeakMap<TreeNode, TreeNode> = new WeakMap(),
+): NodeChanges | null {
   const placed: NodeChanges['placed'] = [];
   const present = new Set<string>();
   current.forEach((node, i) => {
     present.add(node.id);
     const after = i > 0 ? current[i - 1]!.id : null;
     const before = base.get(node.id);
-    if (!before || before.after !== after || !sameNode(before.node, node)) placed.push({ node, after });
+    if (before && before.after === after && isSame(before.node, node, matched)) return;
+    placed.push({ node, after });
   });
   const removed = [...base.keys()].filter((id) => !present.has(id));
   return placed.length === 0 && removed.length === 0 ? null : { removed, placed };
@@ -143,6 +160,8 @@ export interface Baseline {
   treeTouched: boolean;
   /** The last tree comparison, kept until the tree is touched again. */
   treeDiff?: { nodes: readonly TreeNode[]; changes: NodeChanges | null };
+  /** Frozen nodes found equal to their stored node (the value), for the next comparisons. */
+  readonly matched: WeakMap<TreeNode, TreeNode>;
 }
 
 export function createBaseline(manifest: Manifest): Baseline {
@@ -152,6 +171,7 @@ export function createBaseline(manifest: Manifest): Baseline {
     expandedFolders: [...manifest.expandedFolders],
     touched: new Map(),
     treeTouched: false,
+    matched: new WeakMap(),
   };
 }
 
@@ -182,7 +202,7 @@ export function changesSince(baseline: Baseline, manifest: Manifest): ManifestCh
   }
   if (baseline.treeTouched) {
     if (baseline.treeDiff?.nodes !== manifest.nodes) {
-      baseline.treeDiff = { nodes: manifest.nodes, changes: diffNodes(baseline.places, manifest.nodes) };
+      baseline.treeDiff = { nodes: manifest.nodes, changes: diffNodes(baseline.places, manifest.nodes, baseline.matched) };
     }
     if (baseline.treeDiff.changes) changes.nodes = baseline.treeDiff.changes;
     if (!sameList(baseline.expandedFolders, manifest.expandedFolders)) changes.expandedFolders = [...manifest.expandedFolders];

@@ -135,6 +135,63 @@ describe.skipIf(bridgeMissing)('manifest journal', () => {
     expect(reopened.outbox[0]).toMatchObject({ kind: 'upload', upload: { docId: 'd', revision: entry.revision, content: 'never acknowledged' } });
   });
 
+  it('follows a file whose move to the trash landed while its record did not, and queues the move for sync', async () => {
+    let holdJournal = false;
+    const layer: VaultFilesLayer = (files) => ({
+      ...files,
+      writeBinaryBase64: (path, base64) =>
+        holdJournal && path === MANIFEST_JOURNAL_FILE ? new Promise<void>(() => {}) : files.writeBinaryBase64(path, base64),
+    });
+    const first = await bridge();
+    const fixture = await openFixture(first, layer);
+    await fixture.repository.writeDocumentContent('d', 't', 'moved body');
+    await fixture.repository.flushManifest();
+    const before = structuredClone(fixture.state.manifest!.docs.d!);
+    holdJournal = true;
+    void fixture.repository.deleteDocument('d');
+    while (!(await runtimeBridge.vault.exists('trash/d_d.enc'))) await new Promise((resolve) => setTimeout(resolve, 10));
+
+    const reopened = await unlockAfterCrash(first, fixture);
+    expect(reopened.manifest()!.docs.d).toMatchObject({ file: 'docs/d_d.enc', revision: before.revision });
+    await expect(reopened.readDocumentContent('d')).resolves.toBe('moved body');
+    const entry = reopened.manifest()!.docs.d!;
+    expect(entry).toMatchObject({ file: 'trash/d_d.enc', deleted: true, revision: before.revision + 1, parentRevisionId: before.revisionId });
+    expect(reopened.outbox).toEqual([
+      { kind: 'delete', relativePath: 'docs/d_d.enc' },
+      { kind: 'upload', upload: expect.objectContaining({ docId: 'd', relativePath: 'trash/d_d.enc', revision: entry.revision, content: 'moved body' }) },
+      { kind: 'manifest' },
+    ]);
+  });
+
+  it('records a write and the tree it carries in one journal write, and brings both back after a crash', async () => {
+    let journalWrites = 0;
+    const layer: VaultFilesLayer = (files) => ({
+      ...files,
+      writeBinaryBase64: (path, base64) => {
+        if (path === MANIFEST_JOURNAL_FILE) journalWrites += 1;
+        return files.writeBinaryBase64(path, base64);
+      },
+    });
+    const first = await bridge();
+    const fixture = await openFixture(first, layer);
+    const { repository } = fixture;
+    await repository.writeDocumentContent('d', 'Title', 'first');
+    await repository.updateIndex([node('root', 'Root'), node('d', 'Title', 'root')]);
+    await repository.flushManifest();
+
+    // The tree is taken when the write is recorded: a rename made while the write waited is in it.
+    let tree = [node('root', 'Root'), { ...node('d', 'Title', 'root'), updatedAt: 'edited' }];
+    const write = repository.writeDocumentContent('d', 'Title', 'second', { tree: () => tree });
+    tree = [node('root', 'Root'), { ...node('d', 'Renamed', 'root'), updatedAt: 'edited' }];
+    journalWrites = 0;
+    await write;
+    expect(journalWrites).toBe(1);
+
+    const reopened = await unlockAfterCrash(first, fixture);
+    expect(reopened.manifest()!.nodes).toEqual(tree);
+    await expect(reopened.readDocumentContent('d')).resolves.toBe('second');
+  });
+
   it.each([
     ['before the new manifest landed', false],
     ['after the new manifest landed, before the journal was cut', true],

@@ -63,7 +63,7 @@ async function main(): Promise<void> {
 
   async function write(id: string): Promise<void> {
     const seq = ++sequence;
-    say({ k: 'start-write', id, seq });
+    say({ k: 'start-write', id, seq, at: Date.now() });
     await repository.writeDocumentContent(id, `Title ${seq}`, documentContent(id, seq, next(3000)));
     say({ k: 'write', id, seq, revision: manifest.docs[id]?.revision ?? 0 });
   }

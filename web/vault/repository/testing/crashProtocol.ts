@@ -6,7 +6,8 @@ import type { TreeNode } from '../../layout/manifest';
 export type DriverLine =
   | { k: 'bridge'; pid: number; dataHome: string }
   | { k: 'ready' }
-  | { k: 'start-write' | 'write'; id: string; seq: number; revision?: number }
+  | { k: 'start-write'; id: string; seq: number; at: number }
+  | { k: 'write'; id: string; seq: number; revision: number }
   | { k: 'start-trash' | 'trash'; id: string; deleted: boolean }
   | { k: 'start-purge' | 'purge'; id: string }
   | { k: 'start-tree' | 'tree'; hash: string };

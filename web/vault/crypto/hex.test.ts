@@ -12,7 +12,7 @@ describe('hexadecimal', () => {
     expect(toHex(new Uint8Array())).toBe('');
   });
 
-  it.each(['abc', 'zz', '0g', ' 0a', 'é0', '0\u0100'])('refuses %j', (text) => {
+  it.each(['abc', 'zz', '0g', ' 0a', 'é0', '0\u0100', `${'ab'.repeat(4096)}g0${'cd'.repeat(4096)}`, `${'ab'.repeat(4096)}0é`])('refuses %j', (text) => {
     expect(() => fromHex(text)).toThrow('Invalid hexadecimal text');
   });
 });

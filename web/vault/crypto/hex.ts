@@ -5,12 +5,25 @@
 const DIGITS = new TextEncoder().encode('0123456789abcdef');
 const ASCII = new TextDecoder('ascii');
 
-/** Nibble values by character code; -1 for anything that is not a hexadecimal digit (either case). */
-const NIBBLES = new Int8Array(128).fill(-1);
-for (let value = 0; value < 16; value++) {
-  NIBBLES['0123456789abcdef'.charCodeAt(value)] = value;
-  NIBBLES['0123456789ABCDEF'.charCodeAt(value)] = value;
+/**
+ * Byte values of every pair of hexadecimal digits (either case), indexed by
+ * the pair's two character codes read as one 16-bit unit in this platform's
+ * byte order; -1 for any other pair. Decoding then takes one lookup per byte.
+ */
+const PAIRS = new Int16Array(65536).fill(-1);
+{
+  const pair = new Uint8Array(2);
+  const unit = new Uint16Array(pair.buffer);
+  const digits = '0123456789abcdefABCDEF';
+  for (const high of digits) {
+    for (const low of digits) {
+      pair[0] = high.charCodeAt(0);
+      pair[1] = low.charCodeAt(0);
+      PAIRS[unit[0]!] = Number.parseInt(high + low, 16);
+    }
+  }
 }
+const ENCODER = new TextEncoder();
 
 export function toHex(bytes: Uint8Array): string {
   const characters = new Uint8Array(bytes.length * 2);
@@ -25,12 +38,17 @@ export function toHex(bytes: Uint8Array): string {
 /** The bytes of hexadecimal text in either case; throws on an odd length or any other character. */
 export function fromHex(text: string): Uint8Array {
   if (text.length % 2 !== 0) throw new Error('Invalid hexadecimal text');
-  const bytes = new Uint8Array(text.length / 2);
-  for (let index = 0; index < bytes.length; index++) {
-    const high = NIBBLES[text.charCodeAt(index * 2)] ?? -1;
-    const low = NIBBLES[text.charCodeAt(index * 2 + 1)] ?? -1;
-    if (high < 0 || low < 0) throw new Error('Invalid hexadecimal text');
-    bytes[index] = (high << 4) | low;
+  // Any character outside ASCII takes more than one byte, so the text then does not fit.
+  const characters = new Uint8Array(text.length);
+  if (ENCODER.encodeInto(text, characters).read !== text.length) throw new Error('Invalid hexadecimal text');
+  const pairs = new Uint16Array(characters.buffer);
+  const bytes = new Uint8Array(pairs.length);
+  let invalid = 0;
+  for (let index = 0; index < pairs.length; index++) {
+    const value = PAIRS[pairs[index]!]!;
+    invalid |= value;
+    bytes[index] = value;
   }
+  if (invalid < 0) throw new Error('Invalid hexadecimal text');
   return bytes;
 }

@@ -66,9 +66,9 @@ export function normalizeFieldValue(value: unknown): FieldValue | undefined {
 
 export function normalizeFieldRecord(record: Record<string, unknown>): FieldValues {
   const result: FieldValues = {};
-  for (const [key, entry] of Object.entries(record)) {
+  for (const key of Object.keys(record)) {
     if (!isSafeKey(key)) continue;
-    const normalized = normalizeFieldValue(entry);
+    const normalized = normalizeFieldValue(record[key]);
     if (normalized !== undefined) result[key] = normalized;
   }
   return result;

@@ -258,6 +258,35 @@ describe('workspace data normalisation and upgrade', () => {
     expect(data.projectDocumentLinks.map((link) => link.projectId)).toEqual(['p1']);
   });
 
+  it('reads back what it wrote unchanged, key order included', () => {
+    const { data: first } = load({
+      schemaVersion: 2,
+      customTemplates: [
+        { id: 'custom-pay', name: 'Own pay', formType: 'platform', fields: [{ key: 'mchId', label: 'Merchant' }, { key: 'apiv3Key', label: 'Key', secret: true }] },
+      ],
+      projects: [{ id: 'p1', name: 'Shop' }],
+      projectItems: {
+        p1: [
+          { id: 'a', type: 'server', templateId: 'server', host: 'top.example', legacyFlag: true, fields: { username: 'root', port: ' 2222 ' } },
+          { id: 'b', type: 'platform', templateId: 'payment', provider: 'wechat-pay', mchId: 'M1', fields: { appId: 'wx1', metadata: { serialNo: 'S1' } } },
+          { id: 'c', type: 'platform', templateId: 'custom-pay', fields: { platformType: 'payment', provider: 'wechat-pay', mchId: 'M2', appId: 'wx2', apiv3Key: 'v3' } },
+          { id: 'd', templateId: 'ssh-key', type: 'devaccess', name: 'Key', privateKey: 'PEM', extra: { depth: [1, 'two', null] } },
+          { id: 'e', type: 'unknown-module', fields: { kept: 1 }, loose: 'yes' },
+        ],
+      },
+    });
+    const [server, payment, ownPay] = first.projectItems.p1!;
+    expect(Object.keys(server!.fields)).toEqual(['serverType', 'host', 'port', 'username', 'authType', 'password', 'privateKey', 'note', 'legacyFlag']);
+    expect(payment!.fields.metadata).toEqual({ serialNo: 'S1', mchId: 'M1', appId: 'wx1' });
+    // A custom template's own field stays a field even where the provider lists the same key.
+    expect(ownPay!.fields).toMatchObject({ mchId: 'M2', apiv3Key: 'v3' });
+    expect(ownPay!.fields.metadata).toEqual({ appId: 'wx2' });
+
+    const again = load(JSON.parse(JSON.stringify(first)));
+    expect(again.migrated).toBe(false);
+    expect(JSON.stringify(again.data)).toBe(JSON.stringify(first));
+  });
+
   it('resolves items of a custom template defined in the same file', () => {
     const { data } = load({
       schemaVersion: 3,

@@ -1,5 +1,6 @@
 // Normalisation: whatever a workspace file or a caller holds becomes records
 // of the documented shape, with bad values replaced or dropped by fixed rules.
+import { readLanguage } from '../../shell/i18n/language';
 import { defaultTemplateOf, getBuiltinTemplate, getTemplate, providerFields } from '../templates/templateCatalogue';
 import type { TemplateRecord } from '../templates/templateTypes';
 import { CUSTOM_FIELD_TYPES } from '../templates/templateTypes';
@@ -31,10 +32,11 @@ const CUSTOM_TEMPLATE_PREFIX = 'custom-';
 /** How templates are found by id: the catalogue, or the catalogue plus the custom templates of a file being read. */
 export type TemplateLookup = (id: string) => TemplateRecord | undefined;
 
-/** Built-in templates first, then the given custom ones. */
+/** Built-in templates first, then the given custom ones. The language is read once, not per item. */
 export function templateLookup(customTemplates: readonly TemplateRecord[]): TemplateLookup {
   const custom = new Map(customTemplates.map((template) => [template.id, template]));
-  return (id) => getBuiltinTemplate(id) ?? custom.get(id);
+  const language = readLanguage();
+  return (id) => getBuiltinTemplate(id, language) ?? custom.get(id);
 }
 
 export interface ItemScope {
@@ -115,26 +117,30 @@ function normalizeLifecycleEvents(value: unknown, now: number): LifecycleEvent[]
   return events;
 }
 
-/** Keys of an item's top level that are field values rather than item fields. */
-function looseTopLevelKeys(item: FieldSource): string[] {
-  return Object.keys(item).filter((key) => !isReservedItemField(key) && isSafeKey(key));
+/** Copies the field values among `source`'s keys (not item fields) into `target`, over any already there. */
+function addFieldValues(target: FieldValues, source: Record<string, unknown>): void {
+  for (const key of Object.keys(source)) {
+    if (isReservedItemField(key) || !isSafeKey(key)) continue;
+    const value = normalizeFieldValue(source[key]);
+    if (value !== undefined) target[key] = value;
+  }
 }
 
 /**
  * The platform provider's field values gathered into `metadata`: the stored
- * record, plus any of the provider's keys found among the loose values
- * (which then leave them).
+ * record, plus any of the provider's keys found among the loose values that
+ * are not template fields (which then leave them).
  */
 function gatherProviderMetadata(result: FieldValues, loose: FieldValues, item: FieldSource, template: TemplateRecord): void {
-  const metadata = isRecord(readField(item, 'metadata')) ? normalizeFieldRecord(readField(item, 'metadata') as Record<string, unknown>) : {};
+  const storedMetadata = readField(item, 'metadata');
+  const metadata = isRecord(storedMetadata) ? normalizeFieldRecord(storedMetadata) : {};
   const platformType = text(readField(item, 'platformType')) || text(template.defaultValues?.platformType);
   const provider = text(result.provider ?? readField(item, 'provider'));
   for (const field of providerFields(platformType, provider) ?? []) {
-    if (Object.hasOwn(metadata, field.key) || !Object.hasOwn(loose, field.key)) continue;
+    if (Object.hasOwn(metadata, field.key) || Object.hasOwn(result, field.key) || !Object.hasOwn(loose, field.key)) continue;
     metadata[field.key] = loose[field.key] ?? null;
     delete loose[field.key];
   }
-  delete loose.metadata;
   result.metadata = metadata;
 }
 
@@ -146,25 +152,21 @@ function gatherProviderMetadata(result: FieldValues, loose: FieldValues, item: F
  * non-reserved top-level value. `fields` wins over the top level.
  */
 export function computeFields(item: FieldSource, template: TemplateRecord | undefined): FieldValues {
-  const stored = isRecord(item.fields) ? item.fields : {};
   const loose: FieldValues = {};
-  for (const key of looseTopLevelKeys(item)) {
-    const value = normalizeFieldValue(item[key]);
-    if (value !== undefined) loose[key] = value;
-  }
-  for (const [key, value] of Object.entries(normalizeFieldRecord(stored))) {
-    if (!isReservedItemField(key)) loose[key] = value;
-  }
+  addFieldValues(loose, item);
+  if (isRecord(item.fields)) addFieldValues(loose, item.fields);
   if (!template) return loose;
 
   const result: FieldValues = {};
   for (const field of template.fields) {
     if (field.key === 'name' || !isSafeKey(field.key)) continue;
     result[field.key] = loose[field.key] ?? '';
-    delete loose[field.key];
   }
   if (template.formType === 'platform') gatherProviderMetadata(result, loose, item, template);
-  return Object.assign(result, loose);
+  for (const key of Object.keys(loose)) {
+    if (!Object.hasOwn(result, key)) result[key] = loose[key]!;
+  }
+  return result;
 }
 
 /** Milliseconds of the next rotation: the last one plus the interval, when both are known and the interval is positive. */

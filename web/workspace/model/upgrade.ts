@@ -1,7 +1,8 @@
 // The upgrade applied to workspace data whenever it is read: items of older
 // layouts get the current template ids, defaults and field placement.
+import { readLanguage, type Language } from '../../shell/i18n/language';
 import { getBuiltinTemplate } from '../templates/templateCatalogue';
-import { isEmptyValue, isRecord, isSafeKey, normalizeFieldValue } from './fieldValues';
+import { isEmptyValue, isRecord, isSafeKey, normalizeFieldRecord, normalizeFieldValue } from './fieldValues';
 import { isReservedItemField, WORKSPACE_SCHEMA_VERSION, type FieldValues } from './types';
 
 type RawItem = Record<string, unknown> & { fields: FieldValues };
@@ -15,22 +16,17 @@ export interface UpgradeResult {
 
 /** Step 1: `fields` plus every non-reserved top-level value; values already in `fields` win. */
 function gatherFields(raw: Record<string, unknown>): RawItem {
-  const fields: FieldValues = {};
-  if (isRecord(raw.fields)) {
-    for (const [key, value] of Object.entries(raw.fields)) {
-      const normalized = normalizeFieldValue(value);
-      if (isSafeKey(key) && normalized !== undefined) fields[key] = normalized;
-    }
-  }
+  const fields = isRecord(raw.fields) ? normalizeFieldRecord(raw.fields) : {};
   const item: RawItem = { fields };
-  for (const [key, value] of Object.entries(raw)) {
+  for (const key of Object.keys(raw)) {
     if (!isSafeKey(key)) continue;
     if (isReservedItemField(key)) {
-      if (key !== 'fields') item[key] = value;
+      if (key !== 'fields') item[key] = raw[key];
       continue;
     }
-    const normalized = normalizeFieldValue(value);
-    if (normalized !== undefined && !Object.hasOwn(fields, key)) fields[key] = normalized;
+    if (Object.hasOwn(fields, key)) continue;
+    const normalized = normalizeFieldValue(raw[key]);
+    if (normalized !== undefined) fields[key] = normalized;
   }
   return item;
 }
@@ -52,7 +48,7 @@ function moveField(fields: FieldValues, from: string, to: string): void {
 const hasPrivateKey = (fields: FieldValues) => !isEmptyValue(fields.privateKey);
 
 /** Step 2: retired template ids become the server template; known ids give type and category. */
-function renameTemplate(item: RawItem): void {
+function renameTemplate(item: RawItem, language: Language): void {
   const { fields } = item;
   if (item.templateId === 'ssh-key') {
     Object.assign(item, { templateId: 'server', type: 'server', categoryId: 'infrastructure' });
@@ -64,7 +60,7 @@ function renameTemplate(item: RawItem): void {
     setDefault(fields, 'serverType', 'kubernetes');
     setDefault(fields, 'authType', hasPrivateKey(fields) ? 'key' : 'password');
   }
-  const template = typeof item.templateId === 'string' ? getBuiltinTemplate(item.templateId) : undefined;
+  const template = typeof item.templateId === 'string' ? getBuiltinTemplate(item.templateId, language) : undefined;
   if (template) Object.assign(item, { type: template.formType, categoryId: template.categoryId });
 }
 
@@ -109,23 +105,24 @@ function portAsNumber(fields: FieldValues): void {
 }
 
 /** One item in the current layout; step 5 (only the reserved fields stay on top) follows from `gatherFields`. */
-export function upgradeItem(raw: unknown): unknown {
+function upgradeItem(raw: unknown, language: Language): unknown {
   if (!isRecord(raw)) return raw;
   const item = gatherFields(raw);
-  renameTemplate(item);
+  renameTemplate(item, language);
   fillDefaults(item);
   portAsNumber(item.fields);
   return item;
 }
 
-function upgradeItems(list: unknown): unknown {
-  return Array.isArray(list) ? list.map(upgradeItem) : list;
+function upgradeItems(list: unknown, language: Language): unknown {
+  return Array.isArray(list) ? list.map((raw) => upgradeItem(raw, language)) : list;
 }
 
 export function upgradeWorkspaceData(raw: unknown): UpgradeResult {
   const data = isRecord(raw) ? { ...raw } : {};
   const version = typeof data.schemaVersion === 'number' ? data.schemaVersion : 0;
-  data.personalItems = upgradeItems(data.personalItems);
+  const language = readLanguage();
+  data.personalItems = upgradeItems(data.personalItems, language);
   if (isRecord(data.projectItems)) {
     const projectIds = new Set(
       (Array.isArray(data.projects) ? data.projects : []).flatMap((project) =>
@@ -134,7 +131,7 @@ export function upgradeWorkspaceData(raw: unknown): UpgradeResult {
     );
     const projectItems: Record<string, unknown> = {};
     for (const [projectId, items] of Object.entries(data.projectItems)) {
-      if (isSafeKey(projectId)) projectItems[projectId] = projectIds.has(projectId) ? upgradeItems(items) : items;
+      if (isSafeKey(projectId)) projectItems[projectId] = projectIds.has(projectId) ? upgradeItems(items, language) : items;
     }
     data.projectItems = projectItems;
   }

@@ -9,6 +9,7 @@ import { type DesktopApp, pageInvoke, VirtualDisplay } from '../e2e/desktop/desk
 import { createVaultThroughScreens, prepareVaultWorkspace } from '../e2e/desktop/vaultWorkspace';
 import type { TreeNode } from '../web/vault/layout/manifest';
 import { readSealedManifest, writeSealedDocument, writeSealedManifest } from './sealedVault';
+import { median } from './stats';
 
 const FOLDERS = 100;
 const PER_FOLDER = 100;
@@ -19,13 +20,6 @@ const AUTOSAVE_TARGET_MS = 30;
 const UNLOCK_TARGET_MS = 300;
 const BIG_NAME = 'Big Document.md';
 const SMALL_NAME = 'Small Document.md';
-
-function median(values: number[]): number {
-  const sorted = [...values].sort((a, b) => a - b);
-  const middle = sorted.length >> 1;
-  const upper = sorted[middle] ?? NaN;
-  return sorted.length % 2 ? upper : ((sorted[middle - 1] ?? NaN) + upper) / 2;
-}
 
 function report(label: string, values: number[], target?: number): void {
   const figure = median(values);

@@ -6,6 +6,7 @@ import { existsSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { argon2id } from '../web/vault/crypto/argon2';
 import { loadSodium } from '../web/vault/crypto/sodium';
+import { median } from './stats';
 
 const RUNS = 7;
 const NATIVE = fileURLToPath(new URL('../build/host/tests/sodium_interop', import.meta.url));
@@ -15,12 +16,6 @@ const CASES = [
   { label: 'new vault (3 passes, 64 MiB)', opslimit: 3, memlimit: 64 * 1024 * 1024 },
   { label: 'interactive defaults (2 passes, 64 MiB)', opslimit: 2, memlimit: 64 * 1024 * 1024 },
 ];
-
-function median(values: number[]): number {
-  const sorted = [...values].sort((a, b) => a - b);
-  const middle = sorted.length >> 1;
-  return sorted.length % 2 ? sorted[middle]! : (sorted[middle - 1]! + sorted[middle]!) / 2;
-}
 
 function nativeTimes(opslimit: number, memlimit: number): number[] {
   const request = [{ op: 'time-pwhash', password: PASSWORD, salt: SALT, opslimit, memlimit, runs: RUNS }];

@@ -2,16 +2,11 @@
 // a few scattered edits on each side (the usual case) and many (one line in
 // twenty changed on each side).
 import { threeWayMerge } from '../web/sync/lineMerge';
+import { median } from './stats';
 
 const LINES = 10_000;
 const RUNS = 15;
 const TARGET_MS = 50;
-
-function median(values: number[]): number {
-  const sorted = [...values].sort((a, b) => a - b);
-  const middle = sorted.length >> 1;
-  return sorted.length % 2 ? sorted[middle]! : (sorted[middle - 1]! + sorted[middle]!) / 2;
-}
 
 const base = Array.from({ length: LINES }, (_, index) => `Line ${index}: some note text that a person wrote\n`);
 

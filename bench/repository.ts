@@ -14,6 +14,7 @@ import { utf8Text } from '../web/vault/repository/codec';
 import { createDocumentRepository, type VaultFiles } from '../web/vault/repository/documentRepository';
 import { createBaseline } from '../web/vault/repository/manifestChanges';
 import { writeSealedDocument, writeSealedManifest } from './sealedVault';
+import { median, printRow } from './stats';
 
 const SIZES = (process.env.BENCH_SIZES ?? "100,1000,10000").split(",").map(Number);
 const LOAD_RUNS = 7;
@@ -21,14 +22,10 @@ const WRITE_RUNS = 21;
 const SAVE_RUNS = 5;
 const DOC_BYTES = 4096;
 
-function median(values: number[]): number {
-  const sorted = [...values].sort((a, b) => a - b);
-  const middle = sorted.length >> 1;
-  return sorted.length % 2 ? sorted[middle]! : (sorted[middle - 1]! + sorted[middle]!) / 2;
-}
+const LABEL_WIDTH = 64;
 
 function report(label: string, value: string): void {
-  console.log(`${label.padEnd(64)} ${value}`);
+  printRow(label, value, LABEL_WIDTH);
 }
 
 async function timed(run: () => Promise<unknown>): Promise<number> {

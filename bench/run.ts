@@ -9,21 +9,17 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { BridgeClient } from '../e2e/s3/bridgeClient';
 import { DesktopApp, pageInvoke, VirtualDisplay } from '../e2e/desktop/desktopApp';
+import { median, printRow } from './stats';
 
 const ROUND_TRIPS = 2000;
 const WRITES = 40;
 const READS = 9;
 const MIB = 1024 * 1024;
 
-function median(values: number[]): number {
-  const sorted = [...values].sort((a, b) => a - b);
-  const middle = sorted.length >> 1;
-  const upper = sorted[middle] ?? NaN;
-  return sorted.length % 2 ? upper : ((sorted[middle - 1] ?? NaN) + upper) / 2;
-}
+const LABEL_WIDTH = 58;
 
 function report(label: string, value: string): void {
-  console.log(`${label.padEnd(58)} ${value}`);
+  printRow(label, value, LABEL_WIDTH);
 }
 
 async function benchBridge(vault: string, payload: string): Promise<void> {

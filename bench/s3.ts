@@ -21,6 +21,7 @@ import { join } from 'node:path';
 import { promisify } from 'node:util';
 import { BridgeClient } from '../e2e/s3/bridgeClient';
 import { ACCESS_KEY_ID, SECRET_ACCESS_KEY, startS3Server } from '../e2e/s3/s3Server';
+import { median, printRow } from './stats';
 
 const MIB = 1024 * 1024;
 const OBJECTS = 1000;
@@ -36,14 +37,10 @@ const CLOCK_TICKS_PER_SECOND = 100;
 
 const run = promisify(execFile);
 
-function median(values: number[]): number {
-  const sorted = [...values].sort((a, b) => a - b);
-  const middle = sorted.length >> 1;
-  return sorted.length % 2 ? sorted[middle]! : (sorted[middle - 1]! + sorted[middle]!) / 2;
-}
+const LABEL_WIDTH = 66;
 
 function report(label: string, value: string): void {
-  console.log(`${label.padEnd(66)} ${value}`);
+  printRow(label, value, LABEL_WIDTH);
 }
 
 function statusField(pid: number, field: string): number {

@@ -8,6 +8,7 @@ import { startFaultProxy, type FaultProxy } from '../e2e/s3/faultProxy';
 import { startS3Server } from '../e2e/s3/s3Server';
 import { parseVaultConfig } from '../web/vault/layout/vaultConfig';
 import { BUCKET, Device, deviceProfile } from '../e2e/sync/devices';
+import { median, printRow } from './stats';
 
 const SIZES = (process.env.BENCH_SIZES ?? '10,100,1000').split(',').map(Number);
 const UPLOAD_RUNS = 3;
@@ -17,14 +18,10 @@ const DOWNLOAD_RUNS = 3;
 const RESTORE_RUNS = 3;
 const DOC_BYTES = 4096;
 
-function median(values: number[]): number {
-  const sorted = [...values].sort((a, b) => a - b);
-  const middle = sorted.length >> 1;
-  return sorted.length % 2 ? sorted[middle]! : (sorted[middle - 1]! + sorted[middle]!) / 2;
-}
+const LABEL_WIDTH = 62;
 
 function report(label: string, value: string): void {
-  console.log(`${label.padEnd(62)} ${value}`);
+  printRow(label, value, LABEL_WIDTH);
 }
 
 interface Measure {

@@ -4,18 +4,15 @@
 import { toDraft } from '../web/workspace/recognition/recognitionDraft';
 import { recognize } from '../web/workspace/recognition/recognize';
 import { NOT_CONFIGURATION, RECOGNITION_CASES } from '../web/workspace/recognition/testing/snippets';
+import { median, printRow } from './stats';
 
 const ROUNDS = 200;
 const WARM_UP_ROUNDS = 20;
 
-function median(values: number[]): number {
-  const sorted = [...values].sort((a, b) => a - b);
-  const middle = sorted.length >> 1;
-  return sorted.length % 2 ? sorted[middle]! : (sorted[middle - 1]! + sorted[middle]!) / 2;
-}
+const LABEL_WIDTH = 64;
 
 function report(label: string, value: string): void {
-  console.log(`${label.padEnd(64)} ${value}`);
+  printRow(label, value, LABEL_WIDTH);
 }
 
 const snippets = [...RECOGNITION_CASES.map((entry) => entry.text), ...NOT_CONFIGURATION.map(([, text]) => text)];

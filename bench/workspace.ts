@@ -17,20 +17,17 @@ import {
   WORKSPACE_DATA_FILE,
   type WorkspaceVaultFiles,
 } from '../web/workspace/storage/workspaceFiles';
+import { median, printRow } from './stats';
 
 const ITEMS = Number(process.env.BENCH_WORKSPACE_ITEMS ?? 5000);
 const PROJECTS = 50;
 const OPEN_RUNS = 9;
 const FILTER_RUNS = 9;
 
-function median(values: number[]): number {
-  const sorted = [...values].sort((a, b) => a - b);
-  const middle = sorted.length >> 1;
-  return sorted.length % 2 ? sorted[middle]! : (sorted[middle - 1]! + sorted[middle]!) / 2;
-}
+const LABEL_WIDTH = 72;
 
 function report(label: string, value: string): void {
-  console.log(`${label.padEnd(72)} ${value}`);
+  printRow(label, value, LABEL_WIDTH);
 }
 
 /** Wall time and this process's CPU time (user + system) of one run, in milliseconds. */

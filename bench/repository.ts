@@ -1,7 +1,7 @@
 // Prints document repository figures through zarel-bridge for vaults of 100,
 // 1,000 and 10,000 documents: loading the manifest as an unlock does after
 // the key derivation, with where the time goes, and writing a 4 KB document
-// (alone, and with the tree save the files store makes after it), with the
+// (alone, and with the tree the files store stores with it), with the
 // requests and bytes one edit sends to the host.
 import { mkdir, mkdtemp } from 'node:fs/promises';
 import { join } from 'node:path';
@@ -115,19 +115,18 @@ async function benchSize(dataHome: string, count: number): Promise<void> {
   const body = 'x'.repeat(DOC_BYTES);
   const writes: number[] = [];
   const edits: number[] = [];
+  // The files store hands over frozen node records, made once per node.
+  for (const node of state.manifest!.nodes) Object.freeze(node);
+  /** The tree with the document's node stamped now, as the files store hands it over. */
+  const touched = (id: string) =>
+    state.manifest!.nodes.map((node) => (node.id === id ? Object.freeze({ ...node, updatedAt: new Date().toISOString() }) : node));
   let single: Traffic;
   let edit: Traffic;
   for (let run = 0; run < WRITE_RUNS; run++) {
     const id = ids[run % ids.length]!;
     writes.push(await timed(() => repository.writeDocumentContent(id, 'Title', `${body}${run}`)));
-    // An edit as the files store saves it: the body, then the tree with the node's new time.
-    const nodes = state.manifest!.nodes.map((node) => (node.id === id ? { ...node, updatedAt: new Date().toISOString() } : node));
-    edits.push(
-      await timed(async () => {
-        await repository.writeDocumentContent(id, 'Title', `${body}${run}!`);
-        await repository.updateIndex(nodes);
-      }),
-    );
+    // An edit as the files store saves it: the body, with the tree holding the node's new time.
+    edits.push(await timed(() => repository.writeDocumentContent(id, 'Title', `${body}${run}!`, { tree: () => touched(id) })));
   }
   // The traffic of one write and one edit of a 4 KB document, with the manifest saved just before (as the background save keeps it).
   const id = ids[0]!;
@@ -137,8 +136,7 @@ async function benchSize(dataHome: string, count: number): Promise<void> {
   single = { ...traffic };
   await repository.flushManifest();
   Object.assign(traffic, { requests: 0, sent: 0, received: 0 });
-  await repository.writeDocumentContent(id, 'Title', `${body} measured edit`);
-  await repository.updateIndex(state.manifest!.nodes.map((node) => (node.id === id ? { ...node, updatedAt: new Date().toISOString() } : node)));
+  await repository.writeDocumentContent(id, 'Title', `${body} measured edit`, { tree: () => touched(id) });
   edit = { ...traffic };
   const sealed = Buffer.from(await cryptoService.encryptBytes(encoder.encode(body), masterKey)).toString('base64');
   const hostWrites: number[] = [];
@@ -150,7 +148,7 @@ async function benchSize(dataHome: string, count: number): Promise<void> {
   report('  writeDocumentContent of a 4 KB document, median', `${median(writes).toFixed(1)} ms`);
   report('    for scale: one 4 KB host file write (atomic, synced) / read, median', `${median(hostWrites).toFixed(1)} / ${median(hostReads).toFixed(1)} ms`);
   report('    host requests / bytes sent / bytes received, one write', `${single.requests} / ${single.sent} / ${single.received}`);
-  report('  an edit (4 KB body + tree with one node changed), median', `${median(edits).toFixed(1)} ms`);
+  report('  an edit (4 KB body + the tree with its node changed), median', `${median(edits).toFixed(1)} ms`);
   report('    host requests / bytes sent / bytes received, one edit', `${edit.requests} / ${edit.sent} / ${edit.received}`);
 
   const saves: number[] = [];

@@ -56,6 +56,10 @@ describe('tree changes', () => {
     else expect(applyNodeChanges(base, changes!)).toEqual(current);
   });
 
+  it('finds a removed node even when another id comes twice in its place', () => {
+    expect(diffNodes(nodePlaces(nodes('ab')), nodes('aa'))?.removed).toEqual(['b']);
+  });
+
   it('records only the renamed node, not the whole tree', () => {
     const base = Array.from({ length: 10_000 }, (_, i) => node(`n${i}`, `Document ${i}`, 'root'));
     const current = base.map((item) => (item.id === 'n5000' ? { ...item, name: 'Renamed' } : item));

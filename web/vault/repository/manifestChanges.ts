@@ -48,8 +48,13 @@ function isSame(before: TreeNode, node: TreeNode, matched: WeakMap<TreeNode, Tre
   return true;
 }
 
-/** Where each node sits in a list: the node and the id of the one before it. */
-export type NodePlaces = Map<string, { node: TreeNode; after: string | null }>;
+/** Where a node sits in a list: the node and the id of the one before it. */
+interface NodePlace {
+  node: TreeNode;
+  after: string | null;
+}
+
+export type NodePlaces = Map<string, NodePlace>;
 
 export function nodePlaces(nodes: readonly TreeNode[]): NodePlaces {
   const places: NodePlaces = new Map();
@@ -69,15 +74,17 @@ export function diffNodes(
   matched: WeakMap<TreeNode, TreeNode> = new WeakMap(),
 ): NodeChanges | null {
   const placed: NodeChanges['placed'] = [];
-  const present = new Set<string>();
-  current.forEach((node, i) => {
-    present.add(node.id);
+  // The stored nodes met on the way, each once (a list may hold an id twice).
+  const kept = new Set<NodePlace>();
+  for (let i = 0; i < current.length; i++) {
+    const node = current[i]!;
     const after = i > 0 ? current[i - 1]!.id : null;
     const before = base.get(node.id);
-    if (before && before.after === after && isSame(before.node, node, matched)) return;
+    if (before) kept.add(before);
+    if (before && before.after === after && isSame(before.node, node, matched)) continue;
     placed.push({ node, after });
-  });
-  const removed = [...base.keys()].filter((id) => !present.has(id));
+  }
+  const removed = kept.size === base.size ? [] : [...base].filter(([, place]) => !kept.has(place)).map(([id]) => id);
   return placed.length === 0 && removed.length === 0 ? null : { removed, placed };
 }
 

@@ -160,11 +160,14 @@ describe('the looks of every page', () => {
     await app.evaluate(`${row}.querySelector('[data-testid=tree-more]').click()`);
     await app.click('row-menu-delete');
     await app.click('confirm-ok');
+    // The first document of the notes opens in place of the deleted one (an empty sample), and stays open beside the trash.
+    const emptyDocument = `document.querySelector('[data-testid=document-editor] .is-editor-empty')?.dataset.placeholder`;
+    await app.waitUntil('the empty document in place of the deleted one', `!${row} && ${emptyDocument} === 'Type here...'`);
     await app.click('nav-trash');
     await everyLook('editor-trash', `!!${row}`);
-    // The empty document open beside the trash shows its placeholder in the language chosen since.
+    // Its placeholder follows the language chosen since.
     await setLook('zh-CN', 'light');
-    await app.waitUntil('the placeholder in Chinese', `document.querySelector('[data-testid=document-editor] .is-editor-empty')?.dataset.placeholder === '输入内容...'`);
+    await app.waitUntil('the placeholder in Chinese', `${emptyDocument} === '输入内容...'`);
 
     await app.click('open-settings');
     await everyLook('settings', present(testId('settings-dialog')));

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { Project, WorkspaceItem } from '../model/types';
+import type { WorkspaceItem } from '../model/types';
 import { testProject } from '../testing/workspaceFactories';
 import { cloneDraft, disabledToggle, moveTargets } from './itemActions';
 

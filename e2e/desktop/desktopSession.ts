@@ -8,8 +8,8 @@ import { prepareVaultWorkspace, type VaultWorkspace } from './vaultWorkspace';
 export interface DesktopSession {
   workspace: VaultWorkspace;
   display(): VirtualDisplay;
-  /** Launches the app of `workspace` on the display. */
-  launch(): Promise<DesktopApp>;
+  /** Launches on the display the app of `workspace`, or of another one. */
+  launch(of?: VaultWorkspace): Promise<DesktopApp>;
 }
 
 export function useDesktopSession(vaultName: string): DesktopSession {
@@ -34,8 +34,8 @@ export function useDesktopSession(vaultName: string): DesktopSession {
   return {
     workspace,
     display: started,
-    async launch() {
-      launched = await workspace.launch(started());
+    async launch(of = workspace) {
+      launched = await of.launch(started());
       return launched;
     },
   };

@@ -3,9 +3,9 @@
 // to look at, and checked for what makes a page look unfinished (a control in
 // the browser's own font or button style, an icon button without a name).
 import { join } from 'node:path';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { artifactsDir, type DesktopApp, sidewaysScrolling, VirtualDisplay } from './desktopApp';
-import { prepareVaultWorkspace } from './vaultWorkspace';
+import { describe, expect, it } from 'vitest';
+import { artifactsDir, type DesktopApp, sidewaysScrolling } from './desktopApp';
+import { useDesktopSession } from './desktopSession';
 
 const PASSWORD = 'looks e2e password';
 const LANGUAGES = ['zh-CN', 'en-US'] as const;
@@ -50,18 +50,9 @@ function luminance(rgb: string): number {
 }
 
 describe('the looks of every page', () => {
-  let display: VirtualDisplay;
   let app: DesktopApp | undefined;
-  const workspace = prepareVaultWorkspace('Looks Vault');
-
-  beforeAll(async () => {
-    display = await VirtualDisplay.start();
-  });
-
-  afterAll(async () => {
-    await app?.stop();
-    display?.stop();
-  });
+  const session = useDesktopSession('Looks Vault');
+  const { workspace, launch } = session;
 
   async function setLook(language: (typeof LANGUAGES)[number], theme: (typeof THEMES)[number]) {
     await app!.chooseOption('language-select', language);
@@ -92,7 +83,7 @@ describe('the looks of every page', () => {
 
   // Seventeen states in four looks each: far longer than one end-to-end step.
   it('shows every page in Chinese and English, light and dark, in the app\'s own controls', { timeout: 900_000 }, async () => {
-    app = await workspace.launch(display);
+    app = await launch();
     await everyLook('welcome', present(testId('welcome-create')));
     await app.click('welcome-open');
     await everyLook('welcome-open-dialog', present('.modal'));

@@ -1,7 +1,8 @@
 // Quitting the app (a system shutdown, the tray's Quit) while an edit waits for its autosave.
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { type DesktopApp, VirtualDisplay } from './desktopApp';
-import { createVaultThroughScreens, prepareVaultWorkspace } from './vaultWorkspace';
+import { describe, expect, it } from 'vitest';
+import { type DesktopApp } from './desktopApp';
+import { useDesktopSession } from './desktopSession';
+import { createVaultThroughScreens } from './vaultWorkspace';
 
 const PASSWORD = 'quit e2e password';
 const NOTE = 'Last Words.md';
@@ -12,25 +13,16 @@ const editor = `document.querySelector('[data-testid=document-editor] .ProseMirr
 const saveStatus = `document.querySelector('[data-testid=save-status]')?.dataset.status`;
 
 describe('quitting the desktop app', () => {
-  let display: VirtualDisplay;
   let app: DesktopApp | undefined;
-  const workspace = prepareVaultWorkspace('Quit Vault');
-
-  beforeAll(async () => {
-    display = await VirtualDisplay.start();
-  });
-
-  afterAll(async () => {
-    await app?.stop();
-    display?.stop();
-  });
+  const session = useDesktopSession('Quit Vault');
+  const { workspace, launch } = session;
 
   function exitOf(running: DesktopApp): Promise<number | null> {
     return new Promise((done) => running.process.once('exit', (code) => done(code)));
   }
 
   async function unlockAndOpen(name: string): Promise<void> {
-    app = await workspace.launch(display);
+    app = await launch();
     await app.type('unlock-password', PASSWORD);
     await app.click('unlock-submit');
     await app.textOf('dashboard-title');
@@ -41,7 +33,7 @@ describe('quitting the desktop app', () => {
   }
 
   it('writes what was typed just before the system asked the app to end', async () => {
-    app = await workspace.launch(display);
+    app = await launch();
     await createVaultThroughScreens(app, workspace.vaultDir, PASSWORD);
     await app.click('nav-notes');
     await app.click('new-file');

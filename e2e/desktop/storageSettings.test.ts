@@ -2,31 +2,29 @@ import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { anyFileContains } from '../../web/runtime/testing/fileScan';
 import { ACCESS_KEY_ID, SECRET_ACCESS_KEY, startS3Server, type S3Server } from '../s3/s3Server';
-import { artifactsDir, type DesktopApp, VirtualDisplay } from './desktopApp';
-import { createVaultThroughScreens, prepareVaultWorkspace } from './vaultWorkspace';
+import { artifactsDir, type DesktopApp } from './desktopApp';
+import { useDesktopSession } from './desktopSession';
+import { createVaultThroughScreens } from './vaultWorkspace';
 
 const BUCKET = 'zarel-e2e-bucket';
 const notificationTexts = `[...document.querySelectorAll('[data-testid=notification-message]')].map((n) => n.textContent.trim())`;
 
 describe('storage settings in the desktop app', () => {
-  let display: VirtualDisplay;
   let app: DesktopApp | undefined;
   let server: S3Server;
-  const workspace = prepareVaultWorkspace('Storage Vault');
+  const session = useDesktopSession('Storage Vault');
+  const { workspace, launch } = session;
 
   beforeAll(async () => {
     server = await startS3Server([BUCKET]);
-    display = await VirtualDisplay.start();
   });
 
   afterAll(async () => {
-    await app?.stop();
-    display?.stop();
     await server?.stop();
   });
 
   it('tests the connection to a loopback S3 server and discovers its bucket', async () => {
-    app = await workspace.launch(display);
+    app = await launch();
     await createVaultThroughScreens(app, workspace.vaultDir, 'storage e2e password');
     await app.chooseOption('language-select', 'en-US');
     await app.click('open-settings');
@@ -42,7 +40,7 @@ describe('storage settings in the desktop app', () => {
 
     await app.click('s3-test');
     await app.waitUntil('the test result', `${notificationTexts}.some((text) => text.includes(${JSON.stringify(BUCKET)}))`);
-    await display.screenshot(join(artifactsDir, 'storage-settings-en.png'));
+    await session.display().screenshot(join(artifactsDir, 'storage-settings-en.png'));
 
     // A wrong secret is diagnosed, and names the fields to check.
     await app.evaluate(`document.querySelector('[data-testid=s3-secret-key]').select()`);

@@ -1,34 +1,24 @@
 import { readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { fileHolding } from '../../web/runtime/testing/fileScan';
-import { artifactsDir, DesktopApp, VirtualDisplay } from './desktopApp';
+import { artifactsDir, type DesktopApp } from './desktopApp';
+import { useDesktopSession } from './desktopSession';
 import { prepareVaultWorkspace } from './vaultWorkspace';
 
 const PASSWORD = 'e2e master password';
 const NEW_PASSWORD = 'a brand new password';
 
 describe('vault lifecycle in the desktop app', () => {
-  let display: VirtualDisplay;
   let app: DesktopApp | undefined;
-  const workspace = prepareVaultWorkspace('My Vault');
+  const session = useDesktopSession('My Vault');
+  const { workspace, launch } = session;
   const { dataHome, vaultDir } = workspace;
-
-  beforeAll(async () => {
-    display = await VirtualDisplay.start();
-  });
-
-  afterAll(async () => {
-    await app?.stop();
-    display?.stop();
-  });
-
-  const launch = () => workspace.launch(display);
 
   it('creates a vault, locks it, recovers it, and finds it again after a restart', async () => {
     app = await launch();
     await app.textOf('welcome-create');
-    await display.screenshot(join(artifactsDir, 'vault-welcome-zh.png'));
+    await session.display().screenshot(join(artifactsDir, 'vault-welcome-zh.png'));
 
     await app.click('welcome-create');
     await app.click('create-choose-dir');
@@ -39,7 +29,7 @@ describe('vault lifecycle in the desktop app', () => {
     await app.click('create-generate');
     const recoveryKey = await app.textOf('recovery-key');
     expect(recoveryKey).toMatch(/^VAULT-[0-9A-F]{4}(-[0-9A-F]{4}){3}$/);
-    await display.screenshot(join(artifactsDir, 'vault-recovery-key-zh.png'));
+    await session.display().screenshot(join(artifactsDir, 'vault-recovery-key-zh.png'));
     await app.click('create-saved');
     await app.click('create-enter');
     expect(await app.textOf('dashboard-title')).toBe('My Vault');
@@ -77,28 +67,28 @@ describe('vault lifecycle in the desktop app', () => {
     expect(await app.textOf('unlock-error')).toBe('密码错误');
     await app.chooseOption('language-select', 'en-US');
     await app.waitUntil('English texts', `document.querySelector('[data-testid=unlock-submit]').textContent.trim() === 'Unlock'`);
-    await display.screenshot(join(artifactsDir, 'vault-unlock-en.png'));
+    await session.display().screenshot(join(artifactsDir, 'vault-unlock-en.png'));
     await app.evaluate(`document.querySelector('[data-testid=unlock-password]').value = ''`);
     await app.type('unlock-password', NEW_PASSWORD);
     await app.click('unlock-submit');
     expect(await app.textOf('dashboard-title')).toBe('My Vault');
-    await display.screenshot(join(artifactsDir, 'vault-dashboard-en.png'));
+    await session.display().screenshot(join(artifactsDir, 'vault-dashboard-en.png'));
   });
 
   it('explains a vault.json it cannot use, in both languages, and offers another Vault', async () => {
     await app?.stop();
     const other = prepareVaultWorkspace('Newer Vault');
     writeFileSync(join(other.vaultDir, 'vault.json'), JSON.stringify({ version: 2, vaultId: 'from-the-future' }, null, 2));
-    app = await other.launch(display);
+    app = await launch(other);
     await app.click('welcome-open');
     await app.click('open-choose');
     await app.textOf('vault-config-error');
     expect(await app.textOf('unlock-vault-name')).toBe('Newer Vault');
     expect(await app.textOf('vault-config-error')).toContain('格式版本 2');
-    await display.screenshot(join(artifactsDir, 'vault-config-error-zh.png'));
+    await session.display().screenshot(join(artifactsDir, 'vault-config-error-zh.png'));
     await app.chooseOption('language-select', 'en-US');
     await app.waitUntil('English texts', `document.querySelector('[data-testid=vault-config-error]').textContent.includes('format version 2')`);
-    await display.screenshot(join(artifactsDir, 'vault-config-error-en.png'));
+    await session.display().screenshot(join(artifactsDir, 'vault-config-error-en.png'));
 
     await app.click('config-error-switch');
     await app.textOf('welcome-back');

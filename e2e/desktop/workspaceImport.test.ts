@@ -1,9 +1,10 @@
 import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import ExcelJS from 'exceljs';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { artifactsDir, DesktopApp, VirtualDisplay } from './desktopApp';
-import { createVaultThroughScreens, prepareVaultWorkspace } from './vaultWorkspace';
+import { describe, expect, it } from 'vitest';
+import { artifactsDir, type DesktopApp } from './desktopApp';
+import { useDesktopSession } from './desktopSession';
+import { createVaultThroughScreens } from './vaultWorkspace';
 
 const PASSWORD = 'workspace import e2e password';
 const CSV_PASSWORD = ' csv pw; "quoted" ';
@@ -18,18 +19,9 @@ async function waitForFile(path: string): Promise<void> {
 }
 
 describe('workspace import in the desktop app', () => {
-  let display: VirtualDisplay;
   let app: DesktopApp | undefined;
-  const workspace = prepareVaultWorkspace('Import Vault');
-
-  beforeAll(async () => {
-    display = await VirtualDisplay.start();
-  });
-
-  afterAll(async () => {
-    await app?.stop();
-    display?.stop();
-  });
+  const session = useDesktopSession('Import Vault');
+  const { workspace, launch } = session;
 
   /** Chooses a file in the wizard's file field, as the file chooser would. */
   async function chooseFile(running: DesktopApp, path: string): Promise<void> {
@@ -50,7 +42,7 @@ describe('workspace import in the desktop app', () => {
   }
 
   it('imports a password-manager CSV and a filled-in workbook through the wizard, and saves the blank workbook', async () => {
-    app = await workspace.launch(display);
+    app = await launch();
     await createVaultThroughScreens(app, workspace.vaultDir, PASSWORD);
     // Without a project the sidebar offers to add one; the new project becomes current.
     await app.click('project-switcher');

@@ -9,7 +9,7 @@ import { type DesktopApp, pageInvoke, VirtualDisplay } from '../e2e/desktop/desk
 import { createVaultThroughScreens, prepareVaultWorkspace } from '../e2e/desktop/vaultWorkspace';
 import type { TreeNode } from '../web/vault/layout/manifest';
 import { readSealedManifest, writeSealedDocument, writeSealedManifest } from './sealedVault';
-import { median } from './stats';
+import { median, printRow } from './stats';
 
 const FOLDERS = 100;
 const PER_FOLDER = 100;
@@ -24,7 +24,7 @@ const SMALL_NAME = 'Small Document.md';
 function report(label: string, values: number[], target?: number): void {
   const figure = median(values);
   const verdict = target === undefined ? '' : figure <= target ? `  (target ≤ ${target} ms: met)` : `  (target ≤ ${target} ms: MISSED)`;
-  console.log(`${label.padEnd(66)} ${figure.toFixed(1)} ms  [${values.map((v) => v.toFixed(0)).join(', ')}]${verdict}`);
+  printRow(label, `${figure.toFixed(1)} ms  [${values.map((v) => v.toFixed(0)).join(', ')}]${verdict}`, 66);
 }
 
 // In-page helpers: the app's stores and router, and waiting for a painted frame.

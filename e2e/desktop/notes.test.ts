@@ -1,9 +1,10 @@
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { fileHolding, filesUnder } from '../../web/runtime/testing/fileScan';
-import { artifactsDir, DesktopApp, VirtualDisplay } from './desktopApp';
-import { createVaultThroughScreens, prepareVaultWorkspace } from './vaultWorkspace';
+import { artifactsDir, type DesktopApp } from './desktopApp';
+import { useDesktopSession } from './desktopSession';
+import { createVaultThroughScreens } from './vaultWorkspace';
 
 const PASSWORD = 'notes e2e password';
 const MARKER = 'zebra-marker-7Q2';
@@ -21,21 +22,10 @@ const editorText = `document.querySelector('[data-testid=document-editor] .Prose
 const saveStatus = `document.querySelector('[data-testid=save-status]')?.dataset.status`;
 
 describe('notes in the desktop app', () => {
-  let display: VirtualDisplay;
   let app: DesktopApp | undefined;
-  const workspace = prepareVaultWorkspace('Notes Vault');
+  const session = useDesktopSession('Notes Vault');
+  const { workspace, launch } = session;
   const { vaultDir } = workspace;
-
-  beforeAll(async () => {
-    display = await VirtualDisplay.start();
-  });
-
-  afterAll(async () => {
-    await app?.stop();
-    display?.stop();
-  });
-
-  const launch = () => workspace.launch(display);
 
   /** Types into the open document and checks the edit is still waiting for its autosave. */
   async function typeUnsaved(text: string): Promise<void> {
@@ -72,7 +62,7 @@ describe('notes in the desktop app', () => {
     await app.waitUntil('a document to open', `!!document.querySelector('[data-testid=document-editor] .ProseMirror')`);
     // The welcome document opens while the samples are still being written: its text shows once it is there.
     await app.waitUntil('the welcome text', `${editorText}.includes('Zarel')`);
-    await display.screenshot(join(artifactsDir, 'notes-console-zh.png'));
+    await session.display().screenshot(join(artifactsDir, 'notes-console-zh.png'));
 
     // A new note starts in rename mode; naming it there renames the row and the title.
     await app.click('new-file');
@@ -88,7 +78,7 @@ describe('notes in the desktop app', () => {
     expect(await app.evaluate<string>(saveStatus)).toBe('unsaved');
     await app.waitUntil('the autosave', `${saveStatus} === 'saved'`, 15_000);
     expect(await app.textOf('save-status')).toBe('已保存');
-    await display.screenshot(join(artifactsDir, 'notes-editor-zh.png'));
+    await session.display().screenshot(join(artifactsDir, 'notes-editor-zh.png'));
 
     await app.stop();
     expect(await fileHolding(vaultDir, MARKER)).toBeUndefined();
@@ -126,7 +116,7 @@ describe('notes in the desktop app', () => {
     await app.chooseOption('language-select', 'en-US');
     await app.waitUntil('English texts', `document.querySelector('[data-testid=save-status]').textContent.trim() === 'Saved'`);
     expect(await app.textOf('view-title')).toBe('Docs');
-    await display.screenshot(join(artifactsDir, 'notes-console-en.png'));
+    await session.display().screenshot(join(artifactsDir, 'notes-console-en.png'));
   });
 
   it('writes an edit still waiting for its autosave before switching documents, leaving the page and locking', async () => {
@@ -177,7 +167,7 @@ describe('notes in the desktop app', () => {
       'This document holds content this version cannot read. It is open read-only and will not be saved.',
     );
     expect(await app!.evaluate<string>(`document.querySelector('[data-testid=document-editor] .ProseMirror').contentEditable`)).toBe('false');
-    await display.screenshot(join(artifactsDir, 'notes-read-only-en.png'));
+    await session.display().screenshot(join(artifactsDir, 'notes-read-only-en.png'));
 
     const sealed = readFileSync(docFile);
     await app!.evaluate(`document.querySelector('[data-testid=document-editor] .ProseMirror').focus()`);
@@ -342,7 +332,7 @@ describe('notes in the desktop app', () => {
     await app!.click('empty-trash');
     await app!.click('confirm-ok');
     await app!.waitUntil('an empty trash', `!!document.querySelector('[data-testid=tree-empty]')`);
-    await display.screenshot(join(artifactsDir, 'notes-trash-emptied-en.png'));
+    await session.display().screenshot(join(artifactsDir, 'notes-trash-emptied-en.png'));
     // No file of the document is left anywhere in the vault folder.
     expect((await filesUnder(vaultDir)).filter((file) => file.includes(id))).toEqual([]);
   });

@@ -1,7 +1,8 @@
 import { join } from 'node:path';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { artifactsDir, DesktopApp, VirtualDisplay } from './desktopApp';
-import { createVaultThroughScreens, prepareVaultWorkspace } from './vaultWorkspace';
+import { describe, expect, it } from 'vitest';
+import { artifactsDir, type DesktopApp } from './desktopApp';
+import { useDesktopSession } from './desktopSession';
+import { createVaultThroughScreens } from './vaultWorkspace';
 
 const PASSWORD = 'shell e2e password';
 
@@ -11,21 +12,10 @@ const background = `getComputedStyle(document.body).backgroundColor`;
 const label = (testId: string) => `document.querySelector('[data-testid=${testId}] .label').textContent.trim()`;
 
 describe('application shell in the desktop app', () => {
-  let display: VirtualDisplay;
   let app: DesktopApp | undefined;
-  const workspace = prepareVaultWorkspace('Shell Vault');
+  const session = useDesktopSession('Shell Vault');
+  const { workspace, launch } = session;
   const { vaultDir } = workspace;
-
-  beforeAll(async () => {
-    display = await VirtualDisplay.start();
-  });
-
-  afterAll(async () => {
-    await app?.stop();
-    display?.stop();
-  });
-
-  const launch = () => workspace.launch(display);
 
   async function createVault(running: DesktopApp) {
     await createVaultThroughScreens(running, vaultDir, PASSWORD);

@@ -2,18 +2,35 @@
 // racing flushes lose nothing, and nothing is removed that the other side
 // did not delete.
 import { describe, expect, it } from 'vitest';
-import { converge, isKind, type RequestKind, useSyncServer } from './syncFixture';
+import type { SeenRequest } from '../s3/faultProxy';
+import { converge, isKind, type Pair, type RequestKind, useSyncServer } from './syncFixture';
 
 const startPair = useSyncServer();
 
 const BASE = 'alpha\nbravo\ncharlie\ndelta\necho\n';
 
+/** Two devices that both hold BASE under each of `ids`: written and flushed on A, pulled by B. */
+async function pairSharing(...ids: string[]): Promise<Pair> {
+  const pair = await startPair();
+  for (const id of ids) await pair.a.write(id, BASE);
+  await pair.a.flush();
+  await pair.b.syncNow();
+  return pair;
+}
+
+/** A's flush held at the first request `holdAt` matches until B's whole flush is done, then let go. */
+async function flushAOverB({ a, b, proxyA }: Pick<Pair, 'a' | 'b' | 'proxyA'>, holdAt: (request: SeenRequest) => boolean): Promise<void> {
+  const held = proxyA.hold(holdAt);
+  const flushA = a.flush();
+  const request = await held;
+  await b.flush();
+  request.release();
+  await flushA;
+}
+
 describe('edits on both devices', () => {
   it('edits to different lines merge on both', async () => {
-    const { a, b } = await startPair();
-    await a.write('doc', BASE);
-    await a.flush();
-    await b.syncNow();
+    const { a, b } = await pairSharing('doc');
     await a.write('doc', BASE.replace('alpha', 'ALPHA'));
     await b.write('doc', BASE.replace('echo', 'ECHO'));
     await a.flush();
@@ -25,11 +42,7 @@ describe('edits on both devices', () => {
   });
 
   it('the same line changed on both is a conflict that either choice settles', async () => {
-    const { a, b } = await startPair();
-    await a.write('keep-local', BASE);
-    await a.write('take-remote', BASE);
-    await a.flush();
-    await b.syncNow();
+    const { a, b } = await pairSharing('keep-local', 'take-remote');
     for (const id of ['keep-local', 'take-remote']) {
       await a.write(id, BASE.replace('charlie', 'from A'));
       await b.write(id, BASE.replace('charlie', 'from B'));
@@ -62,21 +75,13 @@ describe('both devices flush at once from the same revision', () => {
   const steps: RequestKind[] = ['revision copy upload', 'document upload', 'manifest upload', 'manifest download'];
 
   it.each(steps)('device A held before its %s until B has flushed: no edit lost', async (step) => {
-    const { a, b, proxyA } = await startPair();
-    await a.write('doc', BASE);
-    await a.flush();
-    await b.syncNow();
+    const { a, b, proxyA } = await pairSharing('doc');
     await a.write('doc', BASE.replace('bravo', 'BRAVO'));
     await b.write('doc', BASE.replace('delta', 'DELTA'));
 
     // The read-back is the second manifest download of A's flush; every other step the first of its kind.
     let seen = 0;
-    const held = proxyA.hold((request) => isKind(step)(request) && (step !== 'manifest download' || ++seen === 2));
-    const flushA = a.flush();
-    const request = await held;
-    await b.flush();
-    request.release();
-    await flushA;
+    await flushAOverB({ a, b, proxyA }, (request) => isKind(step)(request) && (step !== 'manifest download' || ++seen === 2));
 
     await converge(a, b);
     const merged = BASE.replace('bravo', 'BRAVO').replace('delta', 'DELTA');
@@ -85,10 +90,7 @@ describe('both devices flush at once from the same revision', () => {
   });
 
   it('both flushing with no order imposed lose nothing either', async () => {
-    const { a, b } = await startPair();
-    await a.write('doc', BASE);
-    await a.flush();
-    await b.syncNow();
+    const { a, b } = await pairSharing('doc');
     await a.write('doc', BASE.replace('alpha', 'A1'));
     await b.write('doc', BASE.replace('echo', 'B1'));
     await Promise.all([a.flush(), b.flush()]);
@@ -97,20 +99,12 @@ describe('both devices flush at once from the same revision', () => {
   });
 
   it('the lost race is found even when the winner edited again before the loser pulled', async () => {
-    const { a, b, proxyA } = await startPair();
-    await a.write('doc', BASE);
-    await a.flush();
-    await b.syncNow();
+    const { a, b, proxyA } = await pairSharing('doc');
     await a.write('doc', BASE.replace('alpha', 'from A'));
     await b.write('doc', BASE.replace('echo', 'from B'));
 
     // A's manifest lands after B's whole flush: A's upload overwrites B's, and both read back their own.
-    const held = proxyA.hold(isKind('manifest upload'));
-    const flushA = a.flush();
-    const request = await held;
-    await b.flush();
-    request.release();
-    await flushA;
+    await flushAOverB({ a, b, proxyA }, isKind('manifest upload'));
     // A publishes once more on top before B looks again.
     await a.write('doc', BASE.replace('alpha', 'from A').replace('charlie', 'again A'));
     await a.flush();
@@ -149,19 +143,11 @@ describe('plain vault files', () => {
 
 describe('documents only one side has', () => {
   it('a document made on one device while the other flushes without pulling survives on both', async () => {
-    const { a, b, proxyA } = await startPair();
-    await a.write('shared', BASE);
-    await a.flush();
-    await b.syncNow();
+    const { a, b, proxyA } = await pairSharing('shared');
     await a.write('shared', BASE.replace('alpha', 'A'));
     await b.write('new-on-b', 'made on B\n', 'New on B');
 
-    const held = proxyA.hold(isKind('manifest upload'));
-    const flushA = a.flush();
-    const request = await held;
-    await b.flush();
-    request.release();
-    await flushA;
+    await flushAOverB({ a, b, proxyA }, isKind('manifest upload'));
 
     await converge(a, b);
     for (const device of [a, b]) {
@@ -171,10 +157,7 @@ describe('documents only one side has', () => {
   });
 
   it('documents made while sync was off are uploaded when it is switched on, never deleted', async () => {
-    const { a, b } = await startPair();
-    await a.write('synced', BASE);
-    await a.flush();
-    await b.syncNow();
+    const { a, b } = await pairSharing('synced');
     await b.setSyncEnabled(false);
     await b.write('offline-1', 'written offline\n', 'Offline one');
     await b.write('offline-2', 'also offline\n', 'Offline two');
@@ -192,11 +175,7 @@ describe('documents only one side has', () => {
   });
 
   it('a document the other device purged goes here too, unless it was edited here', async () => {
-    const { a, b } = await startPair();
-    await a.write('untouched', BASE);
-    await a.write('edited', BASE);
-    await a.flush();
-    await b.syncNow();
+    const { a, b } = await pairSharing('untouched', 'edited');
     await a.call('purge', { id: 'untouched' });
     await a.call('purge', { id: 'edited' });
     await a.flush();
@@ -212,10 +191,7 @@ describe('documents only one side has', () => {
   });
 
   it('a purge here does not delete a document the other device changed since', async () => {
-    const { a, b } = await startPair();
-    await a.write('doc', BASE);
-    await a.flush();
-    await b.syncNow();
+    const { a, b } = await pairSharing('doc');
     await b.write('doc', BASE.replace('alpha', 'edited on B'));
     await b.flush();
     await a.call('purge', { id: 'doc' });
@@ -226,10 +202,7 @@ describe('documents only one side has', () => {
   });
 
   it('moving an edited document to the trash on the other device is a conflict', async () => {
-    const { a, b } = await startPair();
-    await a.write('doc', BASE);
-    await a.flush();
-    await b.syncNow();
+    const { a, b } = await pairSharing('doc');
     await a.call('trash', { id: 'doc' });
     await a.flush();
     await b.write('doc', BASE.replace('alpha', 'edited on B'));

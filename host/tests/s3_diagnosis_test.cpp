@@ -33,6 +33,15 @@ const std::string kRule7Message = "失败：无法连接到 Endpoint。";
 const std::string kRule7Detail = "更像是 Endpoint 无法连通，或域名/网络/TLS 证书有问题。";
 const std::string kRule7Hint = "请确认 Endpoint 能正常访问，且没有填错域名。";
 const std::string kMinio = "http://127.0.0.1:9000";
+const std::string kRule6aDetail =
+    "鉴权通过后仍无法列举对象。更像是当前 AK/SK 缺少这个 Bucket 的 ListBucket / ListObjects 权限。";
+const std::string kSignatureDetail =
+    "通常是 Access Key ID 和 Secret Access Key 不是同一对，或 Secret Access Key 填错了。";
+const std::string kSignatureHint = "如果你刚复制过密钥，建议删除输入框内容后重新粘贴一次，避免带入空格或换行。";
+const Fields kSignatureFields = {"accessKeyId", "secretAccessKey", "region", "endpoint"};
+const std::string kRegionMismatchDetail = "Region 或 Endpoint 与 Bucket 所在地域不一致。";
+const std::string kRegionMismatchHint = "例如北京地域通常对应 `oss-cn-beijing.aliyuncs.com` 和 `cn-beijing`。";
+const std::string kSignatureMismatch = "The request signature we calculated does not match";
 
 std::vector<Case> cases() {
   return {
@@ -48,7 +57,7 @@ std::vector<Case> cases() {
        kMinio,
        std::nullopt,
        {kRule6aMessage,
-        "鉴权通过后仍无法列举对象。更像是当前 AK/SK 缺少这个 Bucket 的 ListBucket / ListObjects 权限。",
+        kRule6aDetail,
         kRule6aHint,
         {"accessKeyId", "secretAccessKey", "bucket"},
         "AccessDenied"}},
@@ -82,8 +91,8 @@ std::vector<Case> cases() {
        kMinio,
        std::nullopt,
        {"连接测试失败：Region 或 Endpoint 不匹配。",
-        "Region 或 Endpoint 与 Bucket 所在地域不一致。",
-        "例如北京地域通常对应 `oss-cn-beijing.aliyuncs.com` 和 `cn-beijing`。",
+        kRegionMismatchDetail,
+        kRegionMismatchHint,
         {"region", "endpoint"},
         std::nullopt}},
       {"OSS error header on a HEAD answer",
@@ -108,33 +117,33 @@ std::vector<Case> cases() {
       // The code says what a 403 is about: a wrong secret is no missing permission.
       {"wrong secret on the connection test",
        "连接测试",
-       serviceError(403, "SignatureDoesNotMatch", "The request signature we calculated does not match"),
+       serviceError(403, "SignatureDoesNotMatch", kSignatureMismatch),
        kMinio,
        "us-east-1",
        {"连接测试失败：密钥校验没有通过。",
-        "通常是 Access Key ID 和 Secret Access Key 不是同一对，或 Secret Access Key 填错了。",
-        "如果你刚复制过密钥，建议删除输入框内容后重新粘贴一次，避免带入空格或换行。",
-        {"accessKeyId", "secretAccessKey", "region", "endpoint"},
+        kSignatureDetail,
+        kSignatureHint,
+        kSignatureFields,
         "SignatureDoesNotMatch"}},
       {"wrong secret while listing",
        "列出远程 Vault",
-       serviceError(403, "SignatureDoesNotMatch", "The request signature we calculated does not match"),
+       serviceError(403, "SignatureDoesNotMatch", kSignatureMismatch),
        kMinio,
        std::nullopt,
        {"列出远程 Vault失败：密钥校验没有通过。",
-        "通常是 Access Key ID 和 Secret Access Key 不是同一对，或 Secret Access Key 填错了。",
-        "如果你刚复制过密钥，建议删除输入框内容后重新粘贴一次，避免带入空格或换行。",
-        {"accessKeyId", "secretAccessKey", "region", "endpoint"},
+        kSignatureDetail,
+        kSignatureHint,
+        kSignatureFields,
         "SignatureDoesNotMatch"}},
       {"signature mismatch without a 403",
        "删除文件",
-       serviceError(400, "SignatureDoesNotMatch", "The request signature we calculated does not match"),
+       serviceError(400, "SignatureDoesNotMatch", kSignatureMismatch),
        kMinio,
        std::nullopt,
        {"删除文件失败：密钥校验没有通过。",
-        "通常是 Access Key ID 和 Secret Access Key 不是同一对，或 Secret Access Key 填错了。",
-        "如果你刚复制过密钥，建议删除输入框内容后重新粘贴一次，避免带入空格或换行。",
-        {"accessKeyId", "secretAccessKey", "region", "endpoint"},
+        kSignatureDetail,
+        kSignatureHint,
+        kSignatureFields,
         "SignatureDoesNotMatch"}},
       {"region mismatch answer",
        "连接测试",
@@ -142,8 +151,8 @@ std::vector<Case> cases() {
        kMinio,
        std::nullopt,
        {"连接测试失败：Region 或 Endpoint 不匹配。",
-        "Region 或 Endpoint 与 Bucket 所在地域不一致。",
-        "例如北京地域通常对应 `oss-cn-beijing.aliyuncs.com` 和 `cn-beijing`。",
+        kRegionMismatchDetail,
+        kRegionMismatchHint,
         {"region", "endpoint"},
         "AuthorizationHeaderMalformed"}},
       {"invalid bucket name keeps no hint of its own",
@@ -232,7 +241,7 @@ std::vector<Case> cases() {
        kMinio,
        std::nullopt,
        {kRule6aMessage,
-        "鉴权通过后仍无法列举对象。更像是当前 AK/SK 缺少这个 Bucket 的 ListBucket / ListObjects 权限。",
+        kRule6aDetail,
         kRule6aHint,
         {"bucket", "accessKeyId", "secretAccessKey"},
         "BucketGone"}},

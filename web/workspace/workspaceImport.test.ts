@@ -1,17 +1,12 @@
 // The import wizard's operations over a real vault, through the host commands of zarel-bridge.
-import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
+import { readFile } from 'node:fs/promises';
 import { join } from 'node:path';
-import { createPinia, setActivePinia } from 'pinia';
-import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
-import { bridgeMissing, startBridge, type BridgeProcess } from '../runtime/testing/bridgeProcess';
-import { anyFileContains } from '../runtime/testing/fileScan';
-import { useVaultStore } from '../vault/vaultStore';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { bridgeMissing } from '../runtime/testing/bridgeProcess';
 import { useImportWizard } from './import/importWizard';
 import { readOfficialTemplateFile, templateCsvText } from './import/officialTemplates';
 import { OTP_FIELD_KEY } from './otp/totp';
-import { DEV_WORKSPACE_DIR } from './storage/workspaceFiles';
-import { useWorkspaceStore } from './workspaceStore';
+import { openWorkspaceFixture, type WorkspaceFixture } from './testing/workspaceFixture';
 
 const PASSWORD = 'workspace import password';
 const EDGE_PASSWORD = '  edge; "quoted" pw  ';
@@ -26,44 +21,20 @@ const BITWARDEN_EXPORT = [
 
 // Key derivations on a busy machine can take seconds; the timeouts only keep a hung bridge from blocking the run.
 describe.skipIf(bridgeMissing)('workspace import in a vault', { timeout: 60_000 }, () => {
-  let host: BridgeProcess;
-  let answersDir: string;
-  let answersFile: string;
-  let folder: string;
+  let fixture: WorkspaceFixture;
 
   beforeAll(async () => {
-    answersDir = await mkdtemp(join(tmpdir(), 'zarel-answers-'));
-    answersFile = join(answersDir, 'answers.json');
-    process.env.ZAREL_DIALOG_ANSWERS = answersFile;
-    host = await startBridge();
-    host.install();
-    vi.spyOn(console, 'log').mockImplementation(() => {});
-    setActivePinia(createPinia());
-    folder = await mkdtemp(join(host.dataHome, 'vault-'));
-    const vault = useVaultStore();
-    await vault.setVaultRoot(folder);
-    await vault.createVault(PASSWORD);
+    fixture = await openWorkspaceFixture(PASSWORD);
   }, 120_000);
 
   afterAll(async () => {
-    delete process.env.ZAREL_DIALOG_ANSWERS;
-    await host?.stop();
-    await rm(answersDir, { recursive: true, force: true });
+    await fixture?.stop();
   });
 
-  async function openWorkspace() {
-    vi.spyOn(console, 'log').mockImplementation(() => {});
-    const vault = useVaultStore();
-    if (!vault.isUnlocked) expect(await vault.unlockVault(PASSWORD)).toBe(true);
-    const workspace = useWorkspaceStore();
-    await workspace.settle();
-    await rm(join(folder, DEV_WORKSPACE_DIR), { recursive: true, force: true });
-    await workspace.init();
-    return { vault, workspace };
-  }
+  const openWorkspace = () => fixture.openWorkspace();
 
   it('imports a password-manager export into the current project: creates, updates a decided duplicate, skips the rest', async () => {
-    const { vault, workspace } = await openWorkspace();
+    const { workspace } = await openWorkspace();
     const project = await workspace.addProject(undefined, 'Operations');
     await workspace.setCurrentProject(project.id);
     const mail = await workspace.addItemToCurrentContext({
@@ -101,13 +72,9 @@ describe.skipIf(bridgeMissing)('workspace import in a vault', { timeout: 60_000 
     const [updated, created] = workspace.currentItems;
     expect(updated).toMatchObject({ id: mail.id, relatedDocIds: ['runbook'], fields: { password: 'rotated-mail-pw', note: 'shared inbox', username: 'ops' } });
     expect(created).toMatchObject({ name: 'Console', fields: { password: EDGE_PASSWORD, [OTP_FIELD_KEY]: 'JBSWY3DPEHPK3PXPJBSWY3DP', note: 'line 1\r\nline 2', systemName: 'Ops' } });
-    await workspace.settle();
-    await host.settled();
-    expect(await anyFileContains(folder, 'JBSWY3DPEHPK3PXPJBSWY3DP')).toBe(false);
+    expect(await fixture.vaultHolds('JBSWY3DPEHPK3PXPJBSWY3DP')).toBe(false);
 
-    await vault.lock();
-    expect(await vault.unlockVault(PASSWORD)).toBe(true);
-    await workspace.init();
+    await fixture.relock();
     expect(workspace.currentItems.map((item) => item.fields.password)).toEqual(['rotated-mail-pw', EDGE_PASSWORD]);
   });
 
@@ -129,9 +96,9 @@ describe.skipIf(bridgeMissing)('workspace import in a vault', { timeout: 60_000 
 
   it('saves the blank templates through the host save dialog, and a closed dialog quietly', async () => {
     await openWorkspace();
-    const workbookPath = join(answersDir, 'template.xlsx');
-    const csvPath = join(answersDir, 'template.csv');
-    await writeFile(answersFile, JSON.stringify({ export_binary_file_base64: workbookPath, export_file: csvPath }));
+    const workbookPath = join(fixture.answersDir, 'template.xlsx');
+    const csvPath = join(fixture.answersDir, 'template.csv');
+    await fixture.answerDialogs({ export_binary_file_base64: workbookPath, export_file: csvPath });
     const wizard = useImportWizard(() => 'en-US');
     wizard.open('official-template');
     expect(await wizard.exportTemplate('workbook')).toBe('Official XLSX template exported');
@@ -142,7 +109,7 @@ describe.skipIf(bridgeMissing)('workspace import in a vault', { timeout: 60_000 
     expect(await wizard.exportTemplate('csv')).toBe('Official CSV template exported');
     expect(await readFile(csvPath, 'utf8')).toBe(templateCsvText('database', 'en-US'));
 
-    await writeFile(answersFile, JSON.stringify({ export_file: null }));
+    await fixture.answerDialogs({ export_file: null });
     expect(await wizard.exportTemplate('csv')).toBeNull();
   });
 });

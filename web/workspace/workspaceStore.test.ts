@@ -1,13 +1,10 @@
 // The workspace store over a real vault, through the host commands of zarel-bridge.
-import { mkdir, mkdtemp, readFile, rm, stat, writeFile } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
+import { mkdir, readFile, stat, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
-import { createPinia, setActivePinia } from 'pinia';
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { watch } from 'vue';
 import { runtimeBridge } from '../runtime/runtimeBridge';
-import { bridgeMissing, startBridge, type BridgeProcess } from '../runtime/testing/bridgeProcess';
-import { anyFileContains } from '../runtime/testing/fileScan';
+import { bridgeMissing } from '../runtime/testing/bridgeProcess';
 import { accept, cancel, pendingConfirmation } from '../shell/confirmation';
 import { cryptoService } from '../vault/crypto/cryptoService';
 import { useVaultStore } from '../vault/vaultStore';
@@ -20,51 +17,32 @@ import {
   WORKSPACE_META_FILE,
 } from './storage/workspaceFiles';
 import { getTemplate } from './templates/templateCatalogue';
-import { useWorkspaceStore } from './workspaceStore';
+import { openWorkspaceFixture, type WorkspaceFixture } from './testing/workspaceFixture';
 
 const PASSWORD = 'workspace store password';
 const SECRET = 'pw-Þ9$shh';
 
 // Key derivations on a busy machine can take seconds; the timeouts only keep a hung bridge from blocking the run.
 describe.skipIf(bridgeMissing)('workspace store in a vault', { timeout: 60_000 }, () => {
-  let host: BridgeProcess;
-  let answersDir: string;
-  let answersFile: string;
+  let fixture: WorkspaceFixture;
   let folder: string;
 
   beforeAll(async () => {
-    answersDir = await mkdtemp(join(tmpdir(), 'zarel-answers-'));
-    answersFile = join(answersDir, 'answers.json');
-    process.env.ZAREL_DIALOG_ANSWERS = answersFile;
-    host = await startBridge();
-    host.install();
-    vi.spyOn(console, 'log').mockImplementation(() => {});
-    setActivePinia(createPinia());
-    folder = await mkdtemp(join(host.dataHome, 'vault-'));
-    const vault = useVaultStore();
-    await vault.setVaultRoot(folder);
-    await vault.createVault(PASSWORD);
+    fixture = await openWorkspaceFixture(PASSWORD);
+    folder = fixture.folder;
   }, 120_000);
 
   afterAll(async () => {
-    delete process.env.ZAREL_DIALOG_ANSWERS;
-    await host?.stop();
-    await rm(answersDir, { recursive: true, force: true });
+    await fixture?.stop();
   });
 
   afterEach(() => cancel());
 
   /** The vault unlocked with an empty workspace loaded: each test starts from its own. */
   async function openVault() {
-    vi.spyOn(console, 'log').mockImplementation(() => {});
-    const vault = useVaultStore();
-    if (!vault.isUnlocked) expect(await vault.unlockVault(PASSWORD)).toBe(true);
-    const workspace = useWorkspaceStore();
-    await workspace.settle();
-    await rm(join(folder, DEV_WORKSPACE_DIR), { recursive: true, force: true });
-    await workspace.init();
-    expect(workspace.projects).toEqual([]);
-    return { vault, workspace };
+    const stores = await fixture.openWorkspace();
+    expect(stores.workspace.projects).toEqual([]);
+    return stores;
   }
 
   const onDisk = (path: string) => join(folder, path);
@@ -80,14 +58,8 @@ describe.skipIf(bridgeMissing)('workspace store in a vault', { timeout: 60_000 }
     return (await readWorkspaceData(files, key)) as WorkspaceData;
   }
 
-  async function relock(vault: ReturnType<typeof useVaultStore>, workspace: ReturnType<typeof useWorkspaceStore>) {
-    await vault.lock();
-    expect(await vault.unlockVault(PASSWORD)).toBe(true);
-    await workspace.init();
-  }
-
   it('starts empty without writing anything, and stores projects and items sealed', async () => {
-    const { vault, workspace } = await openVault();
+    const { workspace } = await openVault();
     expect(workspace.projects).toEqual([]);
     expect(workspace.loadError).toBeNull();
     await expect(stat(onDisk(DEV_WORKSPACE_DIR))).rejects.toThrow();
@@ -100,11 +72,10 @@ describe.skipIf(bridgeMissing)('workspace store in a vault', { timeout: 60_000 }
 
     const meta = JSON.parse(await readFile(onDisk(WORKSPACE_META_FILE), 'utf8'));
     expect(meta).toEqual({ projects: [expect.objectContaining({ name: 'Storefront', affiliation: 'ACME' })], recentProjectIds: [project.id] });
-    await host.settled();
-    expect(await anyFileContains(folder, SECRET)).toBe(false);
-    expect(await anyFileContains(folder, 'Orders DB')).toBe(false);
+    expect(await fixture.vaultHolds(SECRET)).toBe(false);
+    expect(await fixture.vaultHolds('Orders DB')).toBe(false);
 
-    await relock(vault, workspace);
+    await fixture.relock();
     expect(workspace.currentProjectId).toBe(project.id);
     expect(workspace.currentItems).toEqual([item]);
   });
@@ -181,7 +152,7 @@ describe.skipIf(bridgeMissing)('workspace store in a vault', { timeout: 60_000 }
       '工作区文件解密后内容损坏: dev-workspace/workspace.enc',
     ],
   ])('keeps and reports a workspace file holding %s, and writes nothing', async (_case, damaged, message) => {
-    const { vault, workspace } = await openVault();
+    const { workspace } = await openVault();
     const errors = vi.spyOn(console, 'error').mockImplementation(() => {});
     await workspace.addProject(undefined, 'Before damage');
     const bytes = await damaged();
@@ -198,7 +169,7 @@ describe.skipIf(bridgeMissing)('workspace store in a vault', { timeout: 60_000 }
     await expect(workspace.importPackage(emptyPackage)).rejects.toThrow(readOnly);
     expect(() => workspace.getPackage()).toThrow(readOnly);
 
-    await relock(vault, workspace);
+    await fixture.relock();
     expect(workspace.loadError).toContain(message);
     expect(await readFile(onDisk(WORKSPACE_DATA_FILE), 'utf8')).toBe(bytes);
     expect(await readFile(onDisk(WORKSPACE_META_FILE), 'utf8')).toBe(metaBefore);
@@ -271,7 +242,7 @@ describe.skipIf(bridgeMissing)('workspace store in a vault', { timeout: 60_000 }
   });
 
   it('keeps custom templates with the workspace and refuses to delete one in use', async () => {
-    const { vault, workspace } = await openVault();
+    const { workspace } = await openVault();
     const template = await workspace.addCustomTemplate({
       name: 'Feature flags',
       formType: 'apikey',
@@ -283,7 +254,7 @@ describe.skipIf(bridgeMissing)('workspace store in a vault', { timeout: 60_000 }
     expect(item.fields).toEqual({ sdkKey: SECRET });
     await expect(workspace.deleteCustomTemplate(template.id)).rejects.toThrow('该模板仍被配置使用，无法删除');
 
-    await relock(vault, workspace);
+    await fixture.relock();
     expect(getTemplate(template.id)?.name).toBe('Feature flags');
     workspace.setWorkspaceScope('personal');
     expect(await workspace.deleteItemInCurrentContext(item.id)).toBe(true);
@@ -297,8 +268,8 @@ describe.skipIf(bridgeMissing)('workspace store in a vault', { timeout: 60_000 }
     await workspace.setCurrentProject(project.id);
     await workspace.addItemToCurrentContext({ type: 'account', name: 'Admin', fields: { username: 'root', password: SECRET } });
     await workspace.addProjectDocumentLink({ projectId: project.id, documentId: 'doc-9' });
-    const packagePath = join(host.dataHome, 'package.json');
-    await writeFile(answersFile, JSON.stringify({ export_json_file: packagePath, import_json_file: packagePath }));
+    const packagePath = join(fixture.host.dataHome, 'package.json');
+    await fixture.answerDialogs({ export_json_file: packagePath, import_json_file: packagePath });
 
     const declined = workspace.exportPackageToFile();
     await vi.waitFor(() => expect(pendingConfirmation.value).not.toBeNull());

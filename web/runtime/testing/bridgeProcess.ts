@@ -56,10 +56,11 @@ export interface BridgeProcess {
   stop(): Promise<void>;
 }
 
-export async function startBridge(): Promise<BridgeProcess> {
+/** Starts the bridge in a new data home; `env` adds to (or overrides) what it inherits from this process. */
+export async function startBridge(env: NodeJS.ProcessEnv = {}): Promise<BridgeProcess> {
   const dataHome = await mkdtemp(join(tmpdir(), 'zarel-bridge-'));
   const child: ChildProcessWithoutNullStreams = spawn(BRIDGE_BINARY, [], {
-    env: { ...process.env, HOME: dataHome, XDG_DATA_HOME: join(dataHome, 'data') },
+    env: { ...process.env, ...env, HOME: dataHome, XDG_DATA_HOME: join(dataHome, 'data') },
     stdio: ['pipe', 'pipe', 'pipe'],
   });
   await new Promise<void>((resolve, reject) => {

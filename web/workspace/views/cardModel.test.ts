@@ -1,23 +1,9 @@
 import { describe, expect, it } from 'vitest';
 import type { WorkspaceItem } from '../model/types';
+import { testItem } from '../testing/workspaceFactories';
 import { cardSummary, statusTone } from './cardModel';
 
-const item = (type: string, fields: WorkspaceItem['fields']): WorkspaceItem => ({
-  id: 'i',
-  name: 'n',
-  type,
-  templateId: '',
-  categoryId: '',
-  environment: 'production',
-  status: 'active',
-  tags: [],
-  lifecycleEvents: [],
-  fields,
-  workspaceId: 'personal',
-  projectId: null,
-  createdAt: 1,
-  updatedAt: 1,
-});
+const item = (type: string, fields: WorkspaceItem['fields']) => testItem('i', type, { name: 'n', fields });
 
 describe('card summary', () => {
   it.each([

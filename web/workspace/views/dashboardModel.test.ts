@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { emptyWorkspaceData, type Project, type WorkspaceData, type WorkspaceItem } from '../model/types';
+import { emptyWorkspaceData, type WorkspaceData } from '../model/types';
+import { testItem as item, testProject as project } from '../testing/workspaceFactories';
 import {
   attentionList,
   documentCategoryLabel,
@@ -10,39 +11,6 @@ import {
   syncSummary,
 } from './dashboardModel';
 import { workspaceSyncState, type SyncProfile } from './syncBadge';
-
-const project = (id: string, extra: Partial<Project> = {}): Project => ({
-  id,
-  name: id,
-  affiliation: '',
-  projectType: 'client',
-  tags: [],
-  description: '',
-  archived: false,
-  createdAt: 1,
-  updatedAt: 1,
-  ...extra,
-});
-
-function item(id: string, type: string, extra: Partial<WorkspaceItem> = {}): WorkspaceItem {
-  return {
-    id,
-    name: id,
-    type,
-    templateId: '',
-    categoryId: '',
-    environment: 'production',
-    status: 'active',
-    tags: [],
-    lifecycleEvents: [],
-    fields: {},
-    workspaceId: 'personal',
-    projectId: null,
-    createdAt: 1,
-    updatedAt: 1,
-    ...extra,
-  };
-}
 
 function workspace(change: Partial<WorkspaceData>): WorkspaceData {
   return { ...emptyWorkspaceData(), ...change };

@@ -1,24 +1,11 @@
 import { describe, expect, it } from 'vitest';
 import type { WorkspaceItem } from '../model/types';
 import { getTemplate } from '../templates/templateCatalogue';
+import { testItem } from '../testing/workspaceFactories';
 import { detailRows } from './detailModel';
 
-const item = (templateId: string, type: string, fields: WorkspaceItem['fields']): WorkspaceItem => ({
-  id: 'i',
-  name: 'n',
-  type,
-  templateId,
-  categoryId: '',
-  environment: 'production',
-  status: 'active',
-  tags: [],
-  lifecycleEvents: [],
-  fields,
-  workspaceId: 'personal',
-  projectId: null,
-  createdAt: 1,
-  updatedAt: 1,
-});
+const item = (templateId: string, type: string, fields: WorkspaceItem['fields']) =>
+  testItem('i', type, { name: 'n', templateId, fields });
 
 const secretWord = (key: string) => /password|secret|token/i.test(key);
 const summary = (rows: ReturnType<typeof detailRows>) => rows.map((entry) => [entry.key, entry.label, entry.value, entry.secret]);

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import type { Project, WorkspaceItem } from '../model/types';
+import type { WorkspaceItem } from '../model/types';
+import { testProject } from '../testing/workspaceFactories';
 import { cloneDraft, disabledToggle, moveTargets } from './itemActions';
 
 const item: WorkspaceItem = {
@@ -25,17 +26,7 @@ const item: WorkspaceItem = {
   relatedDocIds: ['doc-1'],
 };
 
-const project = (id: string, name: string, archived = false): Project => ({
-  id,
-  name,
-  archived,
-  affiliation: '',
-  projectType: 'personal',
-  tags: [],
-  description: '',
-  createdAt: 1,
-  updatedAt: 1,
-});
+const project = (id: string, name: string, archived = false) => testProject(id, { name, archived, projectType: 'personal' });
 
 describe('clone', () => {
   it('drops identity, space, dates and history; a disabled original gives an active copy with the suffix', () => {

@@ -1,26 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { WorkspaceItem } from '../model/types';
+import { testItem as item } from '../testing/workspaceFactories';
 import { recentlyUsed, sectionsByModule, sectionsByPlatformGroup } from './itemSections';
-
-function item(id: string, type: string, extra: Partial<WorkspaceItem> = {}): WorkspaceItem {
-  return {
-    id,
-    name: id,
-    type,
-    templateId: '',
-    categoryId: '',
-    environment: 'production',
-    status: 'active',
-    tags: [],
-    lifecycleEvents: [],
-    fields: {},
-    workspaceId: 'personal',
-    projectId: null,
-    createdAt: 1,
-    updatedAt: 1,
-    ...extra,
-  };
-}
 
 const keysOf = (sections: { key: string; items: WorkspaceItem[] }[]) => sections.map((s) => [s.key, s.items.map((i) => i.id)]);
 

@@ -1,23 +1,8 @@
 import { describe, expect, it } from 'vitest';
-import type { WorkspaceItem } from '../model/types';
+import { testItem } from '../testing/workspaceFactories';
 import { moduleEntries, moduleRoute } from './moduleNav';
 
-const item = (type: string): WorkspaceItem => ({
-  id: type,
-  name: type,
-  type,
-  templateId: '',
-  categoryId: '',
-  environment: 'production',
-  status: 'active',
-  tags: [],
-  lifecycleEvents: [],
-  fields: {},
-  workspaceId: 'personal',
-  projectId: null,
-  createdAt: 1,
-  updatedAt: 1,
-});
+const item = (type: string) => testItem(type, type);
 
 const shown = (entries: ReturnType<typeof moduleEntries>) => entries.map((entry) => [entry.module, entry.count, entry.disabled]);
 

@@ -1,19 +1,9 @@
 import { describe, expect, it } from 'vitest';
 import type { Project } from '../model/types';
+import { testProject } from '../testing/workspaceFactories';
 import { isChoosable, projectsPageList, switcherList, switcherRecent } from './projectLists';
 
-const project = (id: string, name: string, extra: Partial<Project> = {}): Project => ({
-  id,
-  name,
-  affiliation: '',
-  projectType: 'client',
-  tags: [],
-  description: '',
-  archived: false,
-  createdAt: 1,
-  updatedAt: 1,
-  ...extra,
-});
+const project = (id: string, name: string, extra: Partial<Project> = {}) => testProject(id, { name, ...extra });
 
 const projects = [
   project('b', '北京门户', { affiliation: 'ACME' }),

@@ -1,0 +1,42 @@
+// What a test file of the desktop app shares: a vault workspace, one virtual
+// display started before its first test, and, after its last, the app it
+// launched last stopped and the display closed.
+import { afterAll, beforeAll } from 'vitest';
+import { type DesktopApp, VirtualDisplay } from './desktopApp';
+import { prepareVaultWorkspace, type VaultWorkspace } from './vaultWorkspace';
+
+export interface DesktopSession {
+  workspace: VaultWorkspace;
+  display(): VirtualDisplay;
+  /** Launches the app of `workspace` on the display. */
+  launch(): Promise<DesktopApp>;
+}
+
+export function useDesktopSession(vaultName: string): DesktopSession {
+  const workspace = prepareVaultWorkspace(vaultName);
+  let display: VirtualDisplay | undefined;
+  let launched: DesktopApp | undefined;
+
+  beforeAll(async () => {
+    display = await VirtualDisplay.start();
+  });
+
+  afterAll(async () => {
+    await launched?.stop();
+    display?.stop();
+  });
+
+  const started = () => {
+    if (!display) throw new Error('The virtual display has not started');
+    return display;
+  };
+
+  return {
+    workspace,
+    display: started,
+    async launch() {
+      launched = await workspace.launch(started());
+      return launched;
+    },
+  };
+}

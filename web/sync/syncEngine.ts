@@ -173,7 +173,6 @@ export class PartialTransferError extends Error {
 export interface EnqueueUploadRequest {
   relativePath: string;
   contentHash: string;
-  base64Data?: string;
   flush?: FlushMode;
   docId?: string;
   revision?: number;

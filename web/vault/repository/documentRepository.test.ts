@@ -63,7 +63,7 @@ describe.skipIf(bridgeMissing)('document repository', () => {
 
       // The first write of a new document: revision 2, made from the revision of its creation.
       const [upload] = documentUploads(outbox);
-      expect(upload).toMatchObject({ docId: 'doc-1', revision: 2, baseContent: '', relativePath: 'docs/d_doc-1.enc' });
+      expect(upload).toMatchObject({ docId: 'doc-1', revision: 2, contentHash: entry.contentHash, relativePath: 'docs/d_doc-1.enc' });
       expect(upload!.baseRevisionId).toBe(entry.parentRevisionId);
       expect(upload!.baseRevisionId).not.toBe(entry.revisionId);
       expect(outbox.at(-1)).toEqual({ kind: 'manifest' });
@@ -138,8 +138,7 @@ describe.skipIf(bridgeMissing)('document repository', () => {
       await Promise.all(bodies.map((body) => repository.writeDocumentContent('d', 't', body)));
 
       const uploads = documentUploads(outbox);
-      expect(uploads.map((upload) => upload.content)).toEqual(bodies);
-      expect(uploads.map((upload) => upload.baseContent)).toEqual(['', ...bodies.slice(0, -1)]);
+      expect(uploads.map((upload) => upload.contentHash)).toEqual(await Promise.all(bodies.map((body) => contentHash(body))));
       expect(uploads.map((upload) => upload.revision)).toEqual(bodies.map((_, i) => i + 2));
       for (let i = 1; i < uploads.length; i++) expect(uploads[i]!.baseRevisionId).toBe(uploads[i - 1]!.revisionId);
       expect(state.manifest!.docs.d!.revision).toBe(26);
@@ -170,9 +169,10 @@ describe.skipIf(bridgeMissing)('document repository', () => {
       expect(state.manifest!.docs.d!.deletedAt).toEqual(expect.any(Number));
       expect(outbox.filter((record) => record.kind === 'delete')).toEqual([{ kind: 'delete', relativePath: 'docs/d_d.enc' }]);
       const uploads = documentUploads(outbox);
-      expect(uploads.map((upload) => [upload.relativePath, upload.content, upload.revision])).toEqual([
-        ['trash/d_d.enc', 'body', 3],
-        ['trash/d_d.enc', 'body', 4],
+      const bodyHash = await contentHash('body');
+      expect(uploads.map((upload) => [upload.relativePath, upload.contentHash, upload.revision])).toEqual([
+        ['trash/d_d.enc', bodyHash, 3],
+        ['trash/d_d.enc', bodyHash, 4],
       ]);
       expect(await filesUnder(join(root, 'trash'))).toEqual([join(root, 'trash/d_d.enc')]);
       await expect(runtimeBridge.vault.exists('docs/d_d.enc')).resolves.toBe(false);
@@ -410,7 +410,6 @@ describe.skipIf(bridgeMissing)('document repository', () => {
           kind: 'upload',
           upload: {
             relativePath: 'dev-workspace/meta.json',
-            base64Data: Buffer.from('{"a":1}').toString('base64'),
             contentHash: await contentHash('{"a":1}'),
             flush: 'debounced',
           },

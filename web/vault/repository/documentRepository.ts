@@ -334,29 +334,24 @@ export function createDocumentRepository(context: DocumentRepositoryContext) {
           entry.contentHash = hash;
           writer.recordDocument(id);
         }
-        uploads.push({ id, entry, sealed, content, hash });
+        uploads.push({ id, entry, hash });
       } catch (error) {
         sessions.ensureCurrent(session);
         logger.warn(`Replayed document ${id} could not be read back`, error);
       }
     }
     await writer.commit(session);
-    const emptyHash = await contentHash('');
     try {
-      for (const { id, entry, sealed, content, hash } of uploads) {
+      for (const { id, entry, hash } of uploads) {
         const previous = storedFiles.get(id);
         if (previous && previous !== entry.file) await outbox().enqueueDelete(previous);
         await outbox().enqueueUpload({
           relativePath: entry.file,
-          base64Data: await bytesToBase64(sealed),
           contentHash: hash,
           docId: id,
           revision: entry.revision,
           revisionId: entry.revisionId,
-          content,
           baseRevisionId: entry.parentRevisionId ?? entry.revisionId,
-          baseContent: '',
-          baseContentHash: emptyHash,
         });
       }
       for (const file of Object.values(changes.purged ?? {})) await outbox().enqueueDelete(file);
@@ -457,7 +452,6 @@ export function createDocumentRepository(context: DocumentRepositoryContext) {
     if (options.queueRemote === false) return;
     await outbox().enqueueUpload({
       relativePath: path,
-      base64Data: await bytesToBase64(utf8Bytes(text)),
       contentHash: await contentHash(text),
       flush: options.flush ?? 'immediate',
     });
@@ -541,7 +535,7 @@ export function createDocumentRepository(context: DocumentRepositoryContext) {
     writer.recordDocument(id);
     await writer.commit(session);
     logger.warn(`Document ${id} was found at ${other}; its entry now says so`);
-    await queueMove(session, id, entry, previousPath);
+    await queueMove(id, entry, previousPath);
     return true;
   }
 
@@ -588,15 +582,11 @@ export function createDocumentRepository(context: DocumentRepositoryContext) {
       if (queueRemote) {
         await outbox().enqueueUpload({
           relativePath: entry.file,
-          base64Data: await bytesToBase64(sealed),
           contentHash: emptyHash,
           docId: id,
           revision: entry.revision,
           revisionId: entry.revisionId,
-          content: '',
           baseRevisionId: entry.revisionId,
-          baseContent: '',
-          baseContentHash: emptyHash,
         });
         await outbox().enqueueManifest();
       }
@@ -657,9 +647,6 @@ export function createDocumentRepository(context: DocumentRepositoryContext) {
       const entry = await ensureEntry(session, id, false);
       await withKey(await docKeyFor(session, id), async (docKey) => {
         const baseRevisionId = entry.revisionId;
-        // A damaged file must never block its own repair.
-        const baseContent = await readDocument(session, id, entry, docKey).catch(() => '');
-        const baseContentHash = await contentHash(baseContent);
         const now = Date.now();
         const record: DocumentRecord = { version: 1, meta: { title, updatedAt: now }, content };
         const sealed = await sealJson(record, docKey);
@@ -688,15 +675,11 @@ export function createDocumentRepository(context: DocumentRepositoryContext) {
         if (options.queueRemote === false) return;
         await outbox().enqueueUpload({
           relativePath: entry.file,
-          base64Data: await bytesToBase64(sealed),
           contentHash: newHash,
           docId: id,
           revision: entry.revision,
           revisionId: entry.revisionId,
-          content,
           baseRevisionId,
-          baseContent,
-          baseContentHash,
         });
         await outbox().enqueueManifest();
       });
@@ -729,27 +712,19 @@ export function createDocumentRepository(context: DocumentRepositoryContext) {
     raiseRevision(entry, now);
     writer.recordDocument(id);
     await writer.commit(session);
-    await queueMove(session, id, entry, moved ? previousPath : null);
+    await queueMove(id, entry, moved ? previousPath : null);
   }
 
   /** Hands a move to sync: the deletion of the path the file left (if it moved), the file at its path, and the manifest. */
-  async function queueMove(session: Session, id: string, entry: DocumentEntry, previousPath: string | null): Promise<void> {
+  async function queueMove(id: string, entry: DocumentEntry, previousPath: string | null): Promise<void> {
     if (previousPath !== null) await outbox().enqueueDelete(previousPath);
-    const sealed = await readFile(entry.file);
-    const content = await withKey(await docKeyFor(session, id), async (docKey) =>
-      contentOf(await openJson(sealed, docKey).catch(() => null)),
-    );
     await outbox().enqueueUpload({
       relativePath: entry.file,
-      base64Data: await bytesToBase64(sealed),
       contentHash: entry.contentHash,
       docId: id,
       revision: entry.revision,
       revisionId: entry.revisionId,
-      content,
       baseRevisionId: entry.parentRevisionId!,
-      baseContent: '',
-      baseContentHash: entry.contentHash,
     });
     await outbox().enqueueManifest();
   }

@@ -95,10 +95,10 @@ describe.skipIf(bridgeMissing)('manifest journal', () => {
 
     // Queued for sync while the manifest loaded, before anything else could run.
     const uploads = reopened.outbox.flatMap((record) => (record.kind === 'upload' ? [record.upload as DocumentUpload] : []));
-    expect(uploads.map((upload) => [upload.docId, upload.relativePath, upload.revision, upload.content])).toEqual([
-      ['kept', 'docs/d_kept.enc', expected.docs.kept!.revision, 'edited after the save'],
-      ['created', 'docs/d_created.enc', expected.docs.created!.revision, 'written after the save'],
-      ['trashed', 'trash/d_trashed.enc', expected.docs.trashed!.revision, 'to the trash'],
+    expect(uploads.map((upload) => [upload.docId, upload.relativePath, upload.revision, upload.contentHash])).toEqual([
+      ['kept', 'docs/d_kept.enc', expected.docs.kept!.revision, await contentHash('edited after the save')],
+      ['created', 'docs/d_created.enc', expected.docs.created!.revision, await contentHash('written after the save')],
+      ['trashed', 'trash/d_trashed.enc', expected.docs.trashed!.revision, await contentHash('to the trash')],
     ]);
     expect(reopened.outbox.filter((record) => record.kind !== 'upload')).toEqual([
       { kind: 'delete', relativePath: 'docs/d_trashed.enc' },
@@ -132,7 +132,7 @@ describe.skipIf(bridgeMissing)('manifest journal', () => {
     const entry = reopened.manifest()!.docs.d!;
     await expect(reopened.readDocumentContent('d')).resolves.toBe('never acknowledged');
     expect(entry).toMatchObject({ revision: acknowledged.revision + 1, parentRevisionId: acknowledged.revisionId, contentHash: await contentHash('never acknowledged') });
-    expect(reopened.outbox[0]).toMatchObject({ kind: 'upload', upload: { docId: 'd', revision: entry.revision, content: 'never acknowledged' } });
+    expect(reopened.outbox[0]).toMatchObject({ kind: 'upload', upload: { docId: 'd', revision: entry.revision, contentHash: await contentHash('never acknowledged') } });
   });
 
   it('follows a file whose move to the trash landed while its record did not, and queues the move for sync', async () => {
@@ -158,7 +158,7 @@ describe.skipIf(bridgeMissing)('manifest journal', () => {
     expect(entry).toMatchObject({ file: 'trash/d_d.enc', deleted: true, revision: before.revision + 1, parentRevisionId: before.revisionId });
     expect(reopened.outbox).toEqual([
       { kind: 'delete', relativePath: 'docs/d_d.enc' },
-      { kind: 'upload', upload: expect.objectContaining({ docId: 'd', relativePath: 'trash/d_d.enc', revision: entry.revision, content: 'moved body' }) },
+      { kind: 'upload', upload: expect.objectContaining({ docId: 'd', relativePath: 'trash/d_d.enc', revision: entry.revision, contentHash: await contentHash('moved body') }) },
       { kind: 'manifest' },
     ]);
   });

@@ -3,27 +3,28 @@ import type { DocumentEntry } from '../layout/manifest';
 
 export type FlushMode = 'immediate' | 'debounced';
 
-/** A plain vault file such as "vault.json". */
+/**
+ * A plain vault file such as "vault.json". The sync engine reads the file's
+ * bytes when it uploads them, so the record names the file and its state only.
+ */
 export interface FileUpload {
   relativePath: string;
-  /** The file's bytes. */
-  base64Data: string;
   contentHash: string;
   flush: FlushMode;
 }
 
-/** A document file, with the state before the change for three-way merging. */
+/**
+ * A document file with its new revision and the revision it was made from.
+ * The merge base is that revision's copy in the bucket, so neither the text
+ * before the change nor the sealed bytes travel with the record.
+ */
 export interface DocumentUpload {
   relativePath: string;
-  base64Data: string;
   contentHash: string;
   docId: string;
   revision: number;
   revisionId: string;
-  content: string;
   baseRevisionId: string;
-  baseContent: string;
-  baseContentHash: string;
 }
 
 export type OutboxUpload = FileUpload | DocumentUpload;

@@ -10,6 +10,7 @@ export const syncMessages = {
         targetSave: '保存连接',
         targetDiscard: '放弃修改',
         targetSaved: '连接信息已保存。',
+        fieldRequired: '{field} 不能为空',
       },
       sync: '同步设置',
       syncSummary: {
@@ -164,6 +165,7 @@ export const syncMessages = {
         targetSave: 'Save Connection',
         targetDiscard: 'Discard Changes',
         targetSaved: 'Connection saved.',
+        fieldRequired: '{field} cannot be empty',
       },
       sync: 'Sync',
       syncSummary: {

@@ -5,6 +5,7 @@
 import { createPinia } from 'pinia';
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createApp, nextTick } from 'vue';
+import { LANGUAGE_KEY } from '../runtime/storageKeys';
 import { bridgeMissing, startBridge, type BridgeProcess } from '../runtime/testing/bridgeProcess';
 import { createAppI18n } from '../shell/i18n';
 import { notifications } from '../shell/notifications';
@@ -119,6 +120,14 @@ describe('draft wiring', () => {
       'error:Endpoint 不能为空',
       'error:Bucket 不能为空',
     ]);
+  });
+
+  it('says which field is blank in English too', () => {
+    page.localStorage.setItem(LANGUAGE_KEY, 'en-US');
+    const { controller } = mountController();
+    Object.assign(controller.draft, { accessKeyId: 'AK', secretAccessKey: 'SK', endpoint: BEIJING });
+    expect(controller.validateConfig({ requireBucket: true })).toBe(false);
+    expect(notifications.map((n) => n.message)).toEqual(['Bucket cannot be empty']);
   });
 
   it('builds a profile with storage and sync on, commits it, and reloads from the store', async () => {

@@ -104,7 +104,7 @@ export function useProviderConfigController(options: ProviderConfigControllerOpt
   function validateConfig({ requireBucket = false }: { requireBucket?: boolean } = {}): boolean {
     const missing = firstMissingField(draft, requireBucket);
     if (!missing) return true;
-    notify.error(`${t(FIELD_LABEL_KEYS[missing])} 不能为空`);
+    notify.error(t('settings.s3.fieldRequired', { field: t(FIELD_LABEL_KEYS[missing]) }));
     return false;
   }
 

@@ -2,34 +2,22 @@
 // Where the connection fields stand: the restore card keeps every field in
 // view, the settings panel puts what the provider seldom needs under
 // "advanced"; each form's test ids carry its own prefix.
-import { createPinia } from 'pinia';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { createApp, h, nextTick } from 'vue';
-import { createAppI18n } from '../shell/i18n';
+import { defineComponent, h } from 'vue';
+import { mountInPage, unmountAll } from '../shell/testing/pageMount';
 import S3ConnectionFields from './S3ConnectionFields.vue';
 import type { S3ProviderId } from './s3Providers';
 import { useProviderConfigController } from './useProviderConfigController';
 
-let close: (() => void) | null = null;
-
 async function mountFields(layout: 'card' | 'panel', testIdPrefix: string, provider: S3ProviderId): Promise<HTMLElement> {
-  const app = createApp({
+  const withController = defineComponent({
     setup() {
       const controller = useProviderConfigController({ resetOnProviderChange: layout === 'card' });
       controller.provider.value = provider;
       return () => h(S3ConnectionFields, { controller, layout, testIdPrefix });
     },
   });
-  app.use(createPinia()).use(createAppI18n());
-  const root = document.createElement('div');
-  document.body.append(root);
-  app.mount(root);
-  close = () => {
-    app.unmount();
-    root.remove();
-  };
-  await nextTick();
-  return root;
+  return (await mountInPage(withController)).root;
 }
 
 /** "main" for a field in view, "advanced" for one under the advanced section, "absent" for none. */
@@ -41,10 +29,7 @@ function placeOf(root: HTMLElement, testId: string): 'main' | 'advanced' | 'abse
 
 beforeEach(() => localStorage.clear());
 
-afterEach(() => {
-  close?.();
-  close = null;
-});
+afterEach(unmountAll);
 
 describe('S3 connection fields', () => {
   it.each([

@@ -4,52 +4,25 @@
 // back the next time the panel opens.
 import { createPinia, type Pinia } from 'pinia';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { createApp, nextTick } from 'vue';
-import { createAppI18n } from '../shell/i18n';
+import { nextTick } from 'vue';
+import { changeField as change, fieldOf as field, mountInPage, unmountAll } from '../shell/testing/pageMount';
 import StorageSettingsPanel from './StorageSettingsPanel.vue';
 import { useSettingsStore } from './settingsStore';
 
 const CONFIG = 'zarel-s3-config';
 const BEIJING = 'https://oss-cn-beijing.aliyuncs.com';
 
-let close: (() => void) | null = null;
-
 /** The panel as after a restart: fresh stores over the same local storage. */
 async function openPanel(pinia: Pinia = createPinia()): Promise<HTMLElement> {
-  close?.();
-  const app = createApp(StorageSettingsPanel);
-  app.use(pinia).use(createAppI18n());
-  const root = document.createElement('div');
-  document.body.append(root);
-  app.mount(root);
-  close = () => {
-    app.unmount();
-    root.remove();
-  };
-  await nextTick();
-  return root;
-}
-
-function field(root: HTMLElement, testId: string): HTMLInputElement | HTMLSelectElement {
-  return root.querySelector(`[data-testid=${testId}]`) as HTMLInputElement | HTMLSelectElement;
-}
-
-async function change(root: HTMLElement, testId: string, value: string): Promise<void> {
-  const element = field(root, testId);
-  element.value = value;
-  element.dispatchEvent(new Event(element instanceof HTMLSelectElement ? 'change' : 'input'));
-  await nextTick();
-  await nextTick();
+  unmountAll();
+  return (await mountInPage(StorageSettingsPanel, {}, pinia)).root;
 }
 
 const stored = () => JSON.parse(localStorage.getItem(CONFIG) ?? 'null') as Record<string, unknown>;
 
 beforeEach(() => localStorage.clear());
 
-afterEach(() => {
-  close?.();
-  close = null;
-});
+afterEach(unmountAll);
 
 describe('storage settings panel', () => {
   it('stores nothing when it only opens, and the form as shown at the first change', async () => {

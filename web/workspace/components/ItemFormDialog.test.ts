@@ -1,41 +1,22 @@
 // @vitest-environment happy-dom
 // The item form as a user changes it: the port follows the database kind
 // unless the user chose one, and another provider starts with empty values.
-import { createPinia } from 'pinia';
 import { afterEach, describe, expect, it } from 'vitest';
-import { createApp, nextTick, type App } from 'vue';
-import { createAppI18n } from '../../shell/i18n';
+import { nextTick } from 'vue';
+import { changeField as change, fieldOf as field, mountInPage, unmountAll } from '../../shell/testing/pageMount';
 import { draftFromTemplate } from '../model/drafts';
 import type { ItemDraft } from '../model/types';
 import { getTemplate } from '../templates/templateCatalogue';
 import ItemFormDialog from './ItemFormDialog.vue';
 
-let app: App | null = null;
-
 async function openForm(draft: ItemDraft): Promise<HTMLElement> {
-  const root = document.createElement('div');
-  document.body.append(root);
-  app = createApp(ItemFormDialog, { draft });
-  app.use(createPinia()).use(createAppI18n());
-  app.mount(root);
-  await nextTick();
-  return root;
+  return (await mountInPage(ItemFormDialog, { draft })).root;
 }
 
 afterEach(() => {
-  app?.unmount();
-  app = null;
+  unmountAll();
   document.body.innerHTML = '';
 });
-
-const field = (root: HTMLElement, testId: string) => root.querySelector(`[data-testid="${testId}"]`) as HTMLInputElement | HTMLSelectElement;
-
-async function change(root: HTMLElement, testId: string, value: string): Promise<void> {
-  const element = field(root, testId);
-  element.value = value;
-  element.dispatchEvent(new Event(element instanceof HTMLSelectElement ? 'change' : 'input'));
-  await nextTick();
-}
 
 describe('item form', () => {
   it('moves the port with the database kind until the user picks a port of their own', async () => {

@@ -48,6 +48,17 @@ async function vaultFilesContain(root: string, text: string): Promise<boolean> {
 }
 
 /** The next unlock after a crash: another bridge, and a repository that knows nothing but the folder and the key. */
+/** A files layer whose journal writes never land once `hold` is called, as if the app died before them. */
+function journalHolder() {
+  let holding = false;
+  const layer: VaultFilesLayer = (files) => ({
+    ...files,
+    writeBinaryBase64: (path, base64) =>
+      holding && path === MANIFEST_JOURNAL_FILE ? new Promise<void>(() => {}) : files.writeBinaryBase64(path, base64),
+  });
+  return { layer, hold: () => (holding = true) };
+}
+
 async function unlockAfterCrash(crashed: BridgeProcess, fixture: RepositoryFixture) {
   await crashed.crash();
   fixture.abandon();
@@ -114,17 +125,12 @@ describe.skipIf(bridgeMissing)('manifest journal', () => {
 
   it('makes an entry of a write whose record never landed a new revision of what its file holds', async () => {
     // The journal write after the document write is held, as if the app died between the two.
-    let holdJournal = false;
-    const layer: VaultFilesLayer = (files) => ({
-      ...files,
-      writeBinaryBase64: (path, base64) =>
-        holdJournal && path === MANIFEST_JOURNAL_FILE ? new Promise<void>(() => {}) : files.writeBinaryBase64(path, base64),
-    });
+    const journal = journalHolder();
     const first = await bridge();
-    const fixture = await openFixture(first, layer);
+    const fixture = await openFixture(first, journal.layer);
     await fixture.repository.writeDocumentContent('d', 't', 'acknowledged');
     const acknowledged = structuredClone(fixture.state.manifest!.docs.d!);
-    holdJournal = true;
+    journal.hold();
     void fixture.repository.writeDocumentContent('d', 't', 'never acknowledged');
     while (!(await vaultFilesContainDocument(fixture, 'd', 'never acknowledged'))) await new Promise((resolve) => setTimeout(resolve, 10));
 
@@ -136,18 +142,13 @@ describe.skipIf(bridgeMissing)('manifest journal', () => {
   });
 
   it('follows a file whose move to the trash landed while its record did not, and queues the move for sync', async () => {
-    let holdJournal = false;
-    const layer: VaultFilesLayer = (files) => ({
-      ...files,
-      writeBinaryBase64: (path, base64) =>
-        holdJournal && path === MANIFEST_JOURNAL_FILE ? new Promise<void>(() => {}) : files.writeBinaryBase64(path, base64),
-    });
+    const journal = journalHolder();
     const first = await bridge();
-    const fixture = await openFixture(first, layer);
+    const fixture = await openFixture(first, journal.layer);
     await fixture.repository.writeDocumentContent('d', 't', 'moved body');
     await fixture.repository.flushManifest();
     const before = structuredClone(fixture.state.manifest!.docs.d!);
-    holdJournal = true;
+    journal.hold();
     void fixture.repository.deleteDocument('d');
     while (!(await runtimeBridge.vault.exists('trash/d_d.enc'))) await new Promise((resolve) => setTimeout(resolve, 10));
 

@@ -201,6 +201,9 @@ TEST_F(VaultWatcherTest, TemporaryFilesAndDsStoreAreNeverReported) {
   watcher_.start(vault_.path().string());
 
   writeAtomic(vault_.path() / "docs" / "d_1.enc", "sealed");
+  // A name so long that its temporary is shortened still hides the temporary.
+  const std::string longName(250, 'n');
+  writeAtomic(vault_.path() / "docs" / longName, "sealed");
   writeFile(vault_.path() / "sub" / ".DS_Store", "finder");
   writeFile(vault_.path() / "x.md.tmp.17", "partial");
   fs::remove(vault_.path() / "x.md.tmp.17");
@@ -211,6 +214,7 @@ TEST_F(VaultWatcherTest, TemporaryFilesAndDsStoreAreNeverReported) {
   EXPECT_FALSE(anyMentions(lines, ".DS_Store")) << ::testing::PrintToString(lines);
   // The atomic write shows as one change of its target: the rename into place.
   EXPECT_EQ(count(lines, "change docs/d_1.enc"), 1) << ::testing::PrintToString(lines);
+  EXPECT_EQ(count(lines, "change docs/" + longName), 1) << ::testing::PrintToString(lines);
   EXPECT_EQ(count(lines, "add sub"), 1);
 }
 

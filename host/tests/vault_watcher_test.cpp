@@ -294,6 +294,61 @@ TEST_F(VaultWatcherTest, AnOverflowIsReportedAsAChangeOfEverythingAndWatchingGoe
   EXPECT_TRUE(events_.waitFor({"add unseen/deeper/found.md"}));
 }
 
+// The vault folder goes away (a restore swapping folders, a file-sync tool,
+// the user) and a folder is at its path again: the watch follows the path.
+TEST_F(VaultWatcherTest, AVaultFolderThatGoesAndComesBackIsWatchedAgain) {
+  const fs::path root = vault_.path() / "vault";
+  const std::vector<std::pair<std::string, std::function<void()>>> ways = {
+      {"deleted, then made again",
+       [&] {
+         fs::remove_all(root);
+         fs::create_directory(root);
+       }},
+      {"moved away, then made again",
+       [&] {
+         fs::rename(root, elsewhere_.path() / "moved-away");
+         fs::create_directory(root);
+       }},
+      {"replaced by a folder moved into its place",
+       [&] {
+         writeFile(elsewhere_.path() / "staged" / "restored.md", "r");
+         fs::remove_all(root);
+         fs::rename(elsewhere_.path() / "staged", root);
+       }},
+  };
+  for (const auto& [way, replace] : ways) {
+    SCOPED_TRACE(way);
+    fs::create_directories(root / "docs");
+    watcher_.start(root.string());
+    settle(root);
+    events_.clear();
+
+    replace();
+    // Starting again on the same path is no new watch and no lost one.
+    watcher_.start(root.string());
+    settle(root);
+    writeFile(root / "once.md", "o");
+    writeFile(root / "docs" / "after.md", "a");
+    ASSERT_TRUE(events_.waitFor({"add once.md", "add docs/after.md"}));
+    settle(root);
+    EXPECT_EQ(count(events_.lines(), "add once.md"), 1) << ::testing::PrintToString(events_.lines());
+    // What the new folder held when it came is reported as new.
+    if (fs::exists(root / "restored.md")) EXPECT_EQ(count(events_.lines(), "add restored.md"), 1);
+    // The page was told to read everything again.
+    EXPECT_GE(count(events_.lines(), "change "), 1) << ::testing::PrintToString(events_.lines());
+
+    if (fs::exists(elsewhere_.path() / "moved-away")) {
+      writeFile(elsewhere_.path() / "moved-away" / "left-behind.md", "l");
+      settle(root);
+      EXPECT_FALSE(anyMentions(events_.lines(), "left-behind")) << ::testing::PrintToString(events_.lines());
+      fs::remove_all(elsewhere_.path() / "moved-away");
+    }
+    watcher_.stop();
+    fs::remove_all(root);
+    events_.clear();
+  }
+}
+
 TEST(VaultFileChangedPayload, MapsKindsAndPathsAndDropsTemporaryFiles) {
   struct Case {
     FileChangeKind kind;

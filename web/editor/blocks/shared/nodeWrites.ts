@@ -15,6 +15,17 @@ export function writeAttributesQuietly(editor: Editor, getPos: () => number | un
   editor.view.dispatch(editor.state.tr.setNodeMarkup(pos, undefined, { ...node.attrs, ...attributes }).setMeta('addToHistory', false));
 }
 
+/**
+ * Gives a block that has none a fresh id. Its view calls this as it mounts, while the editor may
+ * still be drawing the document: the write waits for that to finish.
+ */
+export async function giveId(editor: Editor, getPos: () => number | undefined): Promise<string> {
+  const id = crypto.randomUUID();
+  await new Promise((done) => setTimeout(done, 0));
+  writeAttributesQuietly(editor, getPos, { id });
+  return id;
+}
+
 /** A record read from or written to a node, never shared with the document. */
 export function copyData<T>(value: T): T {
   return value == null ? value : (JSON.parse(JSON.stringify(value)) as T);

@@ -9,6 +9,7 @@ import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vites
 import { serializeContent } from '../contentString';
 import { toMarkdown } from '../markdown/markdownExport';
 import { wechatClipboardContent } from '../page/copyForWechat';
+import { runtimeBridge } from '../../runtime/runtimeBridge';
 import { openVaultFixture, type VaultFixture } from '../../files/testing/vaultFixture';
 import { unmountAll } from '../../shell/testing/pageMount';
 import { mountBlockEditor, settle } from './testing/blockEditor';
@@ -156,9 +157,13 @@ describe('a credential card', () => {
     for (const form of await savedForms(editor)) expect(form).not.toContain(CARD_MARKER);
     expect(await fixture.anyFileContains(fixture.folder, CARD_MARKER)).toBe(false);
 
-    // Copying asks for the password every time, within the session window too.
+    // Copying asks for the password every time, within the session window too, and goes
+    // through the host's clearing secret copy (the headless bridge has no clipboard to read).
     const copied: string[] = [];
-    vi.spyOn(navigator.clipboard, 'writeText').mockImplementation(async (text) => void copied.push(text));
+    vi.spyOn(runtimeBridge.clipboard, 'writeSecret').mockImplementation(async (text) => {
+      copied.push(text);
+      return { clearAfterSeconds: 30 };
+    });
     for (let round = 0; round < 2; round++) {
       [...root.querySelectorAll<HTMLElement>('[data-testid="credential-card-copy"]')][2]!.click();
       await answerPrompt(PASSWORD);

@@ -10,6 +10,7 @@ import { parse as parseEnv } from 'dotenv';
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { artifactsDir, DesktopApp, VirtualDisplay } from './desktopApp';
 import { createVaultThroughScreens, prepareVaultWorkspace } from './vaultWorkspace';
+import { clipboardTargets } from './xClipboard';
 
 const PASSWORD = 'workspace views e2e password';
 const DB_PASSWORD = 'p@ss w0rd#x';
@@ -204,8 +205,9 @@ describe('dev workspace pages in the desktop app', () => {
 
       await app.evaluate(`document.querySelectorAll('[data-testid=notification] button').forEach((close) => close.click()); true`);
       await app.evaluate(`${card}.querySelector('[data-testid=one-time-code-copy]').click()`, true);
-      await app.waitUntil('the copy notice', `[...document.querySelectorAll('[data-testid=notification-message]')].some((note) => note.textContent === '已复制为 动态验证码')`);
+      await app.waitUntil('the copy notice', `[...document.querySelectorAll('[data-testid=notification-message]')].some((note) => note.textContent === '已复制，30 秒后从剪贴板清除')`);
       expect(expected).toContain(await readClipboard());
+      expect(await clipboardTargets(display)).toContain('x-kde-passwordManagerHint');
     }
   });
 

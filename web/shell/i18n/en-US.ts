@@ -32,6 +32,14 @@ const enUS: MessageSchema = {
     operationFailed: 'Operation Failed',
     upgradeFailed: 'Upgrade Failed',
   },
+  clipboard: {
+    secretCopied: 'Copied | Copied. It leaves the clipboard in 1 second | Copied. It leaves the clipboard in {n} seconds',
+  },
+  recoveryKey: {
+    copyFailed: 'Could not copy. Download the recovery key file or write the key down.',
+    saved: 'The recovery key file was saved.',
+    saveFailed: 'Could not save the file: {message}',
+  },
   confirm: {
     title: 'Please confirm',
     ok: 'Confirm',

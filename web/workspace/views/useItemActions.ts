@@ -9,7 +9,7 @@ import { newId } from '../model/normalize';
 import type { WorkspaceItem } from '../model/types';
 import { getTemplate } from '../templates/templateCatalogue';
 import { useWorkspaceStore } from '../workspaceStore';
-import { copyText } from './clipboard';
+import { copyText } from '../../runtime/clipboard';
 import { checkS3, checkUrl, type CheckOutcome } from './connectivity';
 import { dateText } from './formRules';
 import { cloneDraft, disabledToggle } from './itemActions';

@@ -250,7 +250,7 @@ function bareKey(key: string): string {
     .replace(/^(["'])(.*)\1$/, '$2');
 }
 
-function splitKeyValue(line: string): KeyValue | null {
+export function splitKeyValue(line: string): KeyValue | null {
   const barred = /^([^|]+?)\s*\|\s*(.+)$/.exec(line);
   if (barred) return { key: barred[1]!.trim(), value: barred[2]!, separated: true };
   const separated = /^([^|=\t:：]{1,40}?)\s*[:=：]\s*(.*)$/.exec(line);
@@ -296,7 +296,7 @@ function pairsOnLine(line: string): KeyValue[] {
   });
 }
 
-interface YamlBlock {
+export interface YamlBlock {
   /** The keys of the blocks a line sits in, outermost first. */
   parents: string[];
   /** The line numbers of those blocks' own lines. */
@@ -307,7 +307,7 @@ interface YamlBlock {
  * The YAML blocks of each line: a "key:" line without a value opens a block
  * for the more indented lines after it.
  */
-function yamlBlocks(input: RecognitionInput, skip: ReadonlySet<number>): YamlBlock[] {
+export function yamlBlocks(input: RecognitionInput, skip: ReadonlySet<number>): YamlBlock[] {
   const stack: { indent: number; key: string; line: number }[] = [];
   return input.lines.map((line, index) => {
     const indent = input.indents[index] ?? 0;

@@ -6,7 +6,7 @@ import { connectionString } from '../export/connectionString';
 import { getTemplate } from '../templates/templateCatalogue';
 import { detailRows } from '../views/detailModel';
 import { normalizeItem, PERSONAL_SCOPE } from '../model/normalize';
-import { confidenceBand, recognizeSnippet, usePasteRecognition } from './pasteRecognition';
+import { confidenceBand, recognizeServices, recognizeSnippet, usePasteRecognition } from './pasteRecognition';
 import { toDraft } from './recognitionDraft';
 import { recognize } from './recognize';
 import { NOT_CONFIGURATION, RECOGNITION_CASES } from './testing/snippets';
@@ -149,6 +149,59 @@ describe('ranking and merging', () => {
     const draft = toDraft(result, 'server', 'en-US');
     expect(draft.templateId).toBe('server');
     expect(draft.fields).toMatchObject({ host: '10.0.0.3', port: 3306, username: 'root', password: 'db-root-pw', database: 'app' });
+  });
+});
+
+describe('a snippet of several services', () => {
+  const laravel = RECOGNITION_CASES.find((entry) => entry.title.startsWith('Laravel .env'))!.text;
+  const summary = (text: string) =>
+    recognizeServices(text, 'en-US').map(({ label, draft }) => ({ label, type: draft.type, templateId: draft.templateId, fields: draft.fields }));
+
+  it.each([
+    [
+      'a framework .env: the database and the cache, the app’s own settings left out',
+      `${laravel}\nMAIL_MAILER=smtp\nMAIL_HOST=mailpit\nMAIL_PORT=1025\nMAIL_PASSWORD=m4il-pw\nVITE_APP_NAME="\${APP_NAME}"`,
+      [
+        { label: 'DB', type: 'database', templateId: 'database', fields: { dbType: 'postgresql', host: '127.0.0.1', database: 'laravel', password: 'pg-s3cret' } },
+        { label: 'REDIS', type: 'database', templateId: 'cache-service', fields: { host: 'redis', port: 6379, password: 'r3dis-pw' } },
+        { label: 'MAIL', type: 'platform', templateId: 'messaging', fields: { provider: 'smtp', metadata: { smtpHost: 'mailpit', password: 'm4il-pw' } } },
+      ],
+    ],
+    [
+      'two database addresses',
+      'PRIMARY_DB_URL=postgres://app:primary-pw@db1.internal:5432/shop\nREPLICA_DB_URL=postgres://app:replica-pw@db2.internal:5432/shop',
+      [
+        { label: 'PRIMARY', type: 'database', templateId: 'database', fields: { host: 'db1.internal', password: 'primary-pw' } },
+        { label: 'REPLICA', type: 'database', templateId: 'database', fields: { host: 'db2.internal', password: 'replica-pw' } },
+      ],
+    ],
+    [
+      'YAML blocks',
+      'spring:\n  datasource:\n    url: jdbc:postgresql://db.internal:5432/orders\n    username: orders\n    password: spr1ng-pw\n  redis:\n    host: cache.internal\n    port: 6379',
+      [
+        { label: 'spring.datasource', type: 'database', templateId: 'database', fields: { host: 'db.internal', password: 'spr1ng-pw' } },
+        { label: 'spring.redis', type: 'database', templateId: 'cache-service', fields: { host: 'cache.internal', port: 6379 } },
+      ],
+    ],
+    [
+      'an SSH config with two hosts',
+      'Host bastion\n  HostName 198.51.100.20\n  User ec2-user\n\nHost app\n  HostName 10.0.1.5\n  User ubuntu\n  ProxyJump bastion',
+      [
+        { label: 'bastion', type: 'server', templateId: 'server', fields: { host: '198.51.100.20', username: 'ec2-user' } },
+        { label: 'app', type: 'server', templateId: 'server', fields: { host: '10.0.1.5', username: 'ubuntu' } },
+      ],
+    ],
+  ])('%s gives one item each', (_, text, expected) => {
+    expect(summary(text)).toMatchObject(expected);
+    expect(summary(text)).toHaveLength(expected.length);
+  });
+
+  it.each([
+    ['one service', 'DB_HOST=db\nDB_NAME=app\nDB_USER=app\nDB_PASSWORD=pw'],
+    ['a JSON object', '{"db_host": "db", "db_user": "u", "redis_host": "cache", "redis_port": 6379}'],
+    ['a lone secret beside a service', 'JWT_SECRET=x\nDB_HOST=db\nDB_USER=u'],
+  ])('%s is one item', (_, text) => {
+    expect(recognizeServices(text, 'en-US')).toEqual([]);
   });
 });
 

@@ -25,7 +25,7 @@ import { isCacheOrBroker, MAIL_WORDS, rankTypes } from './typeScoring';
 const GATE_FIELDS = ['name', 'url', 'loginUrl', 'consoleUrl', 'host', 'database', 'username', 'password', 'privateKey', 'apiKey', 'key', 'secret', 'content', 'provider', OTP_FIELD_KEY];
 
 /** A JSON object or array: its lines are JSON's, not "key: value" lines. */
-function isJsonDocument(input: RecognitionInput): boolean {
+export function isJsonDocument(input: RecognitionInput): boolean {
   try {
     const parsed: unknown = JSON.parse(input.rawText.replace(/^```[\w-]*\n/, '').replace(/\n```$/, ''));
     return typeof parsed === 'object' && parsed !== null;

@@ -171,6 +171,15 @@ void registerImportExportCommands(CommandDispatcher& d, HostServices& s) {
     writeFileBytes(chooseExportPath(s, "export_file", name, saveFilterFor(name)), content);
     return json(nullptr);
   });
+  // A file that holds a secret (the recovery key, a .env block): readable
+  // by its owner alone.
+  d.addSync("export_secret_file", [&s](const CommandArgs& a) {
+    const std::string& content = a.text("content");
+    const std::string& name = a.text("defaultName");
+    writeFileBytes(chooseExportPath(s, "export_secret_file", name, saveFilterFor(name)), content,
+                   FileAccess::OwnerOnly);
+    return json(nullptr);
+  });
   d.addSync("export_binary_file_base64", [&s](const CommandArgs& a) {
     const std::string& base64 = a.text("contentBase64");
     const std::string& name = a.text("defaultName");
@@ -211,6 +220,23 @@ void registerAppCommands(CommandDispatcher& d, HostServices& s) {
   });
 }
 
+// Plain copies and secrets alike go through the host: the web view refuses
+// the page's own clipboard calls unless its document has the focus.
+void registerClipboardCommands(CommandDispatcher& d, HostServices& s) {
+  d.addSync("clipboard_write_text", [&s](const CommandArgs& a) {
+    const std::string& text = a.text("text");
+    s.clipboard.writeText(text, a.optionalText("html"));
+    return json(nullptr);
+  });
+  // Every secret the page copies: marked for clipboard managers and emptied
+  // after the lifetime the user chose.
+  d.addSync("clipboard_write_secret", [&s](const CommandArgs& a) {
+    const std::chrono::seconds lifetime = secretClipboardLifetime(s.store);
+    s.clipboard.writeSecret(a.text("text"), lifetime);
+    return ordered_json{{"clearAfterSeconds", lifetime.count()}};
+  });
+}
+
 }  // namespace
 
 void registerHostCommands(CommandDispatcher& dispatcher, HostServices& services) {
@@ -221,6 +247,7 @@ void registerHostCommands(CommandDispatcher& dispatcher, HostServices& services)
   registerDialogCommands(dispatcher, services);
   registerImportExportCommands(dispatcher, services);
   registerAppCommands(dispatcher, services);
+  registerClipboardCommands(dispatcher, services);
   // S3 commands (host/src/s3), each with `config`, the connection profile.
   // Profile commands: s3_test_connection, s3_discover_buckets,
   // s3_list_files {prefix} (every page), s3_delete_file {key},

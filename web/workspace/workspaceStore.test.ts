@@ -298,7 +298,7 @@ describe.skipIf(bridgeMissing)('workspace store in a vault', { timeout: 60_000 }
     await workspace.addItemToCurrentContext({ type: 'account', name: 'Admin', fields: { username: 'root', password: SECRET } });
     await workspace.addProjectDocumentLink({ projectId: project.id, documentId: 'doc-9' });
     const packagePath = join(fixture.host.dataHome, 'package.json');
-    await fixture.answerDialogs({ export_json_file: packagePath, import_json_file: packagePath });
+    await fixture.answerDialogs({ export_secret_file: packagePath, import_json_file: packagePath });
 
     const declined = workspace.exportPackageToFile();
     await vi.waitFor(() => expect(pendingConfirmation.value).not.toBeNull());
@@ -314,6 +314,8 @@ describe.skipIf(bridgeMissing)('workspace store in a vault', { timeout: 60_000 }
     accept();
     expect(await exported).toBe('done');
     const written = JSON.parse(await readFile(packagePath, 'utf8'));
+    // Every secret is in it: readable by its owner alone.
+    expect((await stat(packagePath)).mode & 0o777).toBe(0o600);
     expect(written).toMatchObject({ kind: 'dev-workspace-package', meta: { recentProjectIds: [project.id] } });
     const before = structuredClone(workspace.workspaceData);
 

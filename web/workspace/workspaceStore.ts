@@ -815,7 +815,7 @@ export const useWorkspaceStore = defineStore('devWorkspace', () => {
     });
     if (!confirmed) return 'cancelled';
     try {
-      await runtimeBridge.dialog.exportJsonFile(serializePackage(pkg), PACKAGE_FILE_NAME);
+      await runtimeBridge.dialog.exportSecretFile(serializePackage(pkg), PACKAGE_FILE_NAME);
     } catch (error) {
       if (isCanceled(error)) return 'cancelled';
       throw error;

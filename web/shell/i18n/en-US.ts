@@ -171,6 +171,14 @@ const enUS: MessageSchema = {
       '1800': '30 minutes',
       '3600': '1 hour',
     },
+    secretLifetime: 'Copied secrets stay on the clipboard',
+    secretLifetimeOptions: {
+      '0': 'Until replaced',
+      '10': '10 seconds',
+      '30': '30 seconds',
+      '60': '1 minute',
+      '120': '2 minutes',
+    },
     lockNow: 'Lock Vault Now',
     disconnect: 'Disconnect Current Vault',
     securitySummary: {

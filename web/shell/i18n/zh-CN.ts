@@ -170,6 +170,14 @@ const zhCN = {
       '1800': '30 分钟',
       '3600': '1 小时',
     },
+    secretLifetime: '复制的密钥保留在剪贴板',
+    secretLifetimeOptions: {
+      '0': '直到被替换',
+      '10': '10 秒',
+      '30': '30 秒',
+      '60': '1 分钟',
+      '120': '2 分钟',
+    },
     lockNow: '立即锁定 Vault',
     disconnect: '断开当前 Vault',
     securitySummary: {

@@ -4,6 +4,7 @@ import { editorPageMessages } from '../../editor/page/editorPageMessages';
 import { presentMessages } from '../../editor/page/presentMessages';
 import { filesMessages } from '../../files/filesMessages';
 import { searchMessages } from '../../search/searchMessages';
+import { updateMessages } from '../update/updateMessages';
 import { syncMessages } from '../../sync/syncMessages';
 import { importMessages } from '../../workspace/import/importMessages';
 import { recognitionMessages } from '../../workspace/recognition/recognitionMessages';
@@ -44,6 +45,7 @@ function catalogue(base: MessageSchema, language: Language): MessageSchema {
     syncMessages[language],
     viewMessages[language],
     searchMessages[language],
+    updateMessages[language],
   );
 }
 

@@ -1,0 +1,67 @@
+// Faults a security review found, each through the real desktop app: what it
+// writes to disk and to its log is read back as another program would.
+import { renameSync } from 'node:fs';
+import { join } from 'node:path';
+import { describe, expect, it } from 'vitest';
+import { fileHolding } from '../../web/runtime/testing/fileScan';
+import { artifactsDir, type DesktopApp } from './desktopApp';
+import { useDesktopSession } from './desktopSession';
+import { createVaultThroughScreens } from './vaultWorkspace';
+
+const PASSWORD = 'security faults e2e password';
+const editorText = `document.querySelector('[data-testid=document-editor] .ProseMirror')?.textContent ?? ''`;
+const saveStatus = `document.querySelector('[data-testid=save-status]')?.dataset.status`;
+
+describe('security faults in the desktop app', () => {
+  let app: DesktopApp | undefined;
+  const session = useDesktopSession('Faults Vault');
+  const { workspace, launch } = session;
+  const { vaultDir, dataHome } = workspace;
+
+  async function typeInEditor(text: string): Promise<void> {
+    await app!.evaluate(`document.querySelector('[data-testid=document-editor] .ProseMirror').focus()`);
+    await app!.client.Input.insertText({ text });
+  }
+
+  it('keeps an edit sealed and in memory while vault.json is gone, and saves it once the file is back', async () => {
+    app = await launch();
+    await createVaultThroughScreens(app, vaultDir, PASSWORD);
+    await app.click('nav-notes');
+    await app.waitUntil('the welcome text', `${editorText}.includes('Zarel')`);
+    await typeInEditor(' first-words-4J7');
+    await app.waitUntil('the autosave', `${saveStatus} === 'saved'`, 15_000);
+
+    // A file-sync tool takes vault.json away while the vault is unlocked.
+    const config = join(vaultDir, 'vault.json');
+    const away = join(workspace.workDir, 'vault.json.away');
+    renameSync(config, away);
+    await app.waitUntil('the notice', `!!document.querySelector('[data-testid=vault-config-lost]')`);
+    await app.pageScreenshot(join(artifactsDir, 'vault-config-lost-zh.png'));
+    const later = 'later-words-9Q3';
+    // An edit that reaches the editor now (the notice covers it, typing goes on underneath).
+    await typeInEditor(` ${later}`);
+    const refused = 'The vault configuration cannot be read, save prevented.';
+    const deadline = Date.now() + 30_000;
+    while (!app.stderr.includes(refused) && Date.now() < deadline) await new Promise((done) => setTimeout(done, 200));
+    expect(app.stderr).toContain(refused);
+    expect(await app.evaluate<string>(saveStatus)).toBe('unsaved');
+    expect(await fileHolding(dataHome, later)).toBeUndefined();
+    expect(await fileHolding(vaultDir, later)).toBeUndefined();
+
+    renameSync(away, config);
+    await app.waitUntil('the saved edit', `${saveStatus} === 'saved'`, 30_000);
+    expect(await fileHolding(vaultDir, later)).toBeUndefined();
+    await app.stop();
+    expect(await fileHolding(dataHome, later)).toBeUndefined();
+
+    app = await launch();
+    await app.type('unlock-password', PASSWORD);
+    await app.click('unlock-submit');
+    await app.textOf('dashboard-title');
+    await app.click('nav-notes');
+    const welcomeRow = `document.querySelector('[data-testid=tree-row][data-name="欢迎使用 Zarel"]')`;
+    await app.waitUntil('the welcome row', `!!${welcomeRow}`);
+    await app.evaluate(`${welcomeRow}.click()`);
+    await app.waitUntil('the edit made while vault.json was away', `${editorText}.includes(${JSON.stringify(later)})`);
+  });
+});

@@ -6,7 +6,7 @@ import { describe, expect, it } from 'vitest';
 import { fileHolding } from '../../web/runtime/testing/fileScan';
 import { artifactsDir, type DesktopApp } from './desktopApp';
 import { useDesktopSession } from './desktopSession';
-import { createVaultThroughScreens } from './vaultWorkspace';
+import { createVaultThroughScreens, prepareVaultWorkspace } from './vaultWorkspace';
 
 const PASSWORD = 'security faults e2e password';
 const editorText = `document.querySelector('[data-testid=document-editor] .ProseMirror')?.textContent ?? ''`;
@@ -63,5 +63,47 @@ describe('security faults in the desktop app', () => {
     await app.waitUntil('the welcome row', `!!${welcomeRow}`);
     await app.evaluate(`${welcomeRow}.click()`);
     await app.waitUntil('the edit made while vault.json was away', `${editorText}.includes(${JSON.stringify(later)})`);
+  });
+
+  it('leaves no byte of a secret an earlier version kept in the local settings, once migrated and restarted', async () => {
+    const secret = 'wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY';
+    const accessKeyId = 'AKIAIOSFODNN7EXAMPLE';
+    // A vault and an app data folder of its own.
+    const own = prepareVaultWorkspace('Legacy Secret Vault');
+    const relaunch = () => own.launch(session.display());
+    await app?.stop();
+    app = await relaunch();
+    await createVaultThroughScreens(app, own.vaultDir, PASSWORD);
+    // What an earlier version left: the profile with its pair in the clear, under both product names.
+    const profile = JSON.stringify({ endpoint: 'https://s3.example.com', region: 'us-east-1', bucket: 'b', accessKeyId, secretAccessKey: secret });
+    await app.evaluate(`localStorage.setItem('zarel-s3-config', ${JSON.stringify(profile)});
+      localStorage.setItem('kesti-s3-config', ${JSON.stringify(profile)}); localStorage.setItem('zarel-theme', 'dark'); true`);
+    await app.stop();
+    expect(await fileHolding(own.dataHome, secret), 'the fixture must show the fault').toBeDefined();
+
+    // The start that migrates it says so; the unlock seals the pair.
+    app = await relaunch();
+    await app.waitUntil('the notice', `[...document.querySelectorAll('[data-testid=notification-message]')].some((note) => note.textContent.includes('下次启动时清除'))`);
+    await app.pageScreenshot(join(artifactsDir, 'legacy-s3-secret-notice-zh.png'));
+    await app.type('unlock-password', PASSWORD);
+    await app.click('unlock-submit');
+    await app.textOf('dashboard-title');
+    await app.waitUntil('the sealed pair', `Object.keys(localStorage).some((key) => key.startsWith('zarel-s3-credentials'))`);
+    await app.stop();
+
+    // The next start rewrites the local settings database before the page opens it.
+    app = await relaunch();
+    await app.type('unlock-password', PASSWORD);
+    await app.click('unlock-submit');
+    await app.textOf('dashboard-title');
+    expect(await app.evaluate<string>(`document.documentElement.dataset.theme`)).toBe('dark');
+    await app.click('open-settings');
+    await app.click('settings-section-storage');
+    await app.waitUntil('the unsealed pair', `document.querySelector('[data-testid=s3-access-key]')?.value === ${JSON.stringify(accessKeyId)}`);
+    expect(await app.evaluate<string>(`document.querySelector('[data-testid=s3-secret-key]').value`)).toBe(secret);
+    expect(await app.evaluate<boolean>(`[...document.querySelectorAll('[data-testid=notification-message]')].some((note) => note.textContent.includes('S3 Secret Key'))`)).toBe(false);
+    expect(app.stderr).not.toContain('could not rewrite');
+    await app.stop();
+    expect(await fileHolding(own.dataHome, secret)).toBeUndefined();
   });
 });

@@ -33,6 +33,7 @@
 #include "main/devtools_address.h"
 #include "main/quit_sequence.h"
 #include "s3/s3_commands.h"
+#include "store/local_storage_rewrite.h"
 
 namespace {
 
@@ -160,6 +161,9 @@ int main(int argc, char** argv) {
   zarel::registerHostCommands(dispatcher, services);
 
   const QString dataDir = QString::fromStdString(zarel::resolveAppDataDir().string());
+  // Before the web engine opens it.
+  zarel::rewriteLocalStorageIfAsked(
+      store, zarel::resolveAppDataDir() / "webview" / "Local Storage" / "leveldb", std::cerr);
   auto* profile = new QWebEngineProfile("zarel", &app);
   profile->setPersistentStoragePath(dataDir + "/webview");
   profile->setCachePath(dataDir + "/webview-cache");

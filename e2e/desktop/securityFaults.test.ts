@@ -1,10 +1,10 @@
 // Faults a security review found, each through the real desktop app: what it
 // writes to disk and to its log is read back as another program would.
-import { renameSync } from 'node:fs';
+import { readFileSync, renameSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
-import { fileHolding } from '../../web/runtime/testing/fileScan';
-import { artifactsDir, type DesktopApp } from './desktopApp';
+import { fileHolding, filesUnder } from '../../web/runtime/testing/fileScan';
+import { artifactsDir, type DesktopApp, waitFor } from './desktopApp';
 import { useDesktopSession } from './desktopSession';
 import { createVaultThroughScreens, prepareVaultWorkspace } from './vaultWorkspace';
 
@@ -41,12 +41,12 @@ describe('security faults in the desktop app', () => {
     // An edit that reaches the editor now (the notice covers it, typing goes on underneath).
     await typeInEditor(` ${later}`);
     const refused = 'The vault configuration cannot be read, save prevented.';
-    const deadline = Date.now() + 30_000;
-    while (!app.stderr.includes(refused) && Date.now() < deadline) await new Promise((done) => setTimeout(done, 200));
-    expect(app.stderr).toContain(refused);
+    await waitFor('a refused autosave', async () => (app!.console.includes(refused) ? true : undefined));
     expect(await app.evaluate<string>(saveStatus)).toBe('unsaved');
     expect(await fileHolding(dataHome, later)).toBeUndefined();
     expect(await fileHolding(vaultDir, later)).toBeUndefined();
+    // The page's console stays in the page.
+    expect(app.stderr).not.toContain(refused);
 
     renameSync(away, config);
     await app.waitUntil('the saved edit', `${saveStatus} === 'saved'`, 30_000);
@@ -105,5 +105,42 @@ describe('security faults in the desktop app', () => {
     expect(app.stderr).not.toContain('could not rewrite');
     await app.stop();
     expect(await fileHolding(own.dataHome, secret)).toBeUndefined();
+  });
+
+  it('writes no document or folder name, no vault path and no text into its log', async () => {
+    const own = prepareVaultWorkspace('Log Vault');
+    await app?.stop();
+    app = await own.launch(session.display());
+    await createVaultThroughScreens(app, own.vaultDir, PASSWORD);
+    const names = { document: 'Merger-Plan-K8', folder: 'Client-Folder-P4', body: 'body-text-Z6' };
+
+    await app.click('nav-notes');
+    for (const [kind, name] of [['new-folder', names.folder], ['new-file', names.document]] as const) {
+      await app.click(kind);
+      await app.waitUntil('the rename field', `document.activeElement?.dataset.testid === 'tree-rename-input'`);
+      await app.evaluate(`(() => { const input = document.activeElement; input.value = ${JSON.stringify(name)};
+        input.dispatchEvent(new Event('input')); input.blur(); })()`);
+      await app.waitUntil(`the row ${name}`, `!!document.querySelector('[data-testid=tree-row][data-name=${JSON.stringify(name)}]')`);
+    }
+    await app.waitUntil('the new document open', `document.querySelector('[data-testid=document-title]')?.value === ${JSON.stringify(names.document)}`);
+    await typeInEditor(names.body);
+    await app.waitUntil('the autosave', `${saveStatus} === 'saved'`, 15_000);
+
+    // Another program touches the document's file once the app's own write is long past.
+    const documentFile = (await filesUnder(join(own.vaultDir, 'docs'))).find((file) => file.endsWith('.enc'))!;
+    await new Promise((done) => setTimeout(done, 6_000));
+    const sealed = readFileSync(documentFile);
+    for (const file of await filesUnder(join(own.vaultDir, 'docs'))) writeFileSync(file, readFileSync(file));
+    await waitFor('the change noticed', async () => (app!.stderr.includes('Detected external change') ? true : undefined));
+    expect(readFileSync(documentFile)).toEqual(sealed);
+
+    await app.evaluate(`window.dispatchEvent(new Event('zarel-open-search')); true`);
+    await app.type('global-search-input', names.body);
+    await app.waitUntil('a search result', `document.querySelector('[data-testid=global-search-body]')?.textContent.includes(${JSON.stringify(names.document)})`);
+    await app.stop();
+
+    const logged = app.stderr;
+    expect(logged).toContain('[VaultStore]');
+    for (const text of [...Object.values(names), 'docs/d_', '.enc', 'manifest.']) expect(logged).not.toContain(text);
   });
 });

@@ -568,7 +568,7 @@ export const useFilesStore = defineStore('files', () => {
         const content = importMarkdown(entry.content, stats);
         processed += 1;
         if (!entry.relativePath) {
-          logger.warn('Skipping an imported file without a relative path:', entry.name);
+          logger.warn('Skipping an imported file without a relative path');
           stats.errors += 1;
           continue;
         }

@@ -256,7 +256,8 @@ export const useSettingsStore = defineStore('settings', () => {
       const result = await runtimeBridge.s3.testConnection(config);
       if (result.success) return true;
       const error = new S3DiagnosticError(result, 'S3 connection test failed');
-      logger.error('Native S3 test failed', error.message);
+      // The message may name the bucket or the endpoint; the screen shows it.
+      logger.error('Native S3 test failed');
       throw error;
     }
     logger.info('Testing S3 connection via browser HeadBucket API');
@@ -264,7 +265,7 @@ export const useSettingsStore = defineStore('settings', () => {
       await headBucketFromBrowser(config);
       return true;
     } catch (error) {
-      logger.error('Browser S3 test failed', error instanceof Error ? error.message : String(error));
+      logger.error('Browser S3 test failed');
       throw error;
     }
   }

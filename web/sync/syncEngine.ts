@@ -605,7 +605,7 @@ export function createSyncEngine(options: SyncEngineOptions) {
   function recordRemoteConflict(conflict: SyncConflict): void {
     remoteSyncConflicts.set(conflict.docId, conflict);
     setStatus(conflict.relativePath, { state: 'error', lastError: conflict.reason });
-    logger.warn(`Conflict on ${conflict.relativePath}: ${conflict.reason}`);
+    logger.warn(`Conflict on ${conflict.kind === 'document' ? `document ${conflict.docId}` : 'a vault file'}: ${conflict.reason}`);
   }
 
   // --- applying remote documents -----------------------------------------------------------
@@ -810,7 +810,7 @@ export function createSyncEngine(options: SyncEngineOptions) {
     for (const docId of docIds) {
       if (skip.has(docId)) continue;
       if (!isSafeDocumentId(docId)) {
-        logger.warn(`Skipping a document id that cannot name a file: ${JSON.stringify(docId)}`);
+        logger.warn('Skipping a document id that cannot name a file');
         continue;
       }
       try {
@@ -818,7 +818,7 @@ export function createSyncEngine(options: SyncEngineOptions) {
       } catch (error) {
         const path = vault.manifest()?.docs[docId]?.file ?? remoteManifest.docs[docId]?.file ?? docFilePath(docId);
         setStatus(path, { state: 'error', lastError: messageOf(error) });
-        logger.error(`Failed to sync ${path}`, error);
+        logger.error(`Failed to sync document ${docId}`, error);
         failure ??= error;
       }
     }
@@ -1088,7 +1088,7 @@ export function createSyncEngine(options: SyncEngineOptions) {
         if (remoteEntry) purged.add(entry.docId);
         fileDeletes.push(entry);
       } else {
-        if (decision === 'cancel') logger.warn(`Remote changed ${entry.relativePath} after it was purged here; keeping it`);
+        if (decision === 'cancel') logger.warn('Remote changed a file after it was purged here; keeping it');
         settledDeletes.push(entry);
       }
     }

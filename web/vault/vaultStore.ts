@@ -214,7 +214,7 @@ export const useVaultStore = defineStore('vault', () => {
   async function rollBackCreation(created: string[]): Promise<void> {
     const files = host().vault;
     for (const path of [...created].reverse()) {
-      await files.delete(path).catch((error: unknown) => logger.warn(`Could not remove ${path} after a failed creation`, error));
+      await files.delete(path).catch((error: unknown) => logger.warn('Could not remove what a failed creation made', error));
     }
   }
 

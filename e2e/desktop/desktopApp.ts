@@ -67,6 +67,8 @@ export class VirtualDisplay {
 export interface LaunchOptions {
   dataHome?: string;
   env?: Record<string, string>;
+  /** A command that runs the app in its place (it must exec the app, keeping its process id). */
+  wrapper?: string[];
 }
 
 export class DesktopApp {
@@ -83,7 +85,8 @@ export class DesktopApp {
   static async launch(display: VirtualDisplay, options: LaunchOptions = {}): Promise<DesktopApp> {
     const dataHome = options.dataHome ?? mkdtempSync(join(tmpdir(), 'zarel-e2e-data-'));
     const port = await freePort();
-    const child = spawn(appBinary, [], {
+    const [program, ...args] = [...(options.wrapper ?? []), appBinary];
+    const child = spawn(program!, args, {
       env: {
         PATH: process.env.PATH ?? '/usr/bin:/bin',
         HOME: dataHome,

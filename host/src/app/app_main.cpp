@@ -31,6 +31,7 @@
 #include "main/app_identity.h"
 #include "main/command_catalogue.h"
 #include "main/devtools_address.h"
+#include "main/process_hardening.h"
 #include "main/quit_sequence.h"
 #include "s3/s3_commands.h"
 #include "store/local_storage_rewrite.h"
@@ -119,6 +120,10 @@ void endCriticalOperationWithThePage(QWebEnginePage& page, zarel::CriticalOperat
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything holds a secret; the web engine's processes inherit the core limit.
+  if (const std::string failed = zarel::keepMemoryOutOfDumps(); !failed.empty()) {
+    std::cerr << "could not keep memory out of core dumps: " << failed << '\n';
+  }
   restrictDevToolsToLoopback();
   registerSchemes();
   QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

@@ -248,9 +248,13 @@ void registerHostCommands(CommandDispatcher& dispatcher, HostServices& services)
   registerImportExportCommands(dispatcher, services);
   registerAppCommands(dispatcher, services);
   registerClipboardCommands(dispatcher, services);
-  // S3 commands (host/src/s3), each with `config`, the connection profile.
+  // S3 commands (host/src/s3), each with `config`, the connection profile,
+  // whose `maxObjectMiB` (1-65536, 512 by default) limits every object a
+  // transfer sends or takes. A bucket name outside the S3 naming rules is
+  // refused before any address is built ("Invalid bucket name").
   // Profile commands: s3_test_connection, s3_discover_buckets,
-  // s3_list_files {prefix} (every page), s3_delete_file {key},
+  // s3_list_files {prefix} (every page, at most 1,000 pages and a million
+  // entries; a repeated continuation token ends it), s3_delete_file {key},
   // s3_download_file {key, ifNoneMatch?} -> {success, base64, etag?,
   // notModified?} and s3_upload {file: {name, type, key?, buffer: base64}}
   // -> the object's public URL.
@@ -267,19 +271,22 @@ void registerHostCommands(CommandDispatcher& dispatcher, HostServices& services)
   //   s3_head_object {key} -> {success, exists, size?, etag?} (a 404 is
   //     success with exists false)
   // Vault paths follow the vault file rules and are checked before any
-  // request; a download replaces its file atomically, only on success, and
-  // "not modified" leaves it untouched. An empty key is refused everywhere.
+  // request; an upload is read from its file as it is sent, a download is
+  // written to a temporary file beside its target as it arrives and replaces
+  // it atomically, only on success, and "not modified" leaves it untouched.
+  // An empty key is refused everywhere.
   // Batch items run 8 at a time on worker threads that keep their
   // connections; a list of any length is one command, and a caller that
   // wants progress sends it in slices.
   // Every request is retried on 429, 5xx (not 501), refused, reset or cut
   // connections and stalls (under 1 KiB/s for ZAREL_S3_STALL_TIMEOUT_SECONDS),
   // up to 4 attempts with jittered back-off, within a deadline per request
-  // (ZAREL_S3_DEADLINE_MS, 120 s by default, plus a second per 64 KiB of
-  // body). A failure that got an answer carries its `status` and the
-  // service's `errorCode` (404 "NoSuchKey": the object is not there); one
-  // without an answer carries `detail` ("request has timed out: ...",
-  // "dispatch failure: ..."). Both come after the retries: the caller
+  // (ZAREL_S3_DEADLINE_MS, 120 s by default, plus a second per 64 KiB that
+  // has moved; what a server announces extends nothing). A failure that got
+  // an answer carries its `status` and the service's `errorCode` (404
+  // "NoSuchKey": the object is not there); one without an answer carries
+  // `detail` ("request has timed out: ...", "dispatch failure: ...",
+  // "object too large: ..."). Both come after the retries: the caller
   // decides whether to try again later.
   registerS3Commands(dispatcher, s3SettingsFromEnvironment(), services.vault);
 }

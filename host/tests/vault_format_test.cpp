@@ -17,6 +17,7 @@
 #include "vaultformat/vault_config.h"
 #include "vaultformat/vault_export.h"
 #include "vaultformat/vault_reader.h"
+#include "vaultformat/workspace_secrets.h"
 
 namespace zarel::vaultformat {
 namespace {
@@ -182,6 +183,30 @@ TEST(Export, WritesSecretValuesOnlyWhenAskedTo) {
   // The chip's value is its sealed fragment, written as Markdown; the cards' values are as sealed.
   EXPECT_EQ(secrets[0]["value"], contentToMarkdown(expected[0].get<std::string>()));
   for (size_t i = 1; i < expected.size(); ++i) EXPECT_EQ(secrets[i]["value"], expected[i]);
+}
+
+TEST(Export, WithholdsTheWorkspaceFieldsTheTemplatesMarkSecret) {
+  Json data = Json::parse(R"({
+    "customTemplates": [{"id": "custom-1", "fields": [{"key": "serial", "secret": true}, {"key": "holder"}]}],
+    "personalItems": [
+      {"templateId": "database", "fields": {"host": "db", "password": "p", "port": 5432, "note": ""}},
+      {"templateId": "tls-certificate", "fields": {"content": "-----BEGIN", "password": ""}},
+      {"templateId": "payment", "fields": {"metadata": {"apiv3Key": "k", "merchantId": "m"}}},
+      {"fields": {"myToken": 7, "url": "u"}},
+      {"templateId": "custom-1", "fields": {"serial": "S", "holder": "H"}}
+    ],
+    "projectItems": {"p": [{"templateId": "access-credential", "fields": {"credentialMode": "key-pair", "secret": "s"}}]}
+  })");
+  EXPECT_EQ(withholdWorkspaceSecrets(data, "[x]"), 6u);
+  const Json& items = data["personalItems"];
+  EXPECT_EQ(items[0]["fields"], Json::parse(R"({"host": "db", "password": "[x]", "port": 5432, "note": ""})"));
+  // An empty secret stays empty: there is nothing to withhold.
+  EXPECT_EQ(items[1]["fields"], Json::parse(R"({"content": "[x]", "password": ""})"));
+  EXPECT_EQ(items[2]["fields"]["metadata"], Json::parse(R"({"apiv3Key": "[x]", "merchantId": "m"})"));
+  // An item without a template: only keys that say they are secret.
+  EXPECT_EQ(items[3], Json::parse(R"({"fields": {"myToken": "[x]", "url": "u"}})"));
+  EXPECT_EQ(items[4]["fields"], Json::parse(R"({"serial": "[x]", "holder": "H"})"));
+  EXPECT_EQ(data["projectItems"]["p"][0]["fields"], Json::parse(R"({"credentialMode": "key-pair", "secret": "[x]"})"));
 }
 
 TEST(Export, WritesASecretChipAsAMarkerInMarkdown) {

@@ -86,7 +86,10 @@ std::optional<std::string> documentIdOfPath(std::string_view path) {
 
 JournalRecord openJournal(std::string_view sealed, const SecretBytes& masterKey) {
   const SecretBytes key = deriveSubKey(masterKey, kJournalKeyContext);
-  const Json value = openSealedJson(sealed, key, "The decrypted journal");
+  return parseJournal(openSealedJson(sealed, key, "The decrypted journal"));
+}
+
+JournalRecord parseJournal(const Json& value) {
   const auto base = stringField(value, "base");
   if (integerField(value, "version") != 1 || !base || !value.contains("changes") || !value["changes"].is_object()) {
     throw FormatError("The journal is not a journal of this version");

@@ -48,6 +48,8 @@ struct JournalRecord {
 
 // Throws FormatError when the journal cannot be opened or is not one.
 JournalRecord openJournal(std::string_view sealed, const SecretBytes& masterKey);
+// The same for the decrypted record.
+JournalRecord parseJournal(const Json& record);
 
 // The name the journal gives a stored manifest; kNoManifest without one.
 std::string manifestVersionOf(const std::optional<std::string>& sealed);

@@ -329,7 +329,7 @@ void checkListedDocumentFile(CheckContext& context, const std::string& path) {
   const std::string id = *documentIdOfPath(path);
   const Json* entry = context.entryOf(id);
   if (!entry) {
-    context.warning(path, "is listed by no manifest entry (left by a purge or move cut short); without its key it cannot be opened");
+    context.warning(path, "is listed by no manifest entry (left by a creation or purge cut short); without its key it cannot be opened, and the app ignores it");
   }
 }
 

@@ -354,6 +354,12 @@ std::optional<Json> exportWorkspace(const VaultFolder& folder, const SecretBytes
   return package;
 }
 
+Json fieldOf(const Json& record, const char* name) {
+  if (!record.is_object()) return nullptr;
+  const auto found = record.find(name);
+  return found == record.end() ? Json() : *found;
+}
+
 int64_t nowMillis() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
@@ -414,9 +420,9 @@ ExportReport exportVault(const VaultFolder& folder, const SecretBytes& masterKey
                        {"format", document.format},
                        {"tree", tree.namesOf(id)},
                        {"inTrash", trueField(entry, "deleted")},
-                       {"revision", entry.value("revision", Json())},
-                       {"revisionId", entry.value("revisionId", Json())},
-                       {"updatedAt", entry.value("updatedAt", Json())},
+                       {"revision", fieldOf(entry, "revision")},
+                       {"revisionId", fieldOf(entry, "revisionId")},
+                       {"updatedAt", fieldOf(entry, "updatedAt")},
                        {"secrets", document.secrets}});
     } catch (const FormatError& failure) {
       report.problems.push_back({Severity::kError, file, std::string("not exported: ") + failure.what()});

@@ -74,8 +74,11 @@ const SecretBytes* DocumentKeys::find(const std::string& id) {
 }
 
 DocumentRecord openDocument(std::string_view sealed, const SecretBytes& documentKey) {
-  const SecretBytes plaintext = openSealedBytes(sealed, documentKey);
-  const Json record = parseJson(plaintext.view(), "The decrypted document");
+  return parseDocument(openSealedBytes(sealed, documentKey).view());
+}
+
+DocumentRecord parseDocument(std::string_view plaintext) {
+  const Json record = parseJson(plaintext, "The decrypted document");
   if (!record.is_object()) throw FormatError("The decrypted document is not a record");
   DocumentRecord document;
   document.versionKnown = integerField(record, "version") == 1;
@@ -87,14 +90,18 @@ DocumentRecord openDocument(std::string_view sealed, const SecretBytes& document
   return document;
 }
 
-Json openWorkspaceData(std::string_view fileText, const SecretBytes& masterKey) {
+SealedText parseWorkspaceFile(std::string_view fileText) {
   const Json sealed = parseJson(fileText, "The workspace file");
   const auto nonce = stringField(sealed, "nonce");
   const auto ciphertext = stringField(sealed, "ciphertext");
   if (!nonce || !ciphertext) throw FormatError("The workspace file is not a sealed record");
+  return {*nonce, *ciphertext};
+}
+
+Json openWorkspaceData(std::string_view fileText, const SecretBytes& masterKey) {
+  const SealedText sealed = parseWorkspaceFile(fileText);
   const SecretBytes key = deriveSubKey(masterKey, kWorkspaceKeyContext);
-  const SecretBytes plaintext = openSealedText({*nonce, *ciphertext}, key);
-  return parseJson(plaintext.view(), "The decrypted workspace");
+  return parseJson(openSealedText(sealed, key).view(), "The decrypted workspace");
 }
 
 }  // namespace zarel::vaultformat

@@ -7,6 +7,7 @@
 
 #include "vaultformat/json_text.h"
 #include "vaultformat/manifest.h"
+#include "vaultformat/sealing.h"
 #include "vaultformat/secret_bytes.h"
 #include "vaultformat/vault_config.h"
 #include "vaultformat/vault_folder.h"
@@ -81,10 +82,14 @@ struct DocumentRecord {
   bool versionKnown = false;
 };
 DocumentRecord openDocument(std::string_view sealed, const SecretBytes& documentKey);
+// The same for the decrypted record. Throws FormatError.
+DocumentRecord parseDocument(std::string_view plaintext);
 
 // The decrypted workspace data record of "dev-workspace/workspace.enc"
 // (the JSON text of a sealed text record under the workspace sub-key).
 // Throws FormatError.
 Json openWorkspaceData(std::string_view fileText, const SecretBytes& masterKey);
+// The sealed-text record of the workspace file. Throws FormatError.
+SealedText parseWorkspaceFile(std::string_view fileText);
 
 }  // namespace zarel::vaultformat

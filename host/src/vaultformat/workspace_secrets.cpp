@@ -79,7 +79,7 @@ bool withhold(Json& value, std::string_view marker) {
 size_t withholdItem(Json& item, const std::map<std::string, SecretKeys, std::less<>>& customSecrets,
                     std::string_view marker) {
   if (!item.is_object() || !item.contains("fields") || !item["fields"].is_object()) return 0;
-  const std::string templateId = item.value("templateId", Json("")).is_string() ? item["templateId"].get<std::string>() : "";
+  const std::string templateId = stringField(item, "templateId").value_or("");
   const auto custom = customSecrets.find(templateId);
   size_t count = 0;
   for (auto& [key, value] : item["fields"].items()) {

@@ -11,8 +11,8 @@ export const TEST_VECTOR_EXPECTED = `${TEST_VECTOR_DIR}expected.json`;
 
 export interface ExpectedDocument {
   id: string;
-  /** Names from the root category down, joined by "/"; null for a document no tree node shows. */
-  treePath: string | null;
+  /** Names from the root category down; null for a document no tree node shows. */
+  treePath: string[] | null;
   deleted: boolean;
   content: string;
   /** The app's Markdown export of the content. */

@@ -3,6 +3,7 @@ import { editorMessages } from '../../editor/editorMessages';
 import { editorPageMessages } from '../../editor/page/editorPageMessages';
 import { presentMessages } from '../../editor/page/presentMessages';
 import { filesMessages } from '../../files/filesMessages';
+import { searchMessages } from '../../search/searchMessages';
 import { syncMessages } from '../../sync/syncMessages';
 import { importMessages } from '../../workspace/import/importMessages';
 import { recognitionMessages } from '../../workspace/recognition/recognitionMessages';
@@ -42,6 +43,7 @@ function catalogue(base: MessageSchema, language: Language): MessageSchema {
     importMessages[language],
     syncMessages[language],
     viewMessages[language],
+    searchMessages[language],
   );
 }
 

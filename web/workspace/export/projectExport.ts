@@ -1,7 +1,7 @@
 // A project's items as one .env file or one Docker Compose environment block,
 // with every variable name used once.
 import type { WorkspaceItem } from '../model/types';
-import { commentText, envLine, envSafeName } from './envFormat';
+import { commentText, envLine, envSafeName, freeName } from './envFormat';
 import { itemVariables, type EnvVariable } from './itemVariables';
 import { composeEnvironment } from './yamlFormat';
 
@@ -35,9 +35,7 @@ export function projectVariables(items: readonly WorkspaceItem[]): ProjectVariab
       let name = variable.name;
       if (used.has(name)) {
         if (used.get(name) === value) continue;
-        const base = `${envSafeName(item.name)}_${variable.name}`;
-        name = base;
-        for (let suffix = 2; used.has(name); suffix++) name = `${base}_${suffix}`;
+        name = freeName(`${envSafeName(item.name)}_${variable.name}`, used);
       }
       used.set(name, value);
       variables.push({ name, value: variable.value });
@@ -52,25 +50,32 @@ export function projectVariables(items: readonly WorkspaceItem[]): ProjectVariab
 
 export interface EnvFile {
   text: string;
-  /** Variables left out because no quoting gives their value back unchanged. */
+  /** Variables left out: their value holds a character no shell variable can (NUL). */
   unwritable: string[];
+  /** Variables written for shells only (bash, zsh): dotenv readers see another value. */
+  shellOnly: string[];
 }
 
 export function renderEnvFile(variables: ProjectVariables, options: { groupByConfig: boolean }): EnvFile {
   const lines: string[] = [];
   const unwritable: string[] = [];
+  const shellOnly: string[] = [];
   for (const group of variables.groups) {
     if (options.groupByConfig) {
       if (lines.length > 0) lines.push('');
       lines.push(`# ${commentText(group.itemName)}`);
     }
     for (const variable of group.variables) {
-      const line = envLine(variable.name, String(variable.value));
-      if (line === null) unwritable.push(variable.name);
-      else lines.push(line);
+      const written = envLine(variable.name, String(variable.value));
+      if (written === null) {
+        unwritable.push(variable.name);
+        continue;
+      }
+      lines.push(written.line);
+      if (written.form === 'shell') shellOnly.push(variable.name);
     }
   }
-  return { text: lines.length > 0 ? `${lines.join('\n')}\n` : '', unwritable };
+  return { text: lines.length > 0 ? `${lines.join('\n')}\n` : '', unwritable, shellOnly };
 }
 
 export function renderComposeEnvironment(variables: ProjectVariables): string {

@@ -6,6 +6,7 @@
 //   {"op": "markdown", "content": "..."}                -> {"markdown": "..."}
 //   {"op": "applyNodeChanges", "nodes": [], "changes": {}} -> {"nodes": [...]}
 //   {"op": "secretField", "templateId", "key", "inMetadata"} -> {"secret": bool}
+//   {"op": "sensitiveKey", "key"}                        -> {"secret": bool}
 #include <iostream>
 #include <iterator>
 #include <string>
@@ -30,6 +31,7 @@ json answer(const json& request) {
     return {{"secret", isBuiltinSecretField(request.at("templateId").get<std::string>(), request.at("key").get<std::string>(),
                                             request.at("inMetadata").get<bool>())}};
   }
+  if (op == "sensitiveKey") return {{"secret", isSensitiveFieldKey(request.at("key").get<std::string>())}};
   throw std::runtime_error("unknown op " + op);
 }
 

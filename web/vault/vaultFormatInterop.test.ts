@@ -12,6 +12,7 @@ import golden from '../editor/fixtures/golden.md?raw';
 import { toMarkdown } from '../editor/markdown/markdownExport';
 import { createImportStats, importMarkdown } from '../editor/markdown/markdownImport';
 import { TEMPLATE_SPECS } from '../workspace/templates/builtinTemplates';
+import { isSensitiveFieldKey } from '../workspace/model/sensitiveFields';
 import { providerGroups } from '../workspace/templates/templateCatalogue';
 import type { TreeNode } from './layout/manifest';
 import { applyNodeChanges, type NodeChanges } from './repository/manifestChanges';
@@ -162,6 +163,20 @@ describe.skipIf(!built)('zarel-vault agrees with the app', () => {
     cases.forEach((c, i) => {
       expect(answers[i], `case ${i} of seed ${SEED}: ${JSON.stringify(c)}`).toEqual({ nodes: applyNodeChanges(c.nodes, c.changes) });
     });
+  });
+
+  it(`tells secret keys as the app does (seed ${SEED})`, () => {
+    const r = random(SEED);
+    const words = ['key', 'Key', 'KEY', 'id', 'Id', 'sk', 'pk', 'dsn', 'auth', 'Auth', 'cookie', 'pass', 'word', 'token', 'salt', 'private', 'api', 'host', 'type', 'mode', 'x', '2', '9', '密码', '令牌', '名称'];
+    const separators = ['', '', '_', '-', '.', ' ', '/'];
+    const keys = [
+      ...TEMPLATE_SPECS.flatMap((template) => template.fields.map((field) => field.key)),
+      ...providerGroups().flatMap((group) => group.providers.flatMap((provider) => provider.fields.map((field) => field.key))),
+      'REDIS_PASSWORD', 'STRIPE_SK', 'sessionSalt', 'APP_KEY', 'accessKeyId', 'authType', 'SENTRY_DSN', 'password2', 'apiKey3', 'oauth', '',
+      ...Array.from({ length: 400 }, () => Array.from({ length: 1 + r.next(3) }, () => r.pick(words)).join(r.pick(separators))),
+    ];
+    const answers = native(keys.map((key) => ({ op: 'sensitiveKey', key })));
+    keys.forEach((key, i) => expect(answers[i], `${JSON.stringify(key)} (seed ${SEED})`).toEqual({ secret: isSensitiveFieldKey(key) }));
   });
 
   it('withholds every field the templates mark secret, and every password field of a provider', () => {

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace zarel::vaultformat {
 
@@ -27,8 +28,7 @@ constexpr std::array<TemplateField, 5> kSecretDespiteKey{{
 }};
 constexpr std::array<TemplateField, 1> kPlainDespiteKey{{{"access-credential", "credentialMode"}}};
 // Providers' password fields whose keys the rule does not catch.
-constexpr std::array<std::string_view, 8> kProviderSecrets{
-    "encodingAesKey", "serviceAccountJson", "apiv3Key", "alipayPublicKey", "appKey", "sk", "serverKey", "captchaKey"};
+constexpr std::array<std::string_view, 1> kProviderSecrets{"serviceAccountJson"};
 
 std::string lower(std::string_view text) {
   std::string out(text);
@@ -43,15 +43,49 @@ bool listed(const auto& table, std::string_view templateId, std::string_view key
 
 }  // namespace
 
-bool isSensitiveFieldKey(std::string_view key) {
-  std::string_view base = key;
-  while (!base.empty() && std::isdigit(static_cast<unsigned char>(base.back()))) base.remove_suffix(1);
-  for (const std::string_view exact : {"password", "key", "secret", "apiKey", "privateKey", "credential"}) {
-    if (base == exact) return true;
+namespace {
+
+// The words of a key: split at separators and where a lower-case letter or digit meets a capital.
+std::vector<std::string> keyWords(std::string_view key) {
+  std::vector<std::string> words(1);
+  for (size_t i = 0; i < key.size(); ++i) {
+    const auto c = static_cast<unsigned char>(key[i]);
+    const bool alphanumeric = std::isalnum(c) && c < 0x80;
+    if (!alphanumeric) {
+      if (!words.back().empty()) words.emplace_back();
+      continue;
+    }
+    const auto previous = i > 0 ? static_cast<unsigned char>(key[i - 1]) : 0;
+    if (std::isupper(c) && (std::islower(previous) || std::isdigit(previous)) && !words.back().empty()) words.emplace_back();
+    words.back() += static_cast<char>(std::tolower(c));
   }
+  if (words.back().empty()) words.pop_back();
+  return words;
+}
+
+std::string_view withoutTrailingDigits(std::string_view text) {
+  while (!text.empty() && std::isdigit(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+  return text;
+}
+
+}  // namespace
+
+bool isSensitiveFieldKey(std::string_view key) {
+  for (const std::string_view exact : {"password", "key", "secret", "apiKey", "privateKey", "credential"}) {
+    if (withoutTrailingDigits(key) == exact) return true;
+  }
+  // Parts of a key that mean a secret wherever they stand.
   const std::string folded = lower(key);
-  for (const std::string_view word : {"password", "passwd", "secret", "token", "apikey", "privatekey", "credential"}) {
-    if (folded.find(word) != std::string::npos) return true;
+  for (const std::string_view part : {"pass", "pwd", "secret", "token", "credential", "salt", "private", "apikey", "密码",
+                                      "口令", "密钥", "密匙", "秘钥", "私钥", "令牌", "凭证"}) {
+    if (folded.find(part) != std::string::npos) return true;
+  }
+  // Words that mean a secret as the last word of a key: "APP_KEY", "STRIPE_SK", "encodingAesKey".
+  const std::vector<std::string> words = keyWords(key);
+  if (words.empty()) return false;
+  const std::string_view last = withoutTrailingDigits(words.back());
+  for (const std::string_view word : {"key", "keys", "sk", "pk", "psk", "dsn", "auth", "cookie"}) {
+    if (last == word) return true;
   }
   return false;
 }

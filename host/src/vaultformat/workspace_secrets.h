@@ -9,8 +9,8 @@ namespace zarel::vaultformat {
 
 // Which workspace item fields hold secrets, as the app's templates mark them:
 // a field of a template marked secret, a password field of an outside
-// platform's provider (kept in `fields.metadata`), and any key that says
-// password, secret, token, API key, private key or credential.
+// platform's provider (kept in `fields.metadata`), and any key the app's
+// rule for keys outside a template names a secret.
 
 // The app's rule for keys outside a template's own fields.
 bool isSensitiveFieldKey(std::string_view key);

@@ -24,7 +24,6 @@ const PASSWORD = 'tool test · 密码';
 const SEED = Number(process.env.ZAREL_TOOL_CRASH_SEED || Math.floor(Math.random() * 1_000_000_000));
 const ROUNDS = 4;
 const DRIVER = fileURLToPath(new URL('./testing/vaultToolDriver.ts', import.meta.url));
-const HEADLESS = fileURLToPath(new URL('../runtime/testing/headlessModules.mjs', import.meta.url));
 const PROCESS_GONE_WAIT_MS = 10_000;
 const READY_WAIT_MS = 60_000;
 
@@ -118,7 +117,7 @@ describe.skipIf(bridgeMissing || vaultToolMissing)('zarel-vault on vaults the ap
 });
 
 function driver(args: string[]): { child: ChildProcess; lines: AsyncIterableIterator<string>; stderr: () => string } {
-  const child = spawn(process.execPath, ['--import', 'tsx', '--import', HEADLESS, DRIVER, ...args], { stdio: ['ignore', 'pipe', 'pipe'] });
+  const child = spawn(process.execPath, ['--import', 'tsx', DRIVER, ...args], { stdio: ['ignore', 'pipe', 'pipe'] });
   let stderr = '';
   child.stderr!.setEncoding('utf8').on('data', (chunk: string) => (stderr += chunk));
   return { child, lines: createInterface({ input: child.stdout! })[Symbol.asyncIterator](), stderr: () => stderr };

@@ -1,7 +1,7 @@
 // Writes the committed test vault (host/tests/fixtures/test-vector) with the
 // app's own stores over the real host commands of zarel-bridge:
 //
-//   node --import tsx --import ./web/runtime/testing/headlessModules.mjs web/vault/testing/makeTestVector.ts
+//   npx tsx web/vault/testing/makeTestVector.ts
 //
 // Run it again only when the stored format changes on purpose; the tests of
 // both readers then show what changed. The vault holds sample documents, a

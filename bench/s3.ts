@@ -15,7 +15,7 @@
 // does. curl runs as one process per measured batch, reusing connections.
 import { execFile } from 'node:child_process';
 import { createHash, randomBytes } from 'node:crypto';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { appendFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
@@ -29,6 +29,10 @@ const SMALL = 4096;
 const PARALLEL = 8;
 const BIG = 50 * MIB;
 const MEMORY_PAYLOAD = 20 * MIB;
+// Large objects stream between the vault folder and the bucket.
+const LARGE = 400 * MIB;
+const LARGE_BATCH = 8;
+const LARGE_BATCH_EACH = 50 * MIB;
 const RUNS = 5;
 const BIG_RUNS = 3;
 const BUCKET = 'bench';
@@ -255,11 +259,61 @@ async function benchMemory(): Promise<void> {
   }
 }
 
+// A file of `size` bytes written a few MiB at a time, so the benchmark itself holds little.
+function writeLargeFile(path: string, size: number): void {
+  mkdirSync(join(path, '..'), { recursive: true });
+  writeFileSync(path, '');
+  const chunk = randomBytes(8 * MIB);
+  for (let written = 0; written < size; written += chunk.length) appendFileSync(path, chunk.subarray(0, Math.min(chunk.length, size - written)));
+}
+
+// Peak resident memory of fresh bridges moving large vault files.
+async function benchLargeTransferMemory(): Promise<void> {
+  writeLargeFile(join(vault, 'large/object.bin'), LARGE);
+  await expectSuccess('s3_upload_vault_file', { relativePath: 'large/object.bin', key: 'large/object.bin', config });
+  const batch = Array.from({ length: LARGE_BATCH }, (_, i) => ({ key: `large/part-${i}.bin`, relativePath: `large/part-${i}.bin` }));
+  for (const item of batch) writeLargeFile(join(vault, item.relativePath), LARGE_BATCH_EACH);
+  await expectSuccess('s3_upload_vault_files', { items: batch, config });
+
+  const ways: [string, number, Record<string, unknown>][] = [
+    [`s3_download_vault_file, one ${LARGE / MIB} MiB object`, LARGE, { cmd: 's3_download_vault_file', args: { key: 'large/object.bin', relativePath: 'large/down.bin', config } }],
+    [`s3_upload_vault_file, one ${LARGE / MIB} MiB file`, LARGE, { cmd: 's3_upload_vault_file', args: { relativePath: 'large/object.bin', key: 'large/up.bin', config } }],
+    [
+      `s3_download_vault_files, ${LARGE_BATCH} x ${LARGE_BATCH_EACH / MIB} MiB at once`,
+      LARGE_BATCH * LARGE_BATCH_EACH,
+      { cmd: 's3_download_vault_files', args: { items: batch.map((item) => ({ ...item, relativePath: `large/down-${item.key.slice(6)}` })), config } },
+    ],
+  ];
+  console.log(`\nbridge peak memory moving large vault files (medians of ${BIG_RUNS} fresh bridges)`);
+  for (const [name, bytes, request] of ways) {
+    const peaks: number[] = [];
+    const idles: number[] = [];
+    const times: number[] = [];
+    for (let r = 0; r < BIG_RUNS; r++) {
+      const probe = new BridgeClient();
+      try {
+        await probe.call('vault_set_root', { vaultPath: vault });
+        idles.push(statusField(probe.pid!, 'VmHWM'));
+        const start = performance.now();
+        const result = await probe.call<{ success: boolean }>(request.cmd as string, request.args as Record<string, unknown>);
+        times.push(performance.now() - start);
+        if (!result.success) throw new Error(`${name} failed: ${JSON.stringify(result).slice(0, 300)}`);
+        peaks.push(statusField(probe.pid!, 'VmHWM'));
+      } finally {
+        await probe.close();
+      }
+    }
+    const peak = median(peaks);
+    report(`  ${name}`, `${(peak / MIB).toFixed(0)} MB peak RSS = ${(peak / bytes).toFixed(3)} x the bytes moved (idle bridge ${(median(idles) / MIB).toFixed(0)} MB, ${(median(times) / 1000).toFixed(1)} s)`);
+  }
+}
+
 try {
   await benchParallel();
   await benchBig();
   await benchMemory();
-  console.log('\n(targets: 50 MB each way <= 1.5 x curl; 1,000 x 4 KB in parallel <= 1.0 x curl; peak memory <= 3 x payload)');
+  await benchLargeTransferMemory();
+  console.log('\n(targets: 50 MB each way <= 1.5 x curl; 1,000 x 4 KB in parallel <= 1.0 x curl; peak memory <= 3 x payload; large vault files stream: peak memory stays near the idle bridge)');
 } finally {
   await bridge.close();
   await s3.stop();

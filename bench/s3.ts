@@ -230,6 +230,31 @@ async function benchParallel(): Promise<void> {
   ], RUNS);
 }
 
+interface MemoryFigures {
+  peak: number;
+  idle: number;
+  ms: number;
+}
+
+// Medians over fresh bridges of the peak resident memory while `work` runs,
+// the memory of the idle bridge before it, and the time `work` took.
+async function freshBridgeMemory(work: (probe: BridgeClient) => Promise<void>): Promise<MemoryFigures> {
+  const runs: MemoryFigures[] = [];
+  for (let r = 0; r < BIG_RUNS; r++) {
+    const probe = new BridgeClient();
+    try {
+      await probe.call('vault_set_root', { vaultPath: vault });
+      const idle = statusField(probe.pid!, 'VmHWM');
+      const start = performance.now();
+      await work(probe);
+      runs.push({ peak: statusField(probe.pid!, 'VmHWM'), idle, ms: performance.now() - start });
+    } finally {
+      await probe.close();
+    }
+  }
+  return { peak: median(runs.map((run) => run.peak)), idle: median(runs.map((run) => run.idle)), ms: median(runs.map((run) => run.ms)) };
+}
+
 // Peak resident memory of a fresh bridge that uploads one payload.
 async function benchMemory(): Promise<void> {
   const payload = randomBytes(MEMORY_PAYLOAD);
@@ -241,21 +266,10 @@ async function benchMemory(): Promise<void> {
   ];
   console.log(`\nbridge peak memory uploading ${MEMORY_PAYLOAD / MIB} MB (medians of ${BIG_RUNS} fresh bridges)`);
   for (const [name, upload] of ways) {
-    const peaks: number[] = [];
-    const idles: number[] = [];
-    for (let r = 0; r < BIG_RUNS; r++) {
-      const probe = new BridgeClient();
-      try {
-        await probe.call('vault_set_root', { vaultPath: vault });
-        idles.push(statusField(probe.pid!, 'VmHWM'));
-        await upload(probe);
-        peaks.push(statusField(probe.pid!, 'VmHWM'));
-      } finally {
-        await probe.close();
-      }
-    }
-    const peak = median(peaks);
-    report(`  ${name}`, `${(peak / MIB).toFixed(0)} MB peak = ${(peak / MEMORY_PAYLOAD).toFixed(2)} x payload (idle bridge ${(median(idles) / MIB).toFixed(0)} MB)`);
+    const { peak, idle } = await freshBridgeMemory(async (probe) => {
+      await upload(probe);
+    });
+    report(`  ${name}`, `${(peak / MIB).toFixed(0)} MB peak = ${(peak / MEMORY_PAYLOAD).toFixed(2)} x payload (idle bridge ${(idle / MIB).toFixed(0)} MB)`);
   }
 }
 
@@ -275,36 +289,23 @@ async function benchLargeTransferMemory(): Promise<void> {
   for (const item of batch) writeLargeFile(join(vault, item.relativePath), LARGE_BATCH_EACH);
   await expectSuccess('s3_upload_vault_files', { items: batch, config });
 
-  const ways: [string, number, Record<string, unknown>][] = [
-    [`s3_download_vault_file, one ${LARGE / MIB} MiB object`, LARGE, { cmd: 's3_download_vault_file', args: { key: 'large/object.bin', relativePath: 'large/down.bin', config } }],
-    [`s3_upload_vault_file, one ${LARGE / MIB} MiB file`, LARGE, { cmd: 's3_upload_vault_file', args: { relativePath: 'large/object.bin', key: 'large/up.bin', config } }],
+  const ways: [string, number, string, Record<string, unknown>][] = [
+    [`s3_download_vault_file, one ${LARGE / MIB} MiB object`, LARGE, 's3_download_vault_file', { key: 'large/object.bin', relativePath: 'large/down.bin', config }],
+    [`s3_upload_vault_file, one ${LARGE / MIB} MiB file`, LARGE, 's3_upload_vault_file', { relativePath: 'large/object.bin', key: 'large/up.bin', config }],
     [
       `s3_download_vault_files, ${LARGE_BATCH} x ${LARGE_BATCH_EACH / MIB} MiB at once`,
       LARGE_BATCH * LARGE_BATCH_EACH,
-      { cmd: 's3_download_vault_files', args: { items: batch.map((item) => ({ ...item, relativePath: `large/down-${item.key.slice(6)}` })), config } },
+      's3_download_vault_files',
+      { items: batch.map((item) => ({ ...item, relativePath: `large/down-${item.key.slice(6)}` })), config },
     ],
   ];
   console.log(`\nbridge peak memory moving large vault files (medians of ${BIG_RUNS} fresh bridges)`);
-  for (const [name, bytes, request] of ways) {
-    const peaks: number[] = [];
-    const idles: number[] = [];
-    const times: number[] = [];
-    for (let r = 0; r < BIG_RUNS; r++) {
-      const probe = new BridgeClient();
-      try {
-        await probe.call('vault_set_root', { vaultPath: vault });
-        idles.push(statusField(probe.pid!, 'VmHWM'));
-        const start = performance.now();
-        const result = await probe.call<{ success: boolean }>(request.cmd as string, request.args as Record<string, unknown>);
-        times.push(performance.now() - start);
-        if (!result.success) throw new Error(`${name} failed: ${JSON.stringify(result).slice(0, 300)}`);
-        peaks.push(statusField(probe.pid!, 'VmHWM'));
-      } finally {
-        await probe.close();
-      }
-    }
-    const peak = median(peaks);
-    report(`  ${name}`, `${(peak / MIB).toFixed(0)} MB peak RSS = ${(peak / bytes).toFixed(3)} x the bytes moved (idle bridge ${(median(idles) / MIB).toFixed(0)} MB, ${(median(times) / 1000).toFixed(1)} s)`);
+  for (const [name, bytes, cmd, args] of ways) {
+    const { peak, idle, ms } = await freshBridgeMemory(async (probe) => {
+      const result = await probe.call<{ success: boolean }>(cmd, args);
+      if (!result.success) throw new Error(`${name} failed: ${JSON.stringify(result).slice(0, 300)}`);
+    });
+    report(`  ${name}`, `${(peak / MIB).toFixed(0)} MB peak RSS = ${(peak / bytes).toFixed(3)} x the bytes moved (idle bridge ${(idle / MIB).toFixed(0)} MB, ${(ms / 1000).toFixed(1)} s)`);
   }
 }
 

@@ -112,6 +112,9 @@ export const viewMessages = {
       itemForm: {
         createTitle: '新建{type}',
         editTitle: '编辑配置',
+        deletedMeanwhile: '这条配置在编辑期间已被删除（可能是在另一台设备上），修改没有保存。可以把表单中的内容另存为一条新配置。',
+        saveAsNew: '另存为新配置',
+        restoredAfterLock: '保险库锁定时这个表单还没有保存，已为你恢复，请确认后保存',
         name: '配置名称',
         template: '模板',
         provider: '服务商',
@@ -272,6 +275,8 @@ export const viewMessages = {
         copied: '已复制到剪贴板',
         saved: '文件已保存',
         unwritable: '以下变量的值含有空字符（NUL），无法写入，已跳过：{names}',
+        plainTextTitle: '保存为明文文件',
+        plainTextMessage: '“{name}”的环境变量文件不加密：其中 {envCount} 个变量的值（包括密码、密钥和令牌）都以明文写入，任何能读取该文件的人都能看到它们。请只保存到安全的位置，用完后删除。确定要保存吗？',
         shellOnly: '以下变量的值同时含有单引号和 $、`、\\、" 或回车，已按 bash / zsh 的 $\'…\' 写法写出：用 shell 加载（set -a; . 文件）可原样读回，dotenv 类读取器会读到不同的值：{names}',
       },
       createWorkspaceEntry: {
@@ -503,6 +508,9 @@ export const viewMessages = {
       itemForm: {
         createTitle: 'New {type}',
         editTitle: 'Edit config',
+        deletedMeanwhile: 'This config was deleted while you edited it (perhaps on another device), so your changes were not saved. You can save the form as a new config.',
+        saveAsNew: 'Save as a new config',
+        restoredAfterLock: 'This form was not saved when the vault locked; it is back, please confirm and save',
         name: 'Config name',
         template: 'Template',
         provider: 'Provider',
@@ -663,6 +671,8 @@ export const viewMessages = {
         copied: 'Copied to the clipboard',
         saved: 'File saved',
         unwritable: 'These variables hold a NUL character, which no environment variable can hold, and were left out: {names}',
+        plainTextTitle: 'Save as a plain-text file',
+        plainTextMessage: 'The environment file of “{name}” is not encrypted: the values of its {envCount} variables, passwords, keys and tokens among them, are written in plain text, readable by anyone who can read the file. Save it only somewhere safe and delete it when done. Save anyway?',
         shellOnly: 'These variables mix a single quote with $, `, \\, " or a carriage return, so they are written in the $\'…\' form of bash and zsh: a shell sourcing the file (set -a; . file) reads them back unchanged, dotenv-style readers read other values: {names}',
       },
       createWorkspaceEntry: {

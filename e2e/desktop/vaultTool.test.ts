@@ -21,7 +21,7 @@ const editor = `document.querySelector('[data-testid=document-editor] .ProseMirr
 const saveStatus = `document.querySelector('[data-testid=save-status]')?.dataset.status`;
 
 function tool(args: string[]): { status: number | null; stdout: string; stderr: string } {
-  const run = spawnSync(TOOL, args, { input: `${PASSWORD}\n`, encoding: 'utf8', detached: true });
+  const run = spawnSync(TOOL, args, { input: `${PASSWORD}\n`, encoding: 'utf8' });
   return { status: run.status, stdout: run.stdout, stderr: run.stderr };
 }
 

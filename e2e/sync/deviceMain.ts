@@ -17,7 +17,9 @@ import { cryptoService } from '../../web/vault/crypto/cryptoService';
 import { NEW_VAULT_KDF_PARAMS } from '../../web/vault/crypto/vaultKeys';
 import { getDeviceId } from '../../web/vault/layout/deviceId';
 import type { Manifest } from '../../web/vault/layout/manifest';
-import { VAULT_CONFIG_FILE } from '../../web/vault/layout/paths';
+import { VAULT_CONFIG_FILE, WORKSPACE_DATA_FILE } from '../../web/vault/layout/paths';
+import type { WorkspaceData } from '../../web/workspace/model/types';
+import { readWorkspaceData, sealWorkspaceData } from '../../web/workspace/storage/workspaceFiles';
 import { parseVaultConfig, serializeVaultConfig, VAULT_CIPHER, type VaultConfig } from '../../web/vault/layout/vaultConfig';
 import { createDocumentRepository, type DocumentRepository } from '../../web/vault/repository/documentRepository';
 import type {
@@ -202,6 +204,15 @@ const handlers: { [C in DeviceCommand]: Handler<C> } = {
   },
   async readText({ path }) {
     return (await runtimeBridge.vault.exists(path)) ? runtimeBridge.vault.readText(path) : null;
+  },
+  async writeWorkspace({ data }) {
+    const opened = current();
+    await opened.repository.writeVaultText(WORKSPACE_DATA_FILE, await sealWorkspaceData(data, opened.state.masterKey!));
+    return null;
+  },
+  async readWorkspace() {
+    if (!(await runtimeBridge.vault.exists(WORKSPACE_DATA_FILE))) return null;
+    return (await readWorkspaceData(runtimeBridge.vault as never, current().state.masterKey!)) as WorkspaceData;
   },
   async uploadAll() {
     return outcomeOf(current().sync.engine.uploadAllToS3);

@@ -8,6 +8,7 @@ import {
   highestTime,
   joinFacts,
   materialiseTree,
+  supersededBy,
   type DocumentPresence,
   type TreeFacts,
 } from './treeFacts';
@@ -206,6 +207,21 @@ describe('tree facts: order', () => {
 });
 
 describe('tree facts: what a device finds changed', () => {
+  it('a stale copy of the tree saved over what sync showed is no change; what the user changed in it is', () => {
+    const [a, b] = pair();
+    const stale = structuredClone(b.tree);
+    a.change(rename('F1', 'renamed on A'));
+    a.change(add(folder('F3', NOTES)));
+    a.change(remove('d2'));
+    b.receive(a);
+    const superseded = supersededBy(stale, b.tree);
+    // The view kept the tree from before, and the user renamed F2 in it.
+    const saved = stale.map((node) => (node.id === 'F2' ? { ...node, name: 'renamed on B' } : node));
+    const changes = diffTree(b.facts, b.tree, saved, [50, 'B'], superseded);
+    expect(Object.keys(changes.nodes)).toEqual(['F2']);
+    expect(changes.nodes.F2!.f.name!.v).toBe('renamed on B');
+  });
+
   it('an unchanged tree gives no facts; an update time alone gives no stamped fact', () => {
     const [a] = pair();
     expect(diffTree(a.facts, a.tree, structuredClone(a.tree), [5, 'A'])).toEqual(emptyTreeFacts());

@@ -360,23 +360,57 @@ function sameList(a: readonly string[], b: readonly string[]): boolean {
 }
 
 /**
+ * What a tree held before sync last changed it, where it differs from what
+ * sync showed: node id to the node as it was (null where it did not exist),
+ * and folder to its children's order. A copy of the tree kept elsewhere (a
+ * view's) may still be saved over what sync showed; what matches these is
+ * that stale copy coming back, never a change.
+ */
+export interface Superseded {
+  nodes: Record<string, TreeNode | null>;
+  order: Record<string, string[]>;
+}
+
+export function emptySuperseded(): Superseded {
+  return { nodes: {}, order: {} };
+}
+
+/** Whether the group holds what the tree held before sync changed it, and not what sync showed. */
+function isStale(superseded: Superseded, id: string, group: FieldGroup, value: Json, shown: TreeNode | undefined): boolean {
+  const before = superseded.nodes[id];
+  if (!before) return false;
+  return sameJson(groupValue(before, group), value) && (!shown || !sameJson(groupValue(shown, group), value));
+}
+
+/**
  * The facts of what changed from `shownBefore` (the tree this device last
  * showed) to `current`, each under `stamp`. `facts` are those the tree was
  * shown from: an order only becomes a fact when reading the facts would not
  * give it anyway (a new child at the end of its folder needs none).
  */
-export function diffTree(facts: TreeFacts, shownBefore: readonly TreeNode[], current: readonly TreeNode[], stamp: Stamp): TreeFacts {
+export function diffTree(
+  facts: TreeFacts,
+  shownBefore: readonly TreeNode[],
+  current: readonly TreeNode[],
+  stamp: Stamp,
+  superseded: Superseded = emptySuperseded(),
+): TreeFacts {
   const changes = emptyTreeFacts();
   const before = new Map(shownBefore.map((node) => [node.id, node]));
   const now = new Set<string>();
   for (const node of current) {
     now.add(node.id);
     const old = before.get(node.id);
+    // Sync removed it, and this is the node as it was: a stale copy, not a new node.
+    if (!old && superseded.nodes[node.id] && FIELD_GROUPS.every((group) => isStale(superseded, node.id, group, groupValue(node, group), undefined))) {
+      continue;
+    }
     const f: NodeFacts['f'] = {};
     let changed = false;
     for (const group of FIELD_GROUPS) {
       const value = groupValue(node, group);
       if (old && sameJson(groupValue(old, group), value)) continue;
+      if (old && isStale(superseded, node.id, group, value, old)) continue;
       f[group] = group === 'place' ? { s: stamp, v: value, p: old?.parentId ?? null } : { s: stamp, v: value };
       changed = true;
     }
@@ -384,7 +418,10 @@ export function diffTree(facts: TreeFacts, shownBefore: readonly TreeNode[], cur
     const newer = laterTime(seen, node.updatedAt) !== seen;
     if (changed || newer) changes.nodes[node.id] = { f, ...(newer ? { u: node.updatedAt } : {}) };
   }
-  for (const id of before.keys()) if (!now.has(id)) changes.nodes[id] = { f: {}, x: stamp };
+  for (const id of before.keys()) {
+    // Sync added it, and the tree is as it was before: a stale copy, not a removal.
+    if (!now.has(id) && superseded.nodes[id] !== null) changes.nodes[id] = { f: {}, x: stamp };
+  }
 
   const joined = joinFacts(facts, changes);
   const borns = new Map<string, Stamp>();
@@ -393,10 +430,31 @@ export function diffTree(facts: TreeFacts, shownBefore: readonly TreeNode[], cur
   const ranks = new Map(current.map((node, i) => [node.id, i]));
   for (const [key, ids] of childrenInOrder(current)) {
     if (sameList(ids, beforeChildren.get(key) ?? [])) continue;
+    const stale = superseded.order[key];
+    if (stale && sameList(ids, stale)) continue;
     const given = childOrder(key, ids, joined, (id) => borns.get(id) ?? ZERO_STAMP, (id) => ranks.get(id) ?? 0);
     if (!sameList(given, ids)) changes.order[key] = { s: stamp, v: [...ids] };
   }
   return changes;
+}
+
+/** Where `current` differs from what sync shows instead (`shown`): what a stale copy of `current` would hold. */
+export function supersededBy(current: readonly TreeNode[], shown: readonly TreeNode[]): Superseded {
+  const superseded = emptySuperseded();
+  const currentById = new Map(current.map((node) => [node.id, node]));
+  const shownById = new Map(shown.map((node) => [node.id, node]));
+  for (const [id, node] of currentById) {
+    const other = shownById.get(id);
+    if (!other || FIELD_GROUPS.some((group) => !sameJson(groupValue(node, group), groupValue(other, group)))) {
+      superseded.nodes[id] = node;
+    }
+  }
+  for (const id of shownById.keys()) if (!currentById.has(id)) superseded.nodes[id] = null;
+  const shownChildren = childrenInOrder(shown);
+  for (const [key, ids] of childrenInOrder(current)) {
+    if (!sameList(ids, shownChildren.get(key) ?? [])) superseded.order[key] = ids;
+  }
+  return superseded;
 }
 
 /** Whether the facts hold anything. */

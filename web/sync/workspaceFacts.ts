@@ -245,20 +245,44 @@ export function diffWorkspace(
   current: WorkspaceData,
   device: string,
   stamp: Stamp,
+  superseded: SupersededRecords = {},
 ): WorkspaceFacts {
   const before = shownBefore ? recordsOf(shownBefore) : new Map<string, Json>();
   const now = recordsOf(current);
   const records: Record<string, RecordFact[]> = {};
   for (const [key, value] of now) {
     const old = before.get(key);
-    if (old !== undefined && canonicalJson(old) === canonicalJson(value)) continue;
+    const text = canonicalJson(value);
+    if (old !== undefined && canonicalJson(old) === text) continue;
+    const stale = superseded[key];
+    if (stale !== undefined && stale !== null && canonicalJson(stale) === text) continue;
     records[key] = [{ s: stamp, c: tickClock(standingClock(facts, key), device), v: value }];
   }
   for (const [key, value] of before) {
-    if (now.has(key)) continue;
+    if (now.has(key) || superseded[key] === null) continue;
     records[key] = [{ s: stamp, c: tickClock(standingClock(facts, key), device), v: null, w: value }];
   }
   return { records };
+}
+
+/**
+ * What a workspace held before sync last changed it, where it differs from
+ * what sync showed: record key to the record as it was (null where there was
+ * none). A stale copy written back over what sync showed matches these and
+ * is no change.
+ */
+export type SupersededRecords = Record<string, Json>;
+
+export function workspaceSupersededBy(current: WorkspaceData, shown: WorkspaceData): SupersededRecords {
+  const superseded: SupersededRecords = {};
+  const now = recordsOf(current);
+  const after = recordsOf(shown);
+  for (const [key, value] of now) {
+    const other = after.get(key);
+    if (other === undefined || canonicalJson(other) !== canonicalJson(value)) superseded[key] = value;
+  }
+  for (const key of after.keys()) if (!now.has(key)) superseded[key] = null;
+  return superseded;
 }
 
 /** The choice of one version of a record in conflict: a fact that supersedes every version. */

@@ -19,7 +19,6 @@ import { requireManifest, type SyncContext } from './engineContext';
 import type { Ledger } from './ledger';
 import { isPurged } from './documentSync';
 
-/** Ids of the top-level nodes of a tree list, with what lies below them. */
 function sameTree(a: readonly TreeNode[], b: readonly TreeNode[]): boolean {
   return JSON.stringify(a) === JSON.stringify(b);
 }
@@ -40,7 +39,6 @@ function firstBasis(local: readonly TreeNode[], remote: readonly TreeNode[], agr
     const changedAt = Date.parse(node.updatedAt);
     basis.push(Number.isNaN(changedAt) || changedAt <= agreedAt ? node : other);
   }
-  for (const node of remote) if (!local.some((mine) => mine.id === node.id)) basis.push(node);
   return basis;
 }
 

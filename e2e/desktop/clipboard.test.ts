@@ -59,5 +59,23 @@ describe('secrets on the clipboard of the desktop app', () => {
       `Zarel Recovery Key\n\nKey: ${recoveryKey}\n\nWarning: Keep this file safe and offline. Anyone with this key can access your vault.`,
     );
     expect(statSync(keyFile).mode & 0o777).toBe(0o600);
+
+    // The lifetime is a setting; 0 keeps a copied secret until something replaces it, and says so.
+    await app.click('create-saved');
+    await app.click('create-enter');
+    await app.textOf('dashboard-title');
+    await app.click('open-settings');
+    await app.click('settings-section-security');
+    await app.chooseOption('secret-lifetime', '0');
+    await app.waitUntil('the setting stored', `window.__e2eInvoke('store_get_value', { key: 'zarel-clipboard-clear-seconds' }).then((value) => value === 0)`);
+    await app.click('recovery-start');
+    await app.type('recovery-password', PASSWORD);
+    await app.click('recovery-submit');
+    await app.waitUntil('the new recovery key', `!!document.querySelector('[data-testid=recovery-key]')`, 120_000);
+    const newKey = await app.textOf('recovery-key');
+    await app.click('recovery-key-copy');
+    await waitFor('the new key on the clipboard', async () => ((await readClipboard(display)) === newKey ? true : undefined));
+    expect(await app.textOf('recovery-key-status')).toBe('已复制');
+    await app.pageScreenshot(join(artifactsDir, 'clipboard-settings-zh.png'));
   });
 });

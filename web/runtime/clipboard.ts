@@ -20,3 +20,18 @@ export function copyText(text: string, html?: string): Promise<void> {
 export function copySecret(text: string): Promise<SecretCopy> {
   return runtimeBridge.clipboard.writeSecret(text);
 }
+
+/** Host setting: whole seconds a copied secret stays on the clipboard; 0 until something replaces it. */
+export const SECRET_LIFETIME_KEY = 'zarel-clipboard-clear-seconds';
+export const DEFAULT_SECRET_LIFETIME = 30;
+export const SECRET_LIFETIME_CHOICES = [0, 10, 30, 60, 120] as const;
+
+/** The lifetime the host applies: the stored one when the host would take it, else the default. */
+export async function readSecretLifetime(): Promise<number> {
+  const stored = await runtimeBridge.storage.getValue(SECRET_LIFETIME_KEY);
+  return typeof stored === 'number' && Number.isInteger(stored) && stored >= 0 && stored <= 3600 ? stored : DEFAULT_SECRET_LIFETIME;
+}
+
+export function writeSecretLifetime(seconds: number): Promise<void> {
+  return runtimeBridge.storage.setValue(SECRET_LIFETIME_KEY, seconds);
+}

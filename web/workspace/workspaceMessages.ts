@@ -81,7 +81,12 @@ export const workspaceMessages = {
         templateLine: '模板：{name}',
       },
       configCard: {
-        notifications: { copiedAs: '已复制为 {format}', copyFailed: '复制失败' },
+        notifications: {
+          copiedAs: '已复制为 {format}',
+          // Plural by the seconds until the clipboard is cleared: never, one, more.
+          copiedSecretAs: '已复制为 {format} | 已复制为 {format}，1 秒后从剪贴板清除 | 已复制为 {format}，{n} 秒后从剪贴板清除',
+          copyFailed: '复制失败',
+        },
       },
       exportDialog: {
         groupByConfig: '按配置分组',
@@ -174,7 +179,12 @@ export const workspaceMessages = {
         templateLine: 'Template: {name}',
       },
       configCard: {
-        notifications: { copiedAs: 'Copied as {format}', copyFailed: 'Copy failed' },
+        notifications: {
+          copiedAs: 'Copied as {format}',
+          copiedSecretAs:
+            'Copied as {format} | Copied as {format}. It leaves the clipboard in 1 second | Copied as {format}. It leaves the clipboard in {n} seconds',
+          copyFailed: 'Copy failed',
+        },
       },
       exportDialog: {
         groupByConfig: 'Group by config',

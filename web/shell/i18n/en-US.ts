@@ -65,6 +65,10 @@ const enUS: MessageSchema = {
     collapseWorkspace: 'Collapse workspace',
     expandWorkspace: 'Expand workspace',
   },
+  titlebarMenus: {
+    view: { title: 'View', reload: 'Reload', devtools: 'Developer Tools', fullscreen: 'Fullscreen' },
+    help: { title: 'Help', about: 'About Zarel', docs: 'Documentation', feedback: 'Send Feedback' },
+  },
   titlebar: {
     minimize: 'Minimize',
     maximize: 'Maximize',
@@ -166,6 +170,14 @@ const enUS: MessageSchema = {
       '300': '5 minutes',
       '1800': '30 minutes',
       '3600': '1 hour',
+    },
+    secretLifetime: 'Copied secrets stay on the clipboard',
+    secretLifetimeOptions: {
+      '0': 'Until replaced',
+      '10': '10 seconds',
+      '30': '30 seconds',
+      '60': '1 minute',
+      '120': '2 minutes',
     },
     lockNow: 'Lock Vault Now',
     disconnect: 'Disconnect Current Vault',

@@ -64,6 +64,10 @@ const zhCN = {
     collapseWorkspace: '折叠工作台',
     expandWorkspace: '展开工作台',
   },
+  titlebarMenus: {
+    view: { title: '视图', reload: '刷新', devtools: '开发者工具', fullscreen: '全屏' },
+    help: { title: '帮助', about: '关于 Zarel', docs: '使用文档', feedback: '问题反馈' },
+  },
   titlebar: {
     minimize: '最小化',
     maximize: '最大化',
@@ -165,6 +169,14 @@ const zhCN = {
       '300': '5 分钟',
       '1800': '30 分钟',
       '3600': '1 小时',
+    },
+    secretLifetime: '复制的密钥保留在剪贴板',
+    secretLifetimeOptions: {
+      '0': '直到被替换',
+      '10': '10 秒',
+      '30': '30 秒',
+      '60': '1 分钟',
+      '120': '2 分钟',
     },
     lockNow: '立即锁定 Vault',
     disconnect: '断开当前 Vault',

@@ -1,5 +1,15 @@
 import { mergeAttributes, Node } from '@tiptap/core';
-import { textAttribute } from './attributeHelpers';
+import { textAttribute } from '../../nodes/attributeHelpers';
+import { insertBlock } from '../shared/insertBlock';
+
+declare module '@tiptap/core' {
+  interface Commands<ReturnType> {
+    mathBlock: {
+      /** Inserts a formula with the default text; refused inside tables. */
+      insertMathBlock: () => ReturnType;
+    };
+  }
+}
 
 export const DEFAULT_LATEX = 'E = mc^2';
 
@@ -19,5 +29,10 @@ export const MathBlock = Node.create({
 
   renderHTML({ HTMLAttributes }) {
     return ['math-block', mergeAttributes(HTMLAttributes)];
+  },
+
+
+  addCommands() {
+    return { insertMathBlock: () => (props) => insertBlock(props, { type: this.name }) };
   },
 });

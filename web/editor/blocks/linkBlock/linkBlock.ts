@@ -1,5 +1,15 @@
 import { type Attribute, mergeAttributes, Node } from '@tiptap/core';
-import { isSafeLinkHref } from '../safeUrl';
+import { isSafeLinkHref } from '../../safeUrl';
+import { insertBlock } from '../shared/insertBlock';
+
+declare module '@tiptap/core' {
+  interface Commands<ReturnType> {
+    linkBlock: {
+      /** Inserts an empty link card; refused inside tables. */
+      insertLinkBlock: () => ReturnType;
+    };
+  }
+}
 
 const FIELDS = ['title', 'url', 'description'] as const;
 type LinkCardField = (typeof FIELDS)[number];
@@ -43,5 +53,10 @@ export const LinkBlock = Node.create({
   renderHTML({ node, HTMLAttributes }) {
     const card = Object.fromEntries(FIELDS.map((field) => [field, node.attrs[field] as string]));
     return ['div', mergeAttributes(HTMLAttributes, { 'data-link-block': JSON.stringify(card) })];
+  },
+
+
+  addCommands() {
+    return { insertLinkBlock: () => (props) => insertBlock(props, { type: this.name }) };
   },
 });

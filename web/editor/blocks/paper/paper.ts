@@ -1,11 +1,14 @@
 import { mergeAttributes, Node } from '@tiptap/core';
-import { jsonAttribute } from './attributeHelpers';
+import { jsonAttribute } from '../../nodes/attributeHelpers';
+import { insertBlock } from '../shared/insertBlock';
 
-/** One stroke of a drawing: an SVG path with its colour and width. */
-export interface PaperStroke {
-  d: string;
-  color: string;
-  size: number;
+declare module '@tiptap/core' {
+  interface Commands<ReturnType> {
+    paper: {
+      /** Inserts an empty drawing; refused inside tables. */
+      insertPaper: () => ReturnType;
+    };
+  }
 }
 
 /** A freehand drawing kept as its list of strokes. */
@@ -24,5 +27,10 @@ export const Paper = Node.create({
 
   renderHTML({ HTMLAttributes }) {
     return ['div', mergeAttributes(HTMLAttributes, { 'data-type': 'paper' })];
+  },
+
+
+  addCommands() {
+    return { insertPaper: () => (props) => insertBlock(props, { type: this.name }) };
   },
 });

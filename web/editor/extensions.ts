@@ -30,6 +30,7 @@ import { Paper } from './nodes/paper';
 import { SecretBlock } from './nodes/secretBlock';
 import { ServiceBlock } from './nodes/serviceBlock';
 import { TableCell, TableHeader } from './nodes/table';
+import { TableContentGuard } from './tables/tableContentGuard';
 import { isSafeLinkHref } from './safeUrl';
 
 let emojiStorage: EmojiStorage | undefined;
@@ -49,6 +50,8 @@ const PageEmoji = Emoji.extend({
 export interface EditorExtensionOptions {
   /** Text shown in an empty document; the owner of the editor chooses it, and may change it (a new language). */
   placeholder?: string | (() => string);
+  /** What an editor a user types into adds: menus, overlays, shortcuts; they bring no schema of their own. */
+  editing?: AnyExtension[];
 }
 
 /**
@@ -75,6 +78,7 @@ export function createEditorExtensions(options: EditorExtensionOptions = {}): An
     TableRow,
     TableHeader,
     TableCell,
+    TableContentGuard,
     TaskList,
     TaskItem.configure({ nested: true }),
     Image,
@@ -108,6 +112,7 @@ export function createEditorExtensions(options: EditorExtensionOptions = {}): An
     Focus.configure({ className: 'has-focus', mode: 'all' }),
     CharacterCount,
     MarkdownPaste,
+    ...(options.editing ?? []),
   ];
 }
 

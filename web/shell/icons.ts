@@ -1,5 +1,6 @@
 // The app's line icons: 24 × 24 outlines drawn with the current text colour,
 // as path data only, for components (AppIcon) and plain DOM views alike.
+import { EDITOR_ICONS } from '../editor/toolbar/editorIcons';
 
 const circle = (cx: number, cy: number, r: number) => `M${cx - r} ${cy}a${r} ${r} 0 1 0 ${2 * r} 0a${r} ${r} 0 1 0 ${-2 * r} 0`;
 
@@ -51,6 +52,7 @@ export const ICONS = {
   chevron: ['M9 6l6 6-6 6'],
   folder: [FOLDER],
   page: [PAGE],
+  ...EDITOR_ICONS,
 } as const satisfies Record<string, readonly string[]>;
 
 export type IconName = keyof typeof ICONS;

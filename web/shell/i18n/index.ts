@@ -2,6 +2,7 @@ import { createI18n } from 'vue-i18n';
 import { editorMessages } from '../../editor/editorMessages';
 import { editorPageMessages } from '../../editor/page/editorPageMessages';
 import { presentMessages } from '../../editor/page/presentMessages';
+import { tableMessages } from '../../editor/tables/tableMessages';
 import { filesMessages } from '../../files/filesMessages';
 import { syncMessages } from '../../sync/syncMessages';
 import { importMessages } from '../../workspace/import/importMessages';
@@ -37,6 +38,7 @@ function catalogue(base: MessageSchema, language: Language): MessageSchema {
     editorMessages[language],
     editorPageMessages[language],
     presentMessages[language],
+    tableMessages[language],
     workspaceMessages[language],
     recognitionMessages[language],
     importMessages[language],

@@ -38,7 +38,7 @@ export const EDITOR_ICONS = {
   tableDelete: [box(3, 4, 12, 12), 'M3 10h12 M9 4v12', 'M16 16l5 5 M21 16l-5 5'],
   merge: ['M4 5v14 M20 5v14', 'M8 12h8', 'M13 9l3 3-3 3 M11 9l-3 3 3 3'],
   split: ['M12 4v16', 'M4 12h5 M15 12h5', 'M7 9l-3 3 3 3 M17 9l3 3-3 3'],
-  plus: ['M12 5v14 M5 12h14'],
+  add: ['M12 5v14 M5 12h14'],
   grip: ['M9 6h.01 M15 6h.01 M9 12h.01 M15 12h.01 M9 18h.01 M15 18h.01'],
   focus: ['M4 9V4h5 M15 4h5v5 M20 15v5h-5 M9 20H4v-5', 'M12 10a2 2 0 1 0 0 4 2 2 0 0 0 0-4z'],
   theme: ['M12 3a9 9 0 1 0 9 9 7 7 0 0 1-9-9z'],

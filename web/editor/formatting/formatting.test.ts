@@ -15,6 +15,14 @@ const attrsOf = (name: string) => {
   });
   return values;
 };
+/** The position just inside the text node reading `text`. */
+const textPosition = (text: string) => {
+  let found = -1;
+  editor.state.doc.descendants((node, pos) => {
+    if (node.isText && node.text === text) found = pos + 1;
+  });
+  return found;
+};
 const list = (type: string, ...texts: string[]): JSONContent => ({
   type,
   content: texts.map((text) => ({ type: type === 'taskList' ? 'taskItem' : 'listItem', content: [p(text)] })),
@@ -52,9 +60,9 @@ describe('indentation', () => {
     press(editor, 'Tab', { shiftKey: true });
     expect(attrsOf('indent')[0]).toBe(0);
     // Inside the second item: it nests under the first instead.
-    editor.commands.setTextSelection(editor.state.doc.child(1).child(0).nodeSize + 9 + 2);
+    editor.commands.setTextSelection(textPosition('two'));
     press(editor, 'Tab');
-    const items = editor.getJSON().content![1]!.content!;
+    const items = (editor.getJSON().content![1] as JSONContent).content!;
     expect(items).toHaveLength(1);
     expect(items[0]!.content![1]!.type).toBe('bulletList');
     expect(attrsOf('indent').every((value) => value === 0)).toBe(true);

@@ -12,6 +12,7 @@ import { Color, FontFamily, FontSize, TextStyle } from '@tiptap/extension-text-s
 import { Typography } from '@tiptap/extension-typography';
 import { CharacterCount, Dropcursor, Focus, Placeholder } from '@tiptap/extensions';
 import type { Schema } from '@tiptap/pm/model';
+import type { SuggestionOptions } from '@tiptap/suggestion';
 import { StarterKit } from '@tiptap/starter-kit';
 import { BetterBackspace } from './betterBackspace';
 import { MarkdownPaste } from './markdown/markdownPaste';
@@ -52,6 +53,8 @@ export interface EditorExtensionOptions {
   placeholder?: string | (() => string);
   /** What an editor a user types into adds: menus, overlays, shortcuts; they bring no schema of their own. */
   editing?: AnyExtension[];
+  /** How ":" and "@" suggest emoji and mentions while typing; without them nothing is suggested. */
+  suggestions?: { emoji?: Partial<SuggestionOptions>; mention?: Partial<SuggestionOptions> };
 }
 
 /**
@@ -105,8 +108,8 @@ export function createEditorExtensions(options: EditorExtensionOptions = {}): An
     Highlight.configure({ multicolor: true }),
     Dropcursor,
     MathBlock,
-    PageEmoji.configure({ enableEmoticons: true }),
-    Mention.configure({ HTMLAttributes: { class: 'mention' } }),
+    PageEmoji.configure({ enableEmoticons: true, ...(options.suggestions?.emoji && { suggestion: options.suggestions.emoji }) }),
+    Mention.configure({ HTMLAttributes: { class: 'mention' }, ...(options.suggestions?.mention && { suggestion: options.suggestions.mention }) }),
     BlockPlaceholders,
     BetterBackspace,
     Focus.configure({ className: 'has-focus', mode: 'all' }),

@@ -1,6 +1,7 @@
 import { createI18n } from 'vue-i18n';
 import { editorMessages } from '../../editor/editorMessages';
 import { editorPageMessages } from '../../editor/page/editorPageMessages';
+import { formattingMessages } from '../../editor/formatting/formattingMessages';
 import { presentMessages } from '../../editor/page/presentMessages';
 import { tableMessages } from '../../editor/tables/tableMessages';
 import { filesMessages } from '../../files/filesMessages';
@@ -39,6 +40,7 @@ function catalogue(base: MessageSchema, language: Language): MessageSchema {
     editorPageMessages[language],
     presentMessages[language],
     tableMessages[language],
+    formattingMessages[language],
     workspaceMessages[language],
     recognitionMessages[language],
     importMessages[language],

@@ -4,7 +4,7 @@
 import type { AnyExtension, EditorOptions } from '@tiptap/core';
 import { documentEditorOptions } from './extensions';
 import { BlockFormatting } from './formatting/formattingCommands';
-import { FormattingKeys } from './formatting/formattingKeys';
+import { AlignmentKeys, FormattingKeys } from './formatting/formattingKeys';
 import { ListNormalization } from './formatting/listNormalization';
 import { SlashCommand } from './formatting/slashCommand';
 import { SuggestionPopupHolder } from './formatting/suggestionPopup';
@@ -25,6 +25,7 @@ export function createEditingExtensions(options: EditingOptions): AnyExtension[]
     TableTools,
     BlockFormatting,
     FormattingKeys,
+    AlignmentKeys,
     ListNormalization,
     UiStateExtension,
     SuggestionPopupHolder,

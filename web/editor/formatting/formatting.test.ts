@@ -200,3 +200,29 @@ describe('the ui state', () => {
     other.destroy();
   });
 });
+
+describe('the alignment keys', () => {
+  it('align the paragraph, and the selected cells inside a table', () => {
+    mount([p('text'), { type: 'table', content: [{ type: 'tableRow', content: [{ type: 'tableCell', content: [p('cell')] }] }] }]);
+    editor.commands.setTextSelection(2);
+    const key = (letter: string) =>
+      editor.view.dom.dispatchEvent(
+        new KeyboardEvent('keydown', { key: letter, keyCode: letter.charCodeAt(0), ctrlKey: true, shiftKey: true, bubbles: true, cancelable: true }),
+      );
+    key('R');
+    expect(editor.state.doc.child(0).attrs.textAlign).toBe('right');
+    editor.commands.setTextSelection(textPosition('cell'));
+    key('E');
+    const cell = editor.state.doc.child(1).child(0).child(0);
+    expect(cell.attrs.textAlign).toBe('center');
+    expect(cell.child(0).attrs.textAlign).toBeNull();
+  });
+
+  it('claim Ctrl+Shift+R even where nothing aligns, so that the page never reloads over typing', () => {
+    mount([{ type: 'horizontalRule' }, p('')]);
+    editor.view.dispatch(editor.state.tr.setSelection(NodeSelection.create(editor.state.doc, 0)));
+    const event = new KeyboardEvent('keydown', { key: 'R', keyCode: 82, ctrlKey: true, shiftKey: true, bubbles: true, cancelable: true });
+    editor.view.dom.dispatchEvent(event);
+    expect(event.defaultPrevented).toBe(true);
+  });
+});

@@ -1,8 +1,10 @@
 // Tab and Shift-Tab indent and outdent text blocks; lists (nesting), tables
 // (moving between cells) and code keep their own Tab. Mod-A selects the whole
-// document, also from inside a table or a block view.
+// document, also from inside a table or a block view. The alignment keys
+// align table cells inside tables.
 import { Extension, type Editor } from '@tiptap/core';
 import { AllSelection } from '@tiptap/pm/state';
+import { applyEditorTextAlignment } from '../tables/tableOperations';
 
 const OWN_TAB = new Set(['bulletList', 'orderedList', 'taskList', 'table', 'codeBlock']);
 
@@ -34,5 +36,26 @@ export const FormattingKeys = Extension.create({
         return true;
       },
     };
+  },
+});
+
+const ALIGNMENT_KEYS = { 'Mod-Shift-l': 'left', 'Mod-Shift-e': 'center', 'Mod-Shift-r': 'right', 'Mod-Shift-j': 'justify' } as const;
+
+export const AlignmentKeys = Extension.create({
+  name: 'alignmentKeys',
+  // Ahead of the text alignment extension's own keys, which know nothing of table cells.
+  priority: 200,
+
+  addKeyboardShortcuts() {
+    // Always claimed, so that the key never reaches the page: Ctrl+Shift+R must not reload over unsaved typing.
+    return Object.fromEntries(
+      Object.entries(ALIGNMENT_KEYS).map(([key, alignment]) => [
+        key,
+        () => {
+          applyEditorTextAlignment(this.editor, alignment);
+          return true;
+        },
+      ]),
+    );
   },
 });

@@ -126,7 +126,7 @@ describe('mentions', () => {
     await settle();
     expect(popupOf(editor).value?.kind).toBe('mention');
     press(editor, 'Enter');
-    const mention = editor.getJSON().content![0]!.content![0]!;
+    const mention = editor.getJSON().content![0]!.content![0] as JSONContent;
     expect(mention).toMatchObject({ type: 'mention', attrs: { id: 'project:p1', label: 'Payments' } });
     expect(parseMentionId(mention.attrs!.id)).toEqual({ kind: 'project', id: 'p1' });
     expect(parseMentionId('7')).toBeNull();

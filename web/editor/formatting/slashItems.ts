@@ -4,6 +4,7 @@ import type { Editor, Range } from '@tiptap/core';
 import type { ResolvedPos } from '@tiptap/pm/model';
 import type { IconName } from '../../shell/icons';
 import { insertTable, isInTable } from '../tables/tableOperations';
+import { runBlockCommand } from './blockCommands';
 
 export const SLASH_GROUPS = ['basic', 'text', 'list', 'media', 'advanced', 'other'] as const;
 export type SlashGroup = (typeof SLASH_GROUPS)[number];
@@ -31,18 +32,6 @@ export function slashAllowedAt($pos: ResolvedPos): boolean {
   return true;
 }
 
-type CommandName = string;
-
-/** Runs a block command of the custom blocks when the editor has it, else inserts the block as it is by default. */
-function blockCommand(editor: Editor, name: CommandName, fallback: () => boolean): boolean {
-  const command = (editor.commands as unknown as Record<string, (() => boolean) | undefined>)[name];
-  return command ? command() : fallback();
-}
-
-function insertDefault(editor: Editor, type: string): boolean {
-  return !isInTable(editor.state) && editor.chain().focus().insertContent({ type }).run();
-}
-
 export const SLASH_ITEMS: SlashItem[] = [
   {
     key: 'table',
@@ -55,7 +44,7 @@ export const SLASH_ITEMS: SlashItem[] = [
     key: 'callout',
     group: 'basic',
     icon: 'callout',
-    run: (editor) => blockCommand(editor, 'toggleCallout', () => editor.chain().focus().wrapIn('callout').run()),
+    run: (editor) => runBlockCommand(editor, 'toggleCallout'),
   },
   { key: 'divider', group: 'basic', icon: 'divider', run: (editor) => editor.chain().focus().setHorizontalRule().run() },
   { key: 'text', group: 'text', icon: 'type', run: (editor) => editor.chain().focus().setParagraph().run() },
@@ -71,9 +60,9 @@ export const SLASH_ITEMS: SlashItem[] = [
   { key: 'ul', group: 'list', icon: 'listBullet', run: (editor) => editor.chain().focus().toggleBulletList().run() },
   { key: 'ol', group: 'list', icon: 'listOrdered', run: (editor) => editor.chain().focus().toggleOrderedList().run() },
   { key: 'task', group: 'list', icon: 'listTask', run: (editor) => editor.chain().focus().toggleTaskList().run() },
-  { key: 'math', group: 'advanced', icon: 'sigma', run: (editor) => blockCommand(editor, 'insertMathBlock', () => insertDefault(editor, 'mathBlock')) },
+  { key: 'math', group: 'advanced', icon: 'sigma', run: (editor) => runBlockCommand(editor, 'insertMathBlock') },
   { key: 'code', group: 'advanced', icon: 'codeBlock', run: (editor) => editor.chain().focus().setCodeBlock().run() },
-  { key: 'paper', group: 'advanced', icon: 'pen', run: (editor) => blockCommand(editor, 'insertPaper', () => insertDefault(editor, 'paper')) },
+  { key: 'paper', group: 'advanced', icon: 'pen', run: (editor) => runBlockCommand(editor, 'insertPaper') },
   { key: 'emoji', group: 'other', icon: 'emoji', run: (editor) => editor.chain().focus().insertContent(':').run() },
   { key: 'mention', group: 'other', icon: 'link', run: (editor) => editor.chain().focus().insertContent('@').run() },
 ];

@@ -4,6 +4,7 @@ import { editorPageMessages } from '../../editor/page/editorPageMessages';
 import { formattingMessages } from '../../editor/formatting/formattingMessages';
 import { presentMessages } from '../../editor/page/presentMessages';
 import { tableMessages } from '../../editor/tables/tableMessages';
+import { toolbarMessages } from '../../editor/toolbar/toolbarMessages';
 import { filesMessages } from '../../files/filesMessages';
 import { syncMessages } from '../../sync/syncMessages';
 import { importMessages } from '../../workspace/import/importMessages';
@@ -41,6 +42,7 @@ function catalogue(base: MessageSchema, language: Language): MessageSchema {
     presentMessages[language],
     tableMessages[language],
     formattingMessages[language],
+    toolbarMessages[language],
     workspaceMessages[language],
     recognitionMessages[language],
     importMessages[language],

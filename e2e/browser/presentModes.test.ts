@@ -247,6 +247,8 @@ describe('copy for WeChat on the clipboard', () => {
     await grantClipboard(page, ['clipboard-read', 'clipboard-write']);
     await run(page, (harness) => harness.writeClipboardText('before'), null);
     await grantClipboard(page, ['clipboard-read']);
+    // The copy command on a selection, the page's other way, refuses too.
+    await page.evaluate('document.execCommand = () => false');
     await show(page, 'actions', 'Weekly', content);
     await page.getByTestId('copy-wechat').click();
 

@@ -25,7 +25,7 @@ async function freePort(): Promise<number> {
   });
 }
 
-async function waitFor<T>(what: string, probe: () => Promise<T | undefined>, timeoutMs = 30_000): Promise<T> {
+export async function waitFor<T>(what: string, probe: () => Promise<T | undefined>, timeoutMs = 30_000): Promise<T> {
   const deadline = Date.now() + timeoutMs;
   while (Date.now() < deadline) {
     const value = await probe().catch(() => undefined);
@@ -67,6 +67,8 @@ export class VirtualDisplay {
 export interface LaunchOptions {
   dataHome?: string;
   env?: Record<string, string>;
+  /** A command that runs the app in its place (it must exec the app, keeping its process id). */
+  wrapper?: string[];
 }
 
 export class DesktopApp {
@@ -81,7 +83,8 @@ export class DesktopApp {
   static async launch(display: VirtualDisplay, options: LaunchOptions = {}): Promise<DesktopApp> {
     const dataHome = options.dataHome ?? mkdtempSync(join(tmpdir(), 'zarel-e2e-data-'));
     const port = await freePort();
-    const child = spawn(appBinary, [], {
+    const [program, ...args] = [...(options.wrapper ?? []), appBinary];
+    const child = spawn(program!, args, {
       env: {
         PATH: process.env.PATH ?? '/usr/bin:/bin',
         HOME: dataHome,

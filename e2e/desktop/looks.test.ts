@@ -114,7 +114,13 @@ describe('the looks of every page', () => {
       await files.updateFileContent(note.id, JSON.stringify({ type: 'doc', content: [
         { type: 'heading', attrs: { level: 2 }, content: [text('Servers')] },
         { type: 'paragraph', content: [text('Run '), text('make deploy', [{ type: 'code' }]), text(' after the '), text('review', [{ type: 'bold' }]), text('.')] },
-        { type: 'serviceBlock', attrs: { id: 's1', data: { meta: { name: 'Staging database' }, fields: [], secrets: [] } } },
+        { type: 'paragraph', content: [text('Root password: '), { type: 'secretBlock' }] },
+        { type: 'serviceBlock', attrs: { id: 's1', data: { meta: { name: 'Staging database', category: 'database' }, fields: [{ id: 'f1', kind: 'text', label: 'Host', value: 'db.staging' }], secrets: [] } } },
+        { type: 'credentialBlock', attrs: { id: 'c1', data: { meta: { title: 'Deploy keys', icon: '🔑' }, fields: [], secrets: [] } } },
+        { type: 'aiProviderBlock', attrs: { id: 'a1', data: { meta: { name: 'OpenAI', icon: '🟢' }, config: { baseUrl: 'https://api.openai.com/v1', models: [{ id: 'm1', name: 'gpt-4o', enabled: true }] }, secrets: {} } } },
+        { type: 'linkBlock', attrs: { title: 'Runbook', url: 'https://example.com/runbook', description: 'What to do when it breaks' } },
+        { type: 'mathBlock', attrs: { latex: '\\\\frac{a}{b} = \\\\sqrt{c}' } },
+        { type: 'paper', attrs: { lines: [{ d: 'M 20 20 L 120 80 L 220 40', color: '#d64545', size: 4 }] } },
         { type: 'callout', attrs: { color: 'yellow' }, content: [{ type: 'paragraph', content: [text('Rotate the keys every quarter.')] }] },
         { type: 'codeBlock', attrs: { language: 'bash' }, content: [text('ssh deploy@staging\\nsystemctl restart app')] },
         { type: 'table', content: [
@@ -127,11 +133,12 @@ describe('the looks of every page', () => {
     const row = `document.querySelector('[data-testid=tree-row][data-name="Deploy notes"]')`;
     await app.waitUntil('the new row', `!!${row}`);
     await app.evaluate(`${row}.click()`);
-    await app.waitUntil('the note in the editor', present('.block-placeholder'));
+    await app.waitUntil('the note in the editor', present(testId('service-card')));
+    await app.waitUntil('the formula typeset', present('.math-block .katex'));
     await everyLook('editor', present(testId('document-editor')));
-    // The block's label follows the language the editor was not built in.
+    // The blocks' texts follow the language the editor was not built in.
     await setLook('zh-CN', 'light');
-    await app.waitUntil('the label in Chinese', `document.querySelector('.block-placeholder-label')?.textContent === '服务配置'`);
+    await app.waitUntil('the label in Chinese', `document.querySelector('[data-testid=service-card-reveal]')?.title === '显示敏感信息'`);
 
     await app.click('view-options-toggle');
     await everyLook('editor-view-options', `getComputedStyle(document.querySelector('.view-options .menu')).display !== 'none'`);

@@ -2,9 +2,10 @@ import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { fileHolding, filesUnder } from '../../web/runtime/testing/fileScan';
-import { artifactsDir, type DesktopApp } from './desktopApp';
+import { artifactsDir, type DesktopApp, waitFor } from './desktopApp';
 import { useDesktopSession } from './desktopSession';
 import { createVaultThroughScreens } from './vaultWorkspace';
+import { clipboardTargets, readClipboard } from './xClipboard';
 
 const PASSWORD = 'notes e2e password';
 const MARKER = 'zebra-marker-7Q2';
@@ -112,6 +113,13 @@ describe('notes in the desktop app', () => {
     await app.click('export-markdown');
     await waitForFile(exportPath);
     expect(readFileSync(exportPath, 'utf8')).toBe(`Secret plan ${MARKER}`);
+
+    // Copy for chat: HTML and its plain text on the X clipboard, as any program reads them.
+    await app.click('copy-wechat');
+    await waitFor('the copy on the clipboard', async () => ((await readClipboard(session.display()))?.includes(MARKER) ? true : undefined));
+    expect(await clipboardTargets(session.display())).toContain('text/html');
+    expect(await readClipboard(session.display(), 'text/html')).toMatch(new RegExp(`<p style="[^"]+">[^<]*${MARKER}`));
+    expect(await clipboardTargets(session.display())).not.toContain('x-kde-passwordManagerHint');
 
     await app.chooseOption('language-select', 'en-US');
     await app.waitUntil('English texts', `document.querySelector('[data-testid=save-status]').textContent.trim() === 'Saved'`);

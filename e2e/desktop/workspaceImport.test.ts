@@ -96,6 +96,12 @@ describe('workspace import in the desktop app', () => {
     await template.xlsx.load(new Uint8Array(readFileSync(saved)).buffer);
     expect(template.worksheets.map((worksheet) => worksheet.name)).toContain('数据库');
     expect(template.getWorksheet('登录账号')!.getRow(1).values).toEqual([undefined, '名称', '环境', '状态', '标签', '到期时间', '备注', '关联文档ID', '用户名', '密码', '登录地址', '一次性密码密钥 / otpauth 链接']);
+
+    const csvTemplate = join(workspace.workDir, 'template.csv');
+    workspace.answerDialog('export_file', csvTemplate);
+    await app.click('import-download-csv');
+    await waitForFile(csvTemplate);
+    expect(readFileSync(csvTemplate, 'utf8').split('\n')[0]).toContain('名称');
     await app.pageScreenshot(join(artifactsDir, 'workspace-import-source.png'));
   });
 });

@@ -4,12 +4,14 @@
 // photograph of every page in both languages and both themes.
 import { execFile, spawn } from 'node:child_process';
 import { createHmac } from 'node:crypto';
+import { existsSync, readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
 import { parse as parseEnv } from 'dotenv';
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { artifactsDir, DesktopApp, VirtualDisplay } from './desktopApp';
+import { artifactsDir, DesktopApp, VirtualDisplay, waitFor } from './desktopApp';
 import { createVaultThroughScreens, prepareVaultWorkspace } from './vaultWorkspace';
+import { clipboardTargets } from './xClipboard';
 
 const PASSWORD = 'workspace views e2e password';
 const DB_PASSWORD = 'p@ss w0rd#x';
@@ -167,6 +169,7 @@ describe('dev workspace pages in the desktop app', () => {
     await app.click('workspace-item-copy');
     await clickAsUser('copy-format-env');
     await app.waitUntil('the copy notice', `[...document.querySelectorAll('[data-testid=notification-message]')].some((note) => note.textContent.includes('.env'))`);
+    expect(await clipboardTargets(display)).toContain('x-kde-passwordManagerHint');
     const copied = parseEnv(await readClipboard());
     expect(copied).toMatchObject({
       DB_TYPE: 'postgresql',
@@ -176,6 +179,34 @@ describe('dev workspace pages in the desktop app', () => {
       DB_USER: 'orders_app',
       DB_PASSWORD,
     });
+  });
+
+  it("saves and copies the project's .env and saves the workspace package, secrets readable by the owner alone", async () => {
+    // The Orders project of the test before, with its database and its password.
+    await app.click('dev-workspace-export');
+    await app.click('export-project-env');
+    await app.waitUntil('the export dialog', present('project-export'));
+    const envFile = join(workspace.workDir, 'orders.env');
+    workspace.answerDialog('export_secret_file', envFile);
+    await app.click('project-export-save');
+    await waitFor('the .env file', async () => (existsSync(envFile) ? true : undefined));
+    expect(parseEnv(readFileSync(envFile, 'utf8'))).toMatchObject({ DB_HOST: 'db.internal.example.com', DB_PASSWORD });
+    expect(statSync(envFile).mode & 0o777).toBe(0o600);
+
+    await clickAsUser('project-export-copy');
+    await app.waitUntil('the copy notice', `[...document.querySelectorAll('[data-testid=notification-message]')].some((note) => note.textContent === '已复制，30 秒后从剪贴板清除')`);
+    expect(parseEnv(await readClipboard())).toMatchObject({ DB_PASSWORD });
+    expect(await clipboardTargets(display)).toContain('x-kde-passwordManagerHint');
+    await app.evaluate(`document.querySelector('[data-testid=dialog-close]').click(); true`);
+
+    const packageFile = join(workspace.workDir, 'workspace-package.json');
+    workspace.answerDialog('export_secret_file', packageFile);
+    await app.click('dev-workspace-export');
+    await app.click('export-package');
+    await app.click('confirm-ok');
+    await waitFor('the package file', async () => (existsSync(packageFile) ? true : undefined));
+    expect(readFileSync(packageFile, 'utf8')).toContain(JSON.stringify(DB_PASSWORD));
+    expect(statSync(packageFile).mode & 0o777).toBe(0o600);
   });
 
   it('shows the current one-time code of an account that holds a TOTP seed or an otpauth:// URI', async () => {
@@ -204,8 +235,9 @@ describe('dev workspace pages in the desktop app', () => {
 
       await app.evaluate(`document.querySelectorAll('[data-testid=notification] button').forEach((close) => close.click()); true`);
       await app.evaluate(`${card}.querySelector('[data-testid=one-time-code-copy]').click()`, true);
-      await app.waitUntil('the copy notice', `[...document.querySelectorAll('[data-testid=notification-message]')].some((note) => note.textContent === '已复制为 动态验证码')`);
+      await app.waitUntil('the copy notice', `[...document.querySelectorAll('[data-testid=notification-message]')].some((note) => note.textContent === '已复制，30 秒后从剪贴板清除')`);
       expect(expected).toContain(await readClipboard());
+      expect(await clipboardTargets(display)).toContain('x-kde-passwordManagerHint');
     }
   });
 

@@ -9,13 +9,23 @@
 // and renames each into place once it is complete; changes of one key run
 // one after the other; and a read takes its bytes from one open file and its
 // ETag from those same bytes.
+//
+// s3rver ignores the conditions of a PUT (If-Match, If-None-Match). When the
+// request's conditions are handed in through `putConditions` (see
+// s3rverMain.mjs), they are checked in the key's turn, as S3 does: a PUT
+// whose condition fails changes nothing and answers 412.
+import { AsyncLocalStorage } from 'node:async_hooks';
 import { createHash, randomUUID } from 'node:crypto';
 import { createWriteStream, promises as fs } from 'node:fs';
 import { dirname } from 'node:path';
 import { Readable, Transform } from 'node:stream';
 import { pipeline } from 'node:stream/promises';
 import FilesystemStore from '@20minutes/s3rver/lib/stores/filesystem.js';
+import S3Error from '@20minutes/s3rver/lib/models/error.js';
 import S3Object from '@20minutes/s3rver/lib/models/object.js';
+
+/** The conditions of the PUT being handled: {ifMatch, ifNoneMatch}, or none. */
+export const putConditions = new AsyncLocalStorage();
 
 /** Writes `content` (bytes or a stream) to `path`; gives its size and MD5 once it is on disk. */
 async function writeWhole(path, content) {
@@ -83,9 +93,31 @@ export class AtomicFilesystemStore extends FilesystemStore {
     await replaceFile(this.getResourcePath(bucket, key, 'metadata.json'), JSON.stringify(json, null, 2));
   }
 
+  /** The quoted ETag of the stored object, or null when there is none. */
+  async #currentEtag(objectPath) {
+    try {
+      return JSON.stringify(createHash('md5').update(await fs.readFile(objectPath)).digest('hex'));
+    } catch (error) {
+      if (error.code === 'ENOENT') return null;
+      throw error;
+    }
+  }
+
+  async #checkConditions(objectPath) {
+    const conditions = putConditions.getStore();
+    if (!conditions || (!conditions.ifMatch && !conditions.ifNoneMatch)) return;
+    const etag = await this.#currentEtag(objectPath);
+    const matches = (header) => header.split(',').some((tag) => tag.trim() === '*' || tag.trim() === etag);
+    const failed =
+      (conditions.ifMatch && (etag === null || !matches(conditions.ifMatch))) ||
+      (conditions.ifNoneMatch && etag !== null && matches(conditions.ifNoneMatch));
+    if (failed) throw new S3Error('PreconditionFailed', 'At least one of the pre-conditions you specified did not hold');
+  }
+
   putObject(object) {
     return this.#inTurn(object.bucket, object.key, async () => {
       const objectPath = this.getResourcePath(object.bucket, object.key, 'object');
+      await this.#checkConditions(objectPath);
       await fs.mkdir(dirname(objectPath), { recursive: true, mode: 0o755 });
       // Listings only take names ending in "._S3rver_object": the staged file is never listed.
       const staged = `${objectPath}.${randomUUID()}.staged`;

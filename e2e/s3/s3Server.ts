@@ -22,10 +22,20 @@ export interface S3Server {
   stop(): Promise<void>;
 }
 
-export async function startS3Server(buckets: string[]): Promise<S3Server> {
+export interface S3ServerOptions {
+  /** Honour the conditions of a PUT (If-Match, If-None-Match) as S3 does; s3rver itself ignores them. */
+  conditionalWrites?: boolean;
+}
+
+export async function startS3Server(buckets: string[], options: S3ServerOptions = {}): Promise<S3Server> {
   const directory = await mkdtemp(join(tmpdir(), 'zarel-s3rver-'));
   const child = spawn(process.execPath, ['--openssl-legacy-provider', MAIN, directory, ...buckets], {
-    env: { ...process.env, ZAREL_S3RVER_KEY_ID: ACCESS_KEY_ID, ZAREL_S3RVER_SECRET: SECRET_ACCESS_KEY },
+    env: {
+      ...process.env,
+      ZAREL_S3RVER_KEY_ID: ACCESS_KEY_ID,
+      ZAREL_S3RVER_SECRET: SECRET_ACCESS_KEY,
+      ZAREL_S3RVER_CONDITIONAL: options.conditionalWrites ? '1' : '0',
+    },
     stdio: ['pipe', 'pipe', 'inherit'],
   });
   const exited = new Promise<void>((resolve) => child.once('exit', () => resolve()));

@@ -6,7 +6,7 @@ import { mkdtemp } from 'node:fs/promises';
 import { join } from 'node:path';
 import { runtimeBridge } from '../../web/runtime/runtimeBridge';
 import { startBridge, type BridgeProcess } from '../../web/runtime/testing/bridgeProcess';
-import { threeWayMerge } from '../../web/sync/lineMerge';
+import { mergeDocumentContent } from '../../web/sync/documentMerge';
 import { PartialTransferError, type TransferProgress, type TransferReport } from '../../web/sync/syncEngine';
 import { vaultPrefix } from '../../web/sync/remoteLayout';
 import { defaultS3Profile } from '../../web/sync/s3Profile';
@@ -76,7 +76,7 @@ async function openDevice(s3: DeviceS3Config, masterKey: Uint8Array, config: Vau
     s3Config: () => profile,
     hasNativeHost: () => true,
     isCriticalOperationActive: () => false,
-    merge: threeWayMerge,
+    merge: mergeDocumentContent,
   });
   await runtimeBridge.vault.writeText(VAULT_CONFIG_FILE, serializeVaultConfig(config));
   await repository.createVaultDirectories();

@@ -2,7 +2,7 @@
 // on both (fresh bridges and folders), each device behind a fresh fault
 // proxy. After a failed test the device processes are started anew, so a
 // failure leaves nothing behind for the next test.
-import { afterAll, afterEach, beforeAll } from 'vitest';
+import { afterAll, afterEach, beforeAll, describe } from 'vitest';
 import { type FaultProxy, type SeenRequest, startFaultProxy } from '../s3/faultProxy';
 import { type S3Server, startS3Server } from '../s3/s3Server';
 import type { DeviceSnapshot } from './deviceProtocol';
@@ -15,7 +15,25 @@ export interface Pair {
   proxyB: FaultProxy;
 }
 
-export function useSyncServer(): () => Promise<Pair> {
+export interface ServerMode {
+  name: string;
+  conditionalWrites: boolean;
+}
+
+/** A service that honours the conditions of an upload (as S3 does), and one that ignores them (as s3rver and some providers do). */
+export const SERVER_MODES: readonly ServerMode[] = [
+  { name: 'a service that honours conditional uploads', conditionalWrites: true },
+  { name: 'a service that ignores conditional uploads', conditionalWrites: false },
+];
+
+/** The tests of `body` once against each server mode, each mode with a server and devices of its own. */
+export function inEachServerMode(body: (startPair: () => Promise<Pair>, mode: ServerMode) => void): void {
+  for (const mode of SERVER_MODES) {
+    describe(mode.name, () => body(useSyncServer(mode), mode));
+  }
+}
+
+export function useSyncServer(mode: Pick<ServerMode, 'conditionalWrites'> = { conditionalWrites: false }): () => Promise<Pair> {
   let s3: S3Server;
   let devices: [Device, Device] | null = null;
   let proxies: FaultProxy[] = [];
@@ -25,7 +43,7 @@ export function useSyncServer(): () => Promise<Pair> {
   };
 
   beforeAll(async () => {
-    s3 = await startS3Server([BUCKET]);
+    s3 = await startS3Server([BUCKET], { conditionalWrites: mode.conditionalWrites });
     await startDevices();
   });
 

@@ -41,6 +41,24 @@ describe('edits on both devices', () => {
     expect((await a.snapshot()).conflicts).toEqual([]);
   });
 
+  it('an editor document edited in different paragraphs merges on both, without a conflict', async () => {
+    const paragraph = (text: string) => ({ type: 'paragraph', content: [{ type: 'text', text }] });
+    const doc = (...texts: string[]) => JSON.stringify({ type: 'doc', content: texts.map(paragraph) });
+    const { a, b } = await startPair();
+    await a.write('doc', doc('first', 'second', 'third'));
+    await a.flush();
+    await b.syncNow();
+    await a.write('doc', doc('first, by A', 'second', 'third'));
+    await b.write('doc', doc('first', 'second', 'third, by B'));
+    await a.flush();
+    await converge(a, b);
+    for (const device of [a, b]) {
+      const merged = JSON.parse(await device.read('doc')) as { content: { content: { text: string }[] }[] };
+      expect(merged.content.map((block) => block.content[0]!.text)).toEqual(['first, by A', 'second', 'third, by B']);
+      expect((await device.snapshot()).conflicts).toEqual([]);
+    }
+  });
+
   it('the same line changed on both is a conflict that either choice settles', async () => {
     const { a, b } = await pairSharing('keep-local', 'take-remote');
     for (const id of ['keep-local', 'take-remote']) {

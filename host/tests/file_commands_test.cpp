@@ -1,6 +1,7 @@
 // The documents, dialog, import, export and open_url commands through the
 // real catalogue, with dialogs answered by a script and real files on disk.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <sstream>
 
@@ -194,11 +195,34 @@ TEST_F(FileCommandsTest, ExportsWriteTheChosenFileWithTheOfferedFilter) {
   EXPECT_EQ(snapshotTree(files_.path()).size(), 3u);
 }
 
+TEST_F(FileCommandsTest, SecretExportsAreReadableByTheirOwnerAloneEvenOverAnOpenFile) {
+  // No mask: the modes seen are the ones the command asked for.
+  struct MaskCleared {
+    mode_t previous = ::umask(0);
+    ~MaskCleared() { ::umask(previous); }
+  } mask;
+  // One new file, and one that was readable by everyone before.
+  writeFile(files_.path() / "old-key.txt", "an earlier key");
+  fs::permissions(files_.path() / "old-key.txt", fs::perms(0666));
+  for (const std::string name : {"zarel-recovery-key.txt", "old-key.txt"}) {
+    dialogs_.answer = chosen(name);
+    ASSERT_TRUE(call("export_secret_file", {{"content", "Key: VAULT-1"}, {"defaultName", name}}).ok) << name;
+    EXPECT_EQ(readFile(files_.path() / name), "Key: VAULT-1") << name;
+    EXPECT_EQ(testing::permissionsOf(files_.path() / name), 0600u) << name;
+  }
+  dialogs_.answer = chosen("plain.md");
+  ASSERT_TRUE(call("export_file", {{"content", "x"}, {"defaultName", "plain.md"}}).ok);
+  EXPECT_EQ(testing::permissionsOf(files_.path() / "plain.md"), 0666u);
+  EXPECT_EQ(dialogs_.asked.back().command, "export_file");
+  EXPECT_EQ(dialogs_.asked.front().suggestedName, "zarel-recovery-key.txt");
+}
+
 TEST_F(FileCommandsTest, ExportFailuresWriteNothing) {
   const std::vector<std::pair<std::string, json>> exports = {
       {"export_file", {{"content", "x"}, {"defaultName", "a.txt"}}},
       {"export_binary_file_base64", {{"contentBase64", "AAE="}, {"defaultName", "a.png"}}},
       {"export_json_file", {{"content", "{}"}, {"defaultName", "a.json"}}},
+      {"export_secret_file", {{"content", "k"}, {"defaultName", "a.txt"}}},
   };
   for (const auto& [command, args] : exports) {
     dialogs_.answer.reset();

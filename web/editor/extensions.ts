@@ -1,5 +1,4 @@
 import { type AnyExtension, type EditorOptions, getSchema } from '@tiptap/core';
-import { CodeBlock } from '@tiptap/extension-code-block';
 import { Emoji, type EmojiStorage } from '@tiptap/extension-emoji';
 import { Highlight } from '@tiptap/extension-highlight';
 import { TaskItem, TaskList } from '@tiptap/extension-list';
@@ -16,20 +15,22 @@ import type { SuggestionOptions } from '@tiptap/suggestion';
 import { StarterKit } from '@tiptap/starter-kit';
 import { BetterBackspace } from './betterBackspace';
 import { MarkdownPaste } from './markdown/markdownPaste';
-import { AiProviderBlock } from './nodes/aiProviderBlock';
+import { AiProviderBlock } from './blocks/aiProviderBlock/aiProviderBlock';
+import { BlockPresets } from './blocks/blockPresets';
+import { Callout } from './blocks/callout/callout';
+import { HighlightedCodeBlock } from './blocks/codeBlock/codeBlock';
+import { CredentialBlock } from './blocks/credentialBlock/credentialBlock';
+import { LinkBlock } from './blocks/linkBlock/linkBlock';
+import { MathBlock } from './blocks/mathBlock/mathBlock';
+import { Paper } from './blocks/paper/paper';
+import { SecretBlock } from './blocks/secretBlock/secretBlock';
+import { ServiceBlock } from './blocks/serviceBlock/serviceBlock';
 import { BlockPlaceholders } from './nodes/blockPlaceholder';
-import { Callout } from './nodes/callout';
-import { CredentialBlock } from './nodes/credentialBlock';
 import { Document } from './nodes/document';
 import { Indent, LineHeight, NodeAlignment, NodeBackground } from './nodes/formatAttributes';
 import { HeadingAnchors } from './nodes/headingAnchors';
 import { Image } from './nodes/image';
 import { ImageUpload } from './nodes/imageUpload';
-import { LinkBlock } from './nodes/linkBlock';
-import { MathBlock } from './nodes/mathBlock';
-import { Paper } from './nodes/paper';
-import { SecretBlock } from './nodes/secretBlock';
-import { ServiceBlock } from './nodes/serviceBlock';
 import { TableCell, TableHeader } from './nodes/table';
 import { TableContentGuard } from './tables/tableContentGuard';
 import { isSafeLinkHref } from './safeUrl';
@@ -86,7 +87,7 @@ export function createEditorExtensions(options: EditorExtensionOptions = {}): An
     TaskItem.configure({ nested: true }),
     Image,
     ImageUpload,
-    CodeBlock,
+    HighlightedCodeBlock,
     Typography,
     HeadingAnchors,
     TextAlign.configure({ types: ['paragraph', 'heading'] }),
@@ -103,6 +104,7 @@ export function createEditorExtensions(options: EditorExtensionOptions = {}): An
     LinkBlock,
     Paper,
     Callout,
+    BlockPresets,
     TextStyle,
     Color,
     Highlight.configure({ multicolor: true }),

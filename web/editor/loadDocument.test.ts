@@ -53,7 +53,7 @@ describe('loading a document into a new editor', () => {
     editor = new Editor({ element: document.createElement('div'), ...documentEditorOptions(), onUpdate: ({ editor: e }) => updates.push(serializeContent(e.state.doc)) });
     loadDocument(editor, content);
     expect(editor.getJSON()).toEqual(editor.schema.nodeFromJSON(content).toJSON());
-    expect(editor.view.dom.querySelector('[data-block-type=linkBlock]')?.textContent).toContain('Docs');
+    expect(editor.view.dom.querySelector('div[data-link-block]')).not.toBeNull();
     expect(editor.can().undo()).toBe(false);
     expect(updates).toEqual([]);
 

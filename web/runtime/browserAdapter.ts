@@ -1,3 +1,4 @@
+import { writePageClipboard } from './pageClipboard';
 import type { RuntimeAdapter } from './runtimeAdapter';
 
 /** Rejects like every host-only operation does in a plain browser. */
@@ -30,6 +31,14 @@ export const browserAdapter: RuntimeAdapter = {
     onResized: () => Promise.resolve(() => {}),
   },
   commands: { run: nothing },
+  clipboard: {
+    writeText: writePageClipboard,
+    // The page cannot tell whether the clipboard changed since, so it never clears it.
+    writeSecret: async (text) => {
+      await writePageClipboard(text);
+      return { clearAfterSeconds: 0 };
+    },
+  },
   storage: {
     getValue: unavailable('storage.getValue'),
     setValue: unavailable('storage.setValue'),
@@ -47,6 +56,7 @@ export const browserAdapter: RuntimeAdapter = {
     importMarkdownFiles: unavailable('dialog.importMarkdownFiles'),
     selectVaultDirectory: quietly(null),
     exportFile: unavailable('dialog.exportFile'),
+    exportSecretFile: unavailable('dialog.exportSecretFile'),
     exportBinaryFileBase64: unavailable('dialog.exportBinaryFileBase64'),
     exportJsonFile: unavailable('dialog.exportJsonFile'),
     importJsonFile: quietly(null),

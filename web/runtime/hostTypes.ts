@@ -10,6 +10,11 @@ export interface OpenDialogResult {
   filePaths: string[];
 }
 
+/** What a secret copy gives: seconds until the clipboard is cleared, 0 when it is not. */
+export interface SecretCopy {
+  clearAfterSeconds: number;
+}
+
 /** One Markdown file of a folder import, path relative to the chosen folder. */
 export interface MarkdownFile {
   name: string;

@@ -59,6 +59,10 @@ export const nativeAdapter: RuntimeAdapter = {
   commands: {
     run: (command) => invoke('run_app_command', { command }),
   },
+  clipboard: {
+    writeText: (text, html) => invoke('clipboard_write_text', { text, html }),
+    writeSecret: (text) => invoke('clipboard_write_secret', { text }),
+  },
   storage: {
     getValue: (key) => invoke('store_get_value', { key }),
     setValue: (key, value) => invoke('store_set_value', { key, value }),
@@ -77,6 +81,7 @@ export const nativeAdapter: RuntimeAdapter = {
       (await invoke<HostMarkdownEntry[]>('import_markdown_files', { folderPath })).map(normalizeMarkdownEntry),
     selectVaultDirectory: () => invoke('select_vault_directory'),
     exportFile: (content, defaultName) => invoke('export_file', { content, defaultName }),
+    exportSecretFile: (content, defaultName) => invoke('export_secret_file', { content, defaultName }),
     exportBinaryFileBase64: (contentBase64, defaultName) =>
       invoke('export_binary_file_base64', { contentBase64, defaultName }),
     exportJsonFile: (content, defaultName) => invoke('export_json_file', { content, defaultName }),

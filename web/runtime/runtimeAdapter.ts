@@ -15,6 +15,7 @@ import type {
   S3VaultDownload,
   S3VaultUpload,
   SaveDialogResult,
+  SecretCopy,
   VaultFileChangedPayload,
   WindowSize,
 } from './hostTypes';
@@ -43,6 +44,10 @@ export interface RuntimeAdapter {
   commands: {
     run(command: string): Promise<void>;
   };
+  clipboard: {
+    writeText(text: string, html?: string): Promise<void>;
+    writeSecret(text: string): Promise<SecretCopy>;
+  };
   storage: {
     getValue<T = unknown>(key: string): Promise<T | null>;
     setValue(key: string, value: unknown): Promise<void>;
@@ -60,6 +65,8 @@ export interface RuntimeAdapter {
     importMarkdownFiles(folderPath: string): Promise<MarkdownFile[]>;
     selectVaultDirectory(): Promise<string | null>;
     exportFile(content: string, defaultName: string): Promise<void>;
+    /** As `exportFile`, for a file that holds a secret: readable by its owner alone. */
+    exportSecretFile(content: string, defaultName: string): Promise<void>;
     exportBinaryFileBase64(contentBase64: string, defaultName: string): Promise<void>;
     exportJsonFile(content: string, defaultName: string): Promise<void>;
     importJsonFile(): Promise<string | null>;

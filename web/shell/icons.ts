@@ -52,6 +52,17 @@ export const ICONS = {
   chevron: ['M9 6l6 6-6 6'],
   folder: [FOLDER],
   page: [PAGE],
+  info: [circle(12, 12, 9), 'M12 11v5 M12 8h.01'],
+  success: [circle(12, 12, 9), 'M8 12l3 3 5-6'],
+  warning: ['M12 3l10 18H2z', 'M12 10v4 M12 17h.01'],
+  error: [circle(12, 12, 9), 'M9 9l6 6 M15 9l-6 6'],
+  note: [PAGE, 'M9 13h6 M9 17h6'],
+  externalLink: ['M14 4h6v6', 'M20 4l-9 9', 'M18 14v5a1 1 0 0 1-1 1H5a1 1 0 0 1-1-1V7a1 1 0 0 1 1-1h5'],
+  eye: ['M2 12s4-7 10-7 10 7 10 7-4 7-10 7S2 12 2 12z', circle(12, 12, 3)],
+  eyeOff: ['M3 3l18 18', 'M10.6 6.1A10 10 0 0 1 12 6c6 0 10 6 10 6a17 17 0 0 1-3.2 3.8 M6.6 6.6A17 17 0 0 0 2 12s4 7 10 7a10 10 0 0 0 4.4-1'],
+  plus: ['M12 5v14 M5 12h14'],
+  database: ['M4 6c0-1.7 3.6-3 8-3s8 1.3 8 3-3.6 3-8 3-8-1.3-8-3z', 'M4 6v12c0 1.7 3.6 3 8 3s8-1.3 8-3V6', 'M4 12c0 1.7 3.6 3 8 3s8-1.3 8-3'],
+  cloud: ['M7 18a4 4 0 0 1-.5-8 6 6 0 0 1 11.6 1.5A3.5 3.5 0 0 1 17.5 18z'],
   ...EDITOR_ICONS,
 } as const satisfies Record<string, readonly string[]>;
 

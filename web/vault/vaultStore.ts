@@ -6,7 +6,7 @@ import { markRaw, ref, shallowRef } from 'vue';
 import { browserStorage } from '../runtime/browserStorage';
 import { createLogger } from '../runtime/logger';
 import { runtimeBridge } from '../runtime/runtimeBridge';
-import { threeWayMerge } from '../sync/lineMerge';
+import { mergeDocumentContent } from '../sync/documentMerge';
 import { useSettingsStore } from '../sync/settingsStore';
 import type { PathSyncStatus } from '../sync/syncEngine';
 import { createVaultRestore } from '../sync/vaultRestore';
@@ -102,7 +102,7 @@ export const useVaultStore = defineStore('vault', () => {
     s3Config: () => settings.getS3ConfigSnapshot(),
     hasNativeHost: () => runtimeBridge.runtime.hasNativeHost,
     isCriticalOperationActive: () => criticalOperations.isActive.value,
-    merge: threeWayMerge,
+    merge: mergeDocumentContent,
   });
   const remoteSync = sync.engine;
   connectSyncOutbox(sync.outbox);

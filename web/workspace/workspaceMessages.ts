@@ -73,14 +73,20 @@ export const workspaceMessages = {
         'docker-compose-env': 'Docker Compose 环境变量',
         missingFields: '缺少字段：{fields}',
         invalidFields: '字段格式不正确，无法安全导出：{fields}',
-        envValueUnwritable: '{fields} 的值混有引号、反斜杠或回车，无法原样写入 .env',
+        envValueUnwritable: '{fields} 的值含有空字符（NUL），环境变量无法保存',
+        envShellOnly: '{fields} 的值同时含有单引号和 $、`、\\、" 或回车，已按 bash / zsh 的 $\'…\' 写法写出：用 shell 加载可原样读回，dotenv 类读取器会读到不同的值',
         noExportableFields: '没有可导出的字段',
         sshKeyFileHint: '私钥保存在 Zarel 中，请将其另存为此路径的文件',
         typeLine: '类型：{type}',
         templateLine: '模板：{name}',
       },
       configCard: {
-        notifications: { copiedAs: '已复制为 {format}', copyFailed: '复制失败' },
+        notifications: {
+          copiedAs: '已复制为 {format}',
+          // Plural by the seconds until the clipboard is cleared: never, one, more.
+          copiedSecretAs: '已复制为 {format} | 已复制为 {format}，1 秒后从剪贴板清除 | 已复制为 {format}，{n} 秒后从剪贴板清除',
+          copyFailed: '复制失败',
+        },
       },
       exportDialog: {
         groupByConfig: '按配置分组',
@@ -165,14 +171,20 @@ export const workspaceMessages = {
         'docker-compose-env': 'Docker Compose environment',
         missingFields: 'Missing fields: {fields}',
         invalidFields: 'These fields have a form that cannot be exported safely: {fields}',
-        envValueUnwritable: 'The value of {fields} mixes quotes, backslashes or carriage returns in a way .env cannot hold unchanged',
+        envValueUnwritable: 'The value of {fields} holds a NUL character, which no environment variable can hold',
+        envShellOnly: 'The value of {fields} mixes a single quote with $, `, \\, " or a carriage return, so it is written in the $\'…\' form of bash and zsh: a shell reads it back unchanged, dotenv-style readers read another value',
         noExportableFields: 'No exportable fields',
         sshKeyFileHint: 'The private key is kept in Zarel; save it as a file at this path',
         typeLine: 'Type: {type}',
         templateLine: 'Template: {name}',
       },
       configCard: {
-        notifications: { copiedAs: 'Copied as {format}', copyFailed: 'Copy failed' },
+        notifications: {
+          copiedAs: 'Copied as {format}',
+          copiedSecretAs:
+            'Copied as {format} | Copied as {format}. It leaves the clipboard in 1 second | Copied as {format}. It leaves the clipboard in {n} seconds',
+          copyFailed: 'Copy failed',
+        },
       },
       exportDialog: {
         groupByConfig: 'Group by config',

@@ -136,6 +136,35 @@ describe.skipIf(bridgeMissing)('workspace store in a vault', { timeout: 60_000 }
     expect(meta.projects.map((entry: { name: string }) => entry.name)).toEqual(['Burst', 'Second']);
   });
 
+  it('keeps changes made while a reload reads the files, and reads again once they have landed', async () => {
+    const { workspace } = await openVault();
+    const project = await workspace.addProject(undefined, 'Racing');
+    const kept = await workspace.addProjectItem(project.id, { type: 'website', name: 'Before', fields: { url: 'https://before.example' } });
+    const readText = runtimeBridge.vault.readText.bind(runtimeBridge.vault);
+    let changesDuringRead: Promise<unknown> | null = null;
+    const reads = vi.spyOn(runtimeBridge.vault, 'readText').mockImplementation((path) => {
+      // The host is asked for the old file first; the user's changes come while it answers.
+      const answer = readText(path);
+      if (path === WORKSPACE_DATA_FILE && !changesDuringRead) {
+        changesDuringRead = Promise.all([
+          workspace.addProjectItem(project.id, { type: 'website', name: 'Added meanwhile', fields: { url: 'https://new.example' } }),
+          workspace.updateProjectItem(project.id, kept.id, { name: 'Renamed meanwhile' }),
+        ]);
+      }
+      return answer;
+    });
+    await workspace.reloadFromDisk();
+    await changesDuringRead;
+    reads.mockRestore();
+    const names = () => workspace.workspaceData.projectItems[project.id]!.map((item) => item.name);
+    expect(names()).toEqual(['Renamed meanwhile', 'Added meanwhile']);
+
+    // The next change writes the workspace as memory holds it: nothing made during the reload is lost.
+    await workspace.addProjectItem(project.id, { type: 'website', name: 'After', fields: { url: 'https://after.example' } });
+    await fixture.relock();
+    expect(names()).toEqual(['Renamed meanwhile', 'Added meanwhile', 'After']);
+  });
+
   it.each([
     ['text that is not a sealed record', async () => 'not json at all', '工作区文件解析失败: dev-workspace/workspace.enc'],
     [
@@ -269,7 +298,7 @@ describe.skipIf(bridgeMissing)('workspace store in a vault', { timeout: 60_000 }
     await workspace.addItemToCurrentContext({ type: 'account', name: 'Admin', fields: { username: 'root', password: SECRET } });
     await workspace.addProjectDocumentLink({ projectId: project.id, documentId: 'doc-9' });
     const packagePath = join(fixture.host.dataHome, 'package.json');
-    await fixture.answerDialogs({ export_json_file: packagePath, import_json_file: packagePath });
+    await fixture.answerDialogs({ export_secret_file: packagePath, import_json_file: packagePath });
 
     const declined = workspace.exportPackageToFile();
     await vi.waitFor(() => expect(pendingConfirmation.value).not.toBeNull());
@@ -285,6 +314,8 @@ describe.skipIf(bridgeMissing)('workspace store in a vault', { timeout: 60_000 }
     accept();
     expect(await exported).toBe('done');
     const written = JSON.parse(await readFile(packagePath, 'utf8'));
+    // Every secret is in it: readable by its owner alone.
+    expect((await stat(packagePath)).mode & 0o777).toBe(0o600);
     expect(written).toMatchObject({ kind: 'dev-workspace-package', meta: { recentProjectIds: [project.id] } });
     const before = structuredClone(workspace.workspaceData);
 

@@ -125,6 +125,11 @@ export const useWorkspaceStore = defineStore('devWorkspace', () => {
   let loaded = false;
   let initRun: Promise<void> | null = null;
   let writeTail: Promise<void> = Promise.resolve();
+  // Changes asked to be written, and how many of them the last landed write
+  // held: a reload publishes what it read only when both agree from before
+  // the read until after it.
+  let changeCount = 0;
+  let landedChangeCount = 0;
   let queuedWrite: PendingWrite | null = null;
   let listeningForDeletions = false;
 
@@ -191,6 +196,7 @@ export const useWorkspaceStore = defineStore('devWorkspace', () => {
 
   function clearWorkspace(): void {
     session += 1;
+    landedChangeCount = changeCount;
     loaded = false;
     initRun = null;
     queuedWrite = null;
@@ -225,6 +231,7 @@ export const useWorkspaceStore = defineStore('devWorkspace', () => {
   async function writeNow(write: PendingWrite): Promise<void> {
     ensureSession(write.session);
     const host = files();
+    const holds = changeCount;
     if (write.targets.data) {
       const key = masterKeyCopy();
       let sealed: string;
@@ -240,6 +247,7 @@ export const useWorkspaceStore = defineStore('devWorkspace', () => {
       ensureSession(write.session);
       await host.writeVaultText(WORKSPACE_META_FILE, serializeProjectSummary(meta.value));
     }
+    if (write.session === session) landedChangeCount = Math.max(landedChangeCount, holds);
   }
 
   /**
@@ -248,6 +256,7 @@ export const useWorkspaceStore = defineStore('devWorkspace', () => {
    * changes costs at most two writes, and every one of them lands.
    */
   function requestWrite(targets: WriteTargets): Promise<void> {
+    changeCount += 1;
     if (queuedWrite && queuedWrite.session === session) {
       queuedWrite.targets.data ||= targets.data;
       queuedWrite.targets.summary ||= targets.summary;
@@ -298,39 +307,67 @@ export const useWorkspaceStore = defineStore('devWorkspace', () => {
     setCustomTemplates(data.customTemplates);
   }
 
+  type StoredWorkspace =
+    | { ok: true; summary: ProjectSummary; data: WorkspaceData; migrated: boolean }
+    | { ok: false; summary: ProjectSummary; error: unknown };
+
+  /** Both files as they are on disk now, normalised; a sealed file that cannot be read is reported, not thrown. */
+  async function readStoredWorkspace(): Promise<StoredWorkspace> {
+    const host = files();
+    const now = Date.now();
+    const summary = normalizeProjectSummary(await readProjectSummary(host), now);
+    const key = masterKeyCopy();
+    let raw: unknown;
+    try {
+      raw = await readWorkspaceData(host, key);
+    } catch (error) {
+      return { ok: false, summary, error };
+    } finally {
+      dropKey(key);
+    }
+    const { data: upgraded, migrated } = raw === null ? { data: {}, migrated: false } : upgradeWorkspaceData(raw);
+    return { ok: true, summary, data: normalizeWorkspaceData(upgraded, now), migrated };
+  }
+
+  /** How often a reload reads again because changes keep arriving while it reads. */
+  const RELOAD_ATTEMPTS = 3;
+
+  /**
+   * Reads both files again and publishes them. A change that is not on disk
+   * when the read starts, or is made while it runs, is newer than what was
+   * read: it is in memory and on its way to disk, so that read is thrown away
+   * and the files are read again once the change has landed. When changes
+   * keep coming (or their writes fail), memory stays as it is.
+   */
   async function reloadFromDisk(): Promise<void> {
     if (!vault.isUnlocked) return;
     const started = session;
-    await settle();
-    ensureSession(started);
     isLoading.value = true;
     try {
-      const host = files();
-      const now = Date.now();
-      const summary = normalizeProjectSummary(await readProjectSummary(host), now);
-      const key = masterKeyCopy();
-      let raw: unknown;
-      try {
-        raw = await readWorkspaceData(host, key);
-      } catch (error) {
+      for (let attempt = 1; attempt <= RELOAD_ATTEMPTS; attempt++) {
+        await settle();
         ensureSession(started);
-        const message = error instanceof Error ? error.message : String(error);
-        logger.error('Failed to read the dev workspace; the file is kept and nothing will be written', error);
-        loadError.value = workspaceText('devWorkspace.storage.loadFailed', { message });
-        loaded = false;
-        publishLoaded(emptyWorkspaceData(), summary);
+        const changesBefore = changeCount;
+        if (landedChangeCount !== changesBefore) continue;
+        const stored = await readStoredWorkspace();
+        ensureSession(started);
+        if (changeCount !== changesBefore) continue;
+        if (!stored.ok) {
+          const message = stored.error instanceof Error ? stored.error.message : String(stored.error);
+          logger.error('Failed to read the dev workspace; the file is kept and nothing will be written', stored.error);
+          loadError.value = workspaceText('devWorkspace.storage.loadFailed', { message });
+          loaded = false;
+          publishLoaded(emptyWorkspaceData(), stored.summary);
+          return;
+        }
+        loadError.value = null;
+        loaded = true;
+        publishLoaded(stored.data, stored.summary);
+        if (stored.migrated) {
+          logger.info('Dev workspace upgraded to the current schema');
+          await requestWrite(DATA_ONLY);
+        }
         return;
-      } finally {
-        dropKey(key);
-      }
-      ensureSession(started);
-      const { data: upgraded, migrated } = raw === null ? { data: {}, migrated: false } : upgradeWorkspaceData(raw);
-      loadError.value = null;
-      loaded = true;
-      publishLoaded(normalizeWorkspaceData(upgraded, now), summary);
-      if (migrated) {
-        logger.info('Dev workspace upgraded to the current schema');
-        await requestWrite(DATA_ONLY);
       }
     } finally {
       if (started === session) isLoading.value = false;
@@ -778,7 +815,7 @@ export const useWorkspaceStore = defineStore('devWorkspace', () => {
     });
     if (!confirmed) return 'cancelled';
     try {
-      await runtimeBridge.dialog.exportJsonFile(serializePackage(pkg), PACKAGE_FILE_NAME);
+      await runtimeBridge.dialog.exportSecretFile(serializePackage(pkg), PACKAGE_FILE_NAME);
     } catch (error) {
       if (isCanceled(error)) return 'cancelled';
       throw error;

@@ -19,6 +19,7 @@
 #include "app/asset_scheme_handler.h"
 #include "app/host_channel.h"
 #include "app/main_window.h"
+#include "app/qt_clipboard.h"
 #include "app/qt_dialogs.h"
 #include "app/qt_event_sink.h"
 #include "app/system_url_opener.h"
@@ -30,6 +31,7 @@
 #include "main/app_identity.h"
 #include "main/command_catalogue.h"
 #include "main/devtools_address.h"
+#include "main/process_hardening.h"
 #include "main/quit_sequence.h"
 #include "s3/s3_commands.h"
 
@@ -117,6 +119,10 @@ void endCriticalOperationWithThePage(QWebEnginePage& page, zarel::CriticalOperat
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything holds a secret; the web engine's processes inherit the core limit.
+  if (const std::string failed = zarel::keepMemoryOutOfDumps(); !failed.empty()) {
+    std::cerr << "could not keep memory out of core dumps: " << failed << '\n';
+  }
   restrictDevToolsToLoopback();
   registerSchemes();
   QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -139,6 +145,7 @@ int main(int argc, char** argv) {
     dialogs = std::make_unique<zarel::AnsweredDialogs>(*answers);
   }
   zarel::SystemUrlOpener opener;
+  zarel::QtClipboard clipboard;
   // Stopped before the window goes: its thread sends through the window's channel.
   zarel::VaultWatcher watcher(events);
   // Every way out passes here: a critical operation refuses all but a
@@ -149,7 +156,8 @@ int main(int argc, char** argv) {
         QTimer::singleShot(after, &app, std::move(then));
       });
   zarel::HostServices services{store,    vault,  documents, critical, events,
-                               *dialogs, opener, std::cerr, watcher,  [&quit] { quit.pageSaved(); }};
+                               *dialogs, opener, std::cerr, watcher,  [&quit] { quit.pageSaved(); },
+                               clipboard};
   // Declared after everything its handlers use, so its workers stop first.
   zarel::CommandDispatcher dispatcher(4, [&app](std::function<void()> task) {
     QMetaObject::invokeMethod(&app, std::move(task), Qt::QueuedConnection);

@@ -171,6 +171,15 @@ void registerImportExportCommands(CommandDispatcher& d, HostServices& s) {
     writeFileBytes(chooseExportPath(s, "export_file", name, saveFilterFor(name)), content);
     return json(nullptr);
   });
+  // A file that holds a secret (the recovery key, a .env block): readable
+  // by its owner alone.
+  d.addSync("export_secret_file", [&s](const CommandArgs& a) {
+    const std::string& content = a.text("content");
+    const std::string& name = a.text("defaultName");
+    writeFileBytes(chooseExportPath(s, "export_secret_file", name, saveFilterFor(name)), content,
+                   FileAccess::OwnerOnly);
+    return json(nullptr);
+  });
   d.addSync("export_binary_file_base64", [&s](const CommandArgs& a) {
     const std::string& base64 = a.text("contentBase64");
     const std::string& name = a.text("defaultName");
@@ -211,6 +220,23 @@ void registerAppCommands(CommandDispatcher& d, HostServices& s) {
   });
 }
 
+// Plain copies and secrets alike go through the host: the web view refuses
+// the page's own clipboard calls unless its document has the focus.
+void registerClipboardCommands(CommandDispatcher& d, HostServices& s) {
+  d.addSync("clipboard_write_text", [&s](const CommandArgs& a) {
+    const std::string& text = a.text("text");
+    s.clipboard.writeText(text, a.optionalText("html"));
+    return json(nullptr);
+  });
+  // Every secret the page copies: marked for clipboard managers and emptied
+  // after the lifetime the user chose.
+  d.addSync("clipboard_write_secret", [&s](const CommandArgs& a) {
+    const std::chrono::seconds lifetime = secretClipboardLifetime(s.store);
+    s.clipboard.writeSecret(a.text("text"), lifetime);
+    return ordered_json{{"clearAfterSeconds", lifetime.count()}};
+  });
+}
+
 }  // namespace
 
 void registerHostCommands(CommandDispatcher& dispatcher, HostServices& services) {
@@ -221,9 +247,14 @@ void registerHostCommands(CommandDispatcher& dispatcher, HostServices& services)
   registerDialogCommands(dispatcher, services);
   registerImportExportCommands(dispatcher, services);
   registerAppCommands(dispatcher, services);
-  // S3 commands (host/src/s3), each with `config`, the connection profile.
+  registerClipboardCommands(dispatcher, services);
+  // S3 commands (host/src/s3), each with `config`, the connection profile,
+  // whose `maxObjectMiB` (1-65536, 512 by default) limits every object a
+  // transfer sends or takes. A bucket name outside the S3 naming rules is
+  // refused before any address is built ("Invalid bucket name").
   // Profile commands: s3_test_connection, s3_discover_buckets,
-  // s3_list_files {prefix} (every page), s3_delete_file {key},
+  // s3_list_files {prefix} (every page, at most 1,000 pages and a million
+  // entries; a repeated continuation token ends it), s3_delete_file {key},
   // s3_download_file {key, ifNoneMatch?} -> {success, base64, etag?,
   // notModified?} and s3_upload {file: {name, type, key?, buffer: base64}}
   // -> the object's public URL.
@@ -240,19 +271,22 @@ void registerHostCommands(CommandDispatcher& dispatcher, HostServices& services)
   //   s3_head_object {key} -> {success, exists, size?, etag?} (a 404 is
   //     success with exists false)
   // Vault paths follow the vault file rules and are checked before any
-  // request; a download replaces its file atomically, only on success, and
-  // "not modified" leaves it untouched. An empty key is refused everywhere.
+  // request; an upload is read from its file as it is sent, a download is
+  // written to a temporary file beside its target as it arrives and replaces
+  // it atomically, only on success, and "not modified" leaves it untouched.
+  // An empty key is refused everywhere.
   // Batch items run 8 at a time on worker threads that keep their
   // connections; a list of any length is one command, and a caller that
   // wants progress sends it in slices.
   // Every request is retried on 429, 5xx (not 501), refused, reset or cut
   // connections and stalls (under 1 KiB/s for ZAREL_S3_STALL_TIMEOUT_SECONDS),
   // up to 4 attempts with jittered back-off, within a deadline per request
-  // (ZAREL_S3_DEADLINE_MS, 120 s by default, plus a second per 64 KiB of
-  // body). A failure that got an answer carries its `status` and the
-  // service's `errorCode` (404 "NoSuchKey": the object is not there); one
-  // without an answer carries `detail` ("request has timed out: ...",
-  // "dispatch failure: ..."). Both come after the retries: the caller
+  // (ZAREL_S3_DEADLINE_MS, 120 s by default, plus a second per 64 KiB that
+  // has moved; what a server announces extends nothing). A failure that got
+  // an answer carries its `status` and the service's `errorCode` (404
+  // "NoSuchKey": the object is not there); one without an answer carries
+  // `detail` ("request has timed out: ...", "dispatch failure: ...",
+  // "object too large: ..."). Both come after the retries: the caller
   // decides whether to try again later.
   registerS3Commands(dispatcher, s3SettingsFromEnvironment(), services.vault);
 }

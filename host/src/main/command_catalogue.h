@@ -3,6 +3,7 @@
 #include <functional>
 #include <ostream>
 
+#include "clipboard/clipboard_service.h"
 #include "dialogs/dialog_service.h"
 #include "documents/document_files.h"
 #include "main/command_dispatcher.h"
@@ -30,6 +31,7 @@ struct HostServices {
   // The page's answer to "before-quit" (see QuitSequence); nothing to do
   // where nothing quits that way (the headless bridge).
   std::function<void()> pageReadyToQuit = {};
+  ClipboardService& clipboard = unavailableClipboard();
 };
 
 void registerHostCommands(CommandDispatcher& dispatcher, HostServices& services);

@@ -1,40 +1,27 @@
-// The custom blocks' insert commands, as the slash menu and the toolbar call
-// them. An editor built without a block's own extension still inserts the
-// block with its default attributes.
+// The custom blocks' insert commands as the slash menu and the toolbar call
+// them; every one is refused inside tables, where no block may go.
 import type { Editor } from '@tiptap/core';
+import type { BlockPreset } from '../blocks/blockTemplates';
 import { isInTable } from '../tables/tableOperations';
 
-export type BlockCommand =
-  | 'toggleCallout'
-  | 'insertMathBlock'
-  | 'insertPaper'
-  | 'insertSecretBlock'
-  | 'insertLinkBlock'
-  | 'insertBlockPreset';
+const COMMANDS = {
+  toggleCallout: (editor: Editor) => editor.chain().focus().toggleCallout().run(),
+  insertMathBlock: (editor: Editor) => editor.chain().focus().insertMathBlock().run(),
+  insertPaper: (editor: Editor) => editor.chain().focus().insertPaper().run(),
+  insertSecretBlock: (editor: Editor) => editor.chain().focus().insertSecretBlock().run(),
+  insertLinkBlock: (editor: Editor) => editor.chain().focus().insertLinkBlock().run(),
+} as const;
 
-const DEFAULT_NODES: Partial<Record<BlockCommand, string>> = {
-  insertMathBlock: 'mathBlock',
-  insertPaper: 'paper',
-  insertSecretBlock: 'secretBlock',
-  insertLinkBlock: 'linkBlock',
-};
+export type BlockCommand = keyof typeof COMMANDS;
 
-type Commands = Record<string, ((...args: unknown[]) => boolean) | undefined>;
-
-function ownCommand(editor: Editor, name: BlockCommand) {
-  return (editor.commands as unknown as Commands)[name];
+export function canRunBlockCommand(editor: Editor): boolean {
+  return editor.isEditable && !isInTable(editor.state);
 }
 
-export function canRunBlockCommand(editor: Editor, name: BlockCommand): boolean {
-  if (!editor.isEditable || isInTable(editor.state)) return false;
-  return !!ownCommand(editor, name) || name in DEFAULT_NODES || name === 'toggleCallout';
+export function runBlockCommand(editor: Editor, name: BlockCommand): boolean {
+  return canRunBlockCommand(editor) && COMMANDS[name](editor);
 }
 
-/** Runs the block's command; refused inside tables, where no block may go. */
-export function runBlockCommand(editor: Editor, name: BlockCommand, ...args: unknown[]): boolean {
-  if (!canRunBlockCommand(editor, name)) return false;
-  const command = ownCommand(editor, name);
-  if (command) return command(...args);
-  if (name === 'toggleCallout') return editor.chain().focus().toggleWrap('callout').run();
-  return editor.chain().focus().insertContent({ type: DEFAULT_NODES[name]! }).run();
+export function insertPreset(editor: Editor, preset: BlockPreset): boolean {
+  return canRunBlockCommand(editor) && editor.chain().focus().insertBlockPreset(preset).run();
 }

@@ -8,14 +8,6 @@ import type { NodeView } from '@tiptap/pm/view';
 import { createIconElement, type IconName } from '../../shell/icons';
 import { editorText } from '../editorMessages';
 
-type JsonObject = Record<string, unknown>;
-
-function field(value: unknown, ...path: string[]): string {
-  let current: unknown = value;
-  for (const key of path) current = current !== null && typeof current === 'object' ? (current as JsonObject)[key] : undefined;
-  return typeof current === 'string' ? current.trim() : '';
-}
-
 interface Placeholder {
   icon: IconName;
   /** Plain texts the block carries in the clear; never sealed values. */
@@ -23,16 +15,6 @@ interface Placeholder {
 }
 
 export const PLACEHOLDERS = {
-  secretBlock: { icon: 'lock', details: () => [] },
-  credentialBlock: { icon: 'key', details: (node) => [field(node.attrs.data, 'meta', 'title')] },
-  serviceBlock: { icon: 'server', details: (node) => [field(node.attrs.data, 'meta', 'name')] },
-  aiProviderBlock: { icon: 'sparkle', details: (node) => [field(node.attrs.data, 'meta', 'name')] },
-  linkBlock: { icon: 'link', details: (node) => [field(node.attrs, 'title'), field(node.attrs, 'url')] },
-  paper: {
-    icon: 'pen',
-    details: (node) => [editorText('editor.blocks.strokes', { count: Array.isArray(node.attrs.lines) ? node.attrs.lines.length : 0 })],
-  },
-  mathBlock: { icon: 'sigma', details: (node) => [field(node.attrs, 'latex')] },
   imageUpload: { icon: 'image', details: () => [] },
 } as const satisfies Record<string, Placeholder>;
 

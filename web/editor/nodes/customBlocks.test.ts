@@ -4,9 +4,6 @@ import { afterEach, describe, expect, it } from 'vitest';
 import { parseContentString, serializeContent } from '../contentString';
 import { createEditorExtensions, editorSchema } from '../extensions';
 import { htmlToDoc } from '../html';
-import { browserStorage } from '../../runtime/browserStorage';
-import { LANGUAGE_KEY } from '../../runtime/storageKeys';
-import { relabelBlockPlaceholders } from './blockPlaceholder';
 
 const p = (text: string): JSONContent => ({ type: 'paragraph', content: [{ type: 'text', text }] });
 const secret = (id: string) => ({ kind: 'password', id, label: '密码', encrypted: { algorithm: 'XChaCha20-Poly1305', nonce: 'aa', ciphertext: 'bb' }, security: { masked: true, copyable: true, revealTimeout: 30 }, pendingValue: '' });
@@ -85,47 +82,11 @@ describe('HTML from outside', () => {
   });
 });
 
-describe('custom blocks in the editor, before their own views exist', () => {
+describe('custom blocks in the editor', () => {
   const mount = (content: JSONContent[]) => {
     editor = new Editor({ element: document.createElement('div'), extensions: createEditorExtensions(), content: { type: 'doc', content } });
     return editor;
   };
-  const viewOf = (name: string) => editor!.view.dom.querySelector<HTMLElement>(`[data-block-type="${name}"]`);
-
-  it.each([
-    ['secretBlock', '隐藏内容', []],
-    ['credentialBlock', '凭证', ['AWS']],
-    ['serviceBlock', '服务配置', ['DB']],
-    ['aiProviderBlock', 'AI 配置', ['Mine']],
-    ['linkBlock', '链接卡片', ['Docs "quoted" <b>', 'https://example.com/docs']],
-    ['paper', '画板', ['2 笔']],
-    ['mathBlock', '数学公式', ['\\frac{a}{b} < c & d']],
-    ['imageUpload', '图片上传', []],
-  ])('shows %s as a labelled read-only box with its plain details only', (name, label, details) => {
-    mount([BLOCKS.find(([blockName]) => blockName === name)![1]]);
-    const view = viewOf(name)!;
-    expect(view.contentEditable).toBe('false');
-    expect(view.querySelector('.block-placeholder-label')!.textContent).toBe(label);
-    expect([...view.querySelectorAll('.block-placeholder-detail')].map((detail) => detail.textContent)).toEqual(details);
-    expect(view.querySelector('svg')).not.toBeNull();
-    // Sealed values and block data stay in the document, never in what is shown.
-    expect(view.outerHTML).not.toMatch(/c0ffee|beef|"bb"|>bb<|5432|us-east-1|data-credential-block|data-service-block/);
-  });
-
-  it('relabels the views in the language chosen later, without rebuilding the editor', () => {
-    mount([BLOCKS.find(([name]) => name === 'paper')![1]]);
-    const view = viewOf('paper')!;
-    const shown = () => [view.querySelector('.block-placeholder-label')!.textContent, view.querySelector('.block-placeholder-detail')!.textContent, view.title];
-    expect(shown()).toEqual(['画板', '2 笔', '此版本暂不能编辑此块，内容会原样保留。']);
-    browserStorage.setString(LANGUAGE_KEY, 'en-US');
-    try {
-      relabelBlockPlaceholders(editor!.view.dom);
-      expect(shown()).toEqual(['Drawing', '2 strokes', 'This version cannot edit this block yet; it is kept as it is.']);
-      expect(viewOf('paper')).toBe(view);
-    } finally {
-      browserStorage.remove(LANGUAGE_KEY);
-    }
-  });
 
   const credential = BLOCKS.find(([name]) => name === 'credentialBlock')![1];
   const chip = { type: 'secretBlock', attrs: { id: 's1', ciphertext: 'c0ffee', nonce: 'beef' } };

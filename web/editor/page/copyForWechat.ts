@@ -2,6 +2,7 @@
 // clipboard write so a failure leaves the clipboard as it was.
 import { getHTMLFromFragment, getText, getTextSerializersFromSchema } from '@tiptap/core';
 import { useI18n } from 'vue-i18n';
+import { copyText } from '../../runtime/clipboard';
 import { createLogger } from '../../runtime/logger';
 import { notify } from '../../shell/notifications';
 import { type DocumentContent, documentOf } from './documentContent';
@@ -24,18 +25,10 @@ export function wechatClipboardContent(content: DocumentContent): WechatClipboar
   };
 }
 
-/** Rejects when the clipboard refuses or cannot take HTML. */
+/** Rejects when the clipboard refuses. */
 export async function copyForWechat(content: DocumentContent): Promise<void> {
-  if (!navigator.clipboard?.write || typeof ClipboardItem === 'undefined') {
-    throw new Error('This browser cannot put HTML on the clipboard');
-  }
   const { html, text } = wechatClipboardContent(content);
-  await navigator.clipboard.write([
-    new ClipboardItem({
-      'text/html': new Blob([html], { type: 'text/html' }),
-      'text/plain': new Blob([text], { type: 'text/plain' }),
-    }),
-  ]);
+  await copyText(text, html);
 }
 
 /** For a component's setup: copies and tells the user how it went; resolves to whether it worked. */

@@ -1,11 +1,12 @@
 // The toolbar's preset templates, by group; the custom blocks make the cards.
+import type { BlockPreset } from '../blocks/blockTemplates';
 
 export interface PresetGroup {
   id: string;
   /** Catalogue key under "editorToolbar". */
   label: string;
   /** `label` is a catalogue key under "editorToolbar" when it starts with "preset", else a product name shown as it is. */
-  presets: { id: string; label: string }[];
+  presets: { id: BlockPreset; label: string }[];
 }
 
 export const BLOCK_PRESETS: PresetGroup[] = [

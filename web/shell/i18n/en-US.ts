@@ -32,6 +32,14 @@ const enUS: MessageSchema = {
     operationFailed: 'Operation Failed',
     upgradeFailed: 'Upgrade Failed',
   },
+  clipboard: {
+    secretCopied: 'Copied | Copied. It leaves the clipboard in 1 second | Copied. It leaves the clipboard in {n} seconds',
+  },
+  recoveryKey: {
+    copyFailed: 'Could not copy. Download the recovery key file or write the key down.',
+    saved: 'The recovery key file was saved.',
+    saveFailed: 'Could not save the file: {message}',
+  },
   confirm: {
     title: 'Please confirm',
     ok: 'Confirm',
@@ -158,6 +166,14 @@ const enUS: MessageSchema = {
       '300': '5 minutes',
       '1800': '30 minutes',
       '3600': '1 hour',
+    },
+    secretLifetime: 'Copied secrets stay on the clipboard',
+    secretLifetimeOptions: {
+      '0': 'Until replaced',
+      '10': '10 seconds',
+      '30': '30 seconds',
+      '60': '1 minute',
+      '120': '2 minutes',
     },
     lockNow: 'Lock Vault Now',
     disconnect: 'Disconnect Current Vault',

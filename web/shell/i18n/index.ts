@@ -6,6 +6,7 @@ import { presentMessages } from '../../editor/page/presentMessages';
 import { tableMessages } from '../../editor/tables/tableMessages';
 import { toolbarMessages } from '../../editor/toolbar/toolbarMessages';
 import { filesMessages } from '../../files/filesMessages';
+import { searchMessages } from '../../search/searchMessages';
 import { syncMessages } from '../../sync/syncMessages';
 import { importMessages } from '../../workspace/import/importMessages';
 import { recognitionMessages } from '../../workspace/recognition/recognitionMessages';
@@ -48,6 +49,7 @@ function catalogue(base: MessageSchema, language: Language): MessageSchema {
     importMessages[language],
     syncMessages[language],
     viewMessages[language],
+    searchMessages[language],
   );
 }
 

@@ -30,6 +30,15 @@ const zhCN = {
     operationFailed: '操作失败',
     upgradeFailed: '升级失败',
   },
+  clipboard: {
+    // Plural by the seconds left: never cleared, one second, more.
+    secretCopied: '已复制 | 已复制，1 秒后从剪贴板清除 | 已复制，{n} 秒后从剪贴板清除',
+  },
+  recoveryKey: {
+    copyFailed: '无法复制，请下载恢复密钥文件或手动抄写。',
+    saved: '恢复密钥文件已保存。',
+    saveFailed: '无法保存文件：{message}',
+  },
   confirm: {
     title: '请确认操作',
     ok: '确认',
@@ -156,6 +165,14 @@ const zhCN = {
       '300': '5 分钟',
       '1800': '30 分钟',
       '3600': '1 小时',
+    },
+    secretLifetime: '复制的密钥保留在剪贴板',
+    secretLifetimeOptions: {
+      '0': '直到被替换',
+      '10': '10 秒',
+      '30': '30 秒',
+      '60': '1 分钟',
+      '120': '2 分钟',
     },
     lockNow: '立即锁定 Vault',
     disconnect: '断开当前 Vault',

@@ -1,6 +1,7 @@
 import { parse as parseDotenv } from 'dotenv';
 import { describe, expect, it } from 'vitest';
 import YAML from 'yaml';
+import { sourceInBash } from '../testing/shellSource';
 import { normalizeItem, PERSONAL_SCOPE } from '../model/normalize';
 import type { WorkspaceItem } from '../model/types';
 import { connectionString } from './connectionString';
@@ -165,6 +166,17 @@ describe('item copy formats', () => {
     expect(parseDotenv(format(platform, 'env').value)).toMatchObject({ PLATFORM_META_SECRET_KEY: 'sk_$1', PLATFORM_META_WEBHOOK_SECRET: 'w h' });
   });
 
+  it('copies an account whose password mixes a single quote and "$" as .env a shell reads back, with a note naming it', async () => {
+    const password = "it's $(touch MADE_BY_COPY)";
+    const env = format(itemCopyFormats(item({ type: 'account', templateId: 'login-account', fields: { username: 'ann', password } }), 'en-US'), 'env');
+    expect(env.disabledReason).toBeUndefined();
+    expect(env.note).toContain('ACCOUNT_PASSWORD');
+    expect(await sourceInBash(env.value, ['ACCOUNT_USERNAME', 'ACCOUNT_PASSWORD'])).toEqual({
+      values: { ACCOUNT_USERNAME: 'ann', ACCOUNT_PASSWORD: password },
+      madeFiles: [],
+    });
+  });
+
   it('falls back to the whole item as JSON without a known profile', () => {
     const odd = { type: 'mystery', name: 'Odd', templateId: '', fields: { a: 1 } };
     const formats = itemCopyFormats(odd, 'en-US');
@@ -197,16 +209,22 @@ describe('project environment export', () => {
     expect(variables.count).toBe(names.length);
   });
 
-  it('writes a .env file and a Compose block that read back to every value', () => {
+  it('writes a .env file that a shell and dotenv read back, and a Compose block, naming the variables only a shell reads', async () => {
     const variables = projectVariables(items);
     const expected = Object.fromEntries(variables.groups.flatMap((group) => group.variables.map((variable) => [variable.name, String(variable.value)])));
     const env = renderEnvFile(variables, { groupByConfig: true });
     expect(env.unwritable).toEqual([]);
-    expect(parseDotenv(env.text)).toEqual(expected);
+    expect(env.shellOnly).toEqual(['API_KEY']);
+    const sourced = await sourceInBash(env.text, [...Object.keys(expected), 'INJECTED']);
+    expect(sourced).toEqual({ values: expected, madeFiles: [] });
+    const { API_KEY: shellOnly, ...portable } = expected;
+    expect(shellOnly).toBe('it\'s "x"');
+    expect(parseDotenv(env.text)).toMatchObject(portable);
     expect(env.text).toContain('# # comment INJECTED=1\n');
     const compose = YAML.parse(renderComposeEnvironment(variables)).environment as Record<string, unknown>;
     expect(Object.fromEntries(Object.entries(compose).map(([name, value]) => [name, String(value).replace(/\$\$/g, '$')]))).toEqual(expected);
     expect(projectExportFileName(' Shop ', 'flat')).toBe('Shop.env');
     expect(projectExportFileName('', 'docker-compose')).toBe('project-docker-compose.yml');
   });
+
 });

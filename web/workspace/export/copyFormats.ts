@@ -34,6 +34,8 @@ export interface CopyFormat {
   value: string;
   /** Set when the format cannot be copied, saying why. */
   disabledReason?: string;
+  /** What to know about the text before using it. */
+  note?: string;
 }
 
 /** The line the SSH config writes for password authentication. */
@@ -78,12 +80,13 @@ class FormatBuilder {
     return this.formats.some((format) => format.id === id);
   }
 
-  add(id: CopyFormatId, value: string, disabledReason?: string): void {
+  add(id: CopyFormatId, value: string, disabledReason?: string, note?: string): void {
     this.formats.push({
       id,
       label: this.text(`devWorkspace.exportFormats.${id}`),
       value: disabledReason ? '' : value,
       ...(disabledReason ? { disabledReason } : {}),
+      ...(note && !disabledReason ? { note } : {}),
     });
   }
 
@@ -100,21 +103,31 @@ class FormatBuilder {
     this.add(id, '', this.text(`devWorkspace.exportFormats.${reason}`, { fields }));
   }
 
-  /** ENV lines for the non-empty values; disabled when a value has no safe .env form or nothing is left. */
+  /**
+   * ENV lines for the non-empty values; disabled when a value cannot be held
+   * by a variable at all or nothing is left, with a note naming the
+   * variables only a shell reads back.
+   */
   addEnv(entries: [name: string, value: string][], id: CopyFormatId = 'env'): void {
     const lines: string[] = [];
     const unwritable: string[] = [];
+    const shellOnly: string[] = [];
     for (const [name, value] of entries) {
       if (!value) continue;
-      const line = envLine(name, value);
-      if (line === null) unwritable.push(name);
-      else lines.push(line);
+      const written = envLine(name, value);
+      if (written === null) {
+        unwritable.push(name);
+        continue;
+      }
+      lines.push(written.line);
+      if (written.form === 'shell') shellOnly.push(name);
     }
     if (unwritable.length > 0) {
       return this.add(id, '', this.text('devWorkspace.exportFormats.envValueUnwritable', { fields: unwritable.join(', ') }));
     }
     if (lines.length === 0) return this.add(id, '', this.text('devWorkspace.exportFormats.noExportableFields'));
-    this.add(id, `${lines.join('\n')}\n`);
+    const note = shellOnly.length > 0 ? this.text('devWorkspace.exportFormats.envShellOnly', { fields: shellOnly.join(', ') }) : undefined;
+    this.add(id, `${lines.join('\n')}\n`, undefined, note);
   }
 
   /** JSON of the item's identity and the listed non-empty fields (every field when none are listed). */

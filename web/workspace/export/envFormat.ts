@@ -38,28 +38,66 @@ export function envSafeName(name: string): string {
   return /^[0-9]/.test(safe) ? `_${safe}` : safe;
 }
 
-/** Characters that make a value need quotes: white space, quotes, comment and shell signs. */
-const NEEDS_QUOTES = /[\s"#'\\$`!]/;
+/** Values written bare: read alike by dotenv and by a shell, and special to neither (no "~", globs or separators). */
+const PLAIN_VALUE = /^[A-Za-z0-9_./:@%+,=-]+$/;
+// Special inside double quotes: "$", "`", a backslash and (typed) "!" to a
+// shell, a backslash to dotenv; a carriage return survives neither reader.
+const SPECIAL_IN_DOUBLE_QUOTES = /["$`\\!\r]/;
 
 /**
- * The value as written after "=", or null when no quoting gives it back
- * unchanged. Double quotes when nothing inside them is special to any reader
- * (line breaks as \n and \r); single quotes, which readers take literally,
- * otherwise; backquotes as the last resort.
+ * "portable": dotenv and a shell sourcing the file (`set -a; . file`) both
+ * read the value back unchanged. "shell": only a shell does; dotenv reads
+ * another value (the value mixes a single quote with characters double
+ * quotes cannot hold, or holds a carriage return).
  */
-export function envValue(value: string): string | null {
-  if (!NEEDS_QUOTES.test(value)) return value;
-  if (!/["\\$`]/.test(value)) return `"${value.replace(/\r/g, '\\r').replace(/\n/g, '\\n')}"`;
-  if (!value.includes("'") && !value.includes('\r')) return `'${value}'`;
-  if (!/["\\]/.test(value)) return `"${value.replace(/\r/g, '\\r').replace(/\n/g, '\\n')}"`;
-  if (!value.includes('`') && !value.includes('\r')) return `\`${value}\``;
-  return null;
+export type EnvValueForm = 'portable' | 'shell';
+
+export interface EnvValue {
+  text: string;
+  form: EnvValueForm;
+}
+
+const SHELL_ESCAPES: Record<string, string> = { '\\': '\\\\', "'": '\\x27', '\n': '\\n', '\r': '\\r', '\t': '\\t' };
+
+/**
+ * A value in ANSI-C quotes ($'…'), which bash and zsh read back exactly.
+ * Nothing inside is ever expanded, and it holds no bare single quote, so a
+ * shell without ANSI-C quotes reads it as a literal string too; it stays on
+ * one line, so a dotenv reader finds no other variable in it.
+ */
+function shellQuoted(value: string): string {
+  const escaped = value.replace(/[\\'\u0000-\u001f\u007f\u2028\u2029]/g, (character) => {
+    const code = character.charCodeAt(0);
+    if (SHELL_ESCAPES[character]) return SHELL_ESCAPES[character]!;
+    return code > 0xff ? `\\u${code.toString(16)}` : `\\x${code.toString(16).padStart(2, '0')}`;
+  });
+  return `$'${escaped}'`;
+}
+
+/**
+ * The value as written after "=", or null for a value no shell variable can
+ * hold (a NUL character). Never text a shell would expand or run: bare when
+ * nothing in it is special, else in double quotes when nothing in it is
+ * special there, else in single quotes (literal to both readers), else in
+ * ANSI-C quotes for shells only.
+ */
+export function envValue(value: string): EnvValue | null {
+  if (value.includes('\0')) return null;
+  if (PLAIN_VALUE.test(value)) return { text: value, form: 'portable' };
+  if (!SPECIAL_IN_DOUBLE_QUOTES.test(value)) return { text: `"${value}"`, form: 'portable' };
+  if (!/['\r]/.test(value)) return { text: `'${value}'`, form: 'portable' };
+  return { text: shellQuoted(value), form: 'shell' };
+}
+
+export interface EnvLine {
+  line: string;
+  form: EnvValueForm;
 }
 
 /** "NAME=value", or null when the value cannot be written. */
-export function envLine(name: string, value: string): string | null {
+export function envLine(name: string, value: string): EnvLine | null {
   const written = envValue(value);
-  return written === null ? null : `${name}=${written}`;
+  return written === null ? null : { line: `${name}=${written.text}`, form: written.form };
 }
 
 /** A comment line's text on one line: line breaks would start lines a reader parses. */

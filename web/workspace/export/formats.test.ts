@@ -2,6 +2,7 @@
 import { parse as parseDotenv } from 'dotenv';
 import { describe, expect, it } from 'vitest';
 import YAML from 'yaml';
+import { sourceInBash } from '../testing/shellSource';
 import { envLine, envName, envSafeName, envValue, isValidEnvName, upperSnake } from './envFormat';
 import { composeEnvironment, yamlDocument, yamlScalar } from './yamlFormat';
 
@@ -30,31 +31,67 @@ const HOSTILE_VALUES = [
   'nbsp\u00a0and\ufeffbom',
   'emoji 🔑 and 中文',
   '=equals=',
+  '~/home/and:~/path',
+  '*.glob?[ab]',
+  'a;b&c|d<e>f(g)',
+  'first\nINJECTED=1',
   '',
   ' ',
 ];
 
+/** Values that would make a shell run something; each would leave a file named MADE_BY_… behind. */
+const COMMAND_VALUES = [
+  '$(touch MADE_BY_SUBSTITUTION)',
+  '`touch MADE_BY_BACKQUOTES`',
+  "'; touch MADE_BY_QUOTE_BREAK; '",
+  '"; touch MADE_BY_DOUBLE_QUOTE_BREAK; "',
+  "it's $(touch MADE_BY_SINGLE_QUOTE_AND_DOLLAR)",
+  `both 'quotes" and \`touch MADE_BY_ALL_QUOTES\``,
+  `a'b"c$(touch MADE_BY_MULTILINE)\nd`,
+  "x\\'; touch MADE_BY_BACKSLASH_QUOTE; '",
+  `cr'\r$(touch MADE_BY_CR)`,
+  '$(touch MADE_BY_NEWLINE)\n`touch MADE_BY_NEWLINE_2`',
+];
+
 describe('.env values', () => {
-  it('read back through dotenv exactly as written, one variable per line, for every value it accepts', () => {
-    const written: [string, string][] = [];
-    const refused: string[] = [];
-    HOSTILE_VALUES.forEach((value, index) => {
-      const line = envLine(`VALUE_${index}`, value);
-      if (line === null) refused.push(value);
-      else written.push([`VALUE_${index}`, line]);
-    });
-    const text = `${written.map(([, line]) => line).join('\n')}\nAFTER=end\n`;
-    const parsed = parseDotenv(text);
-    for (const [name] of written) expect(parsed[name], name).toBe(HOSTILE_VALUES[Number(name.slice(6))]);
-    expect(parsed.AFTER).toBe('end');
-    // Only a value holding a carriage return and all three kinds of quote has no safe form.
-    expect(refused).toEqual([`all 'three" quotes\``]);
+  const values = [...HOSTILE_VALUES, ...COMMAND_VALUES];
+  const lines = values.map((value, index) => ({ name: `VALUE_${index}`, value, written: envLine(`VALUE_${index}`, value)! }));
+  const text = `${lines.map(({ written }) => written.line).join('\n')}\nAFTER=end\n`;
+  const names = [...lines.map(({ name }) => name), 'AFTER', 'INJECTED'];
+
+  it('read back unchanged by a shell sourcing the file, which runs nothing', async () => {
+    const sourced = await sourceInBash(text, names);
+    expect(sourced.madeFiles).toEqual([]);
+    expect(sourced.values).toEqual({ ...Object.fromEntries(lines.map(({ name, value }) => [name, value])), AFTER: 'end' });
   });
 
-  it('quotes a value with a space in double quotes and leaves simple values bare', () => {
-    expect(envValue('hello world')).toBe('"hello world"');
-    expect(envValue('db.example.com:5432/app')).toBe('db.example.com:5432/app');
-    expect(envValue('p$ss')).toBe("'p$ss'");
+  it('read back unchanged by dotenv, one variable per line, except the values written for shells only', () => {
+    const parsed = parseDotenv(text);
+    const shellOnly = lines.filter(({ written }) => written.form === 'shell');
+    for (const { name, value, written } of lines) if (written.form === 'portable') expect(parsed[name], name).toBe(value);
+    expect(Object.keys(parsed).sort()).toEqual([...lines.map(({ name }) => name), 'AFTER'].sort());
+    expect(parsed.AFTER).toBe('end');
+    // Only a single quote beside "$", "`", a backslash or a double quote, or a carriage return, has no form both read.
+    expect(shellOnly.map(({ value }) => value)).toEqual([
+      `all 'three" quotes\``,
+      'crlf\r\nend',
+      'lone\rcr',
+      "it's $(touch MADE_BY_SINGLE_QUOTE_AND_DOLLAR)",
+      `both 'quotes" and \`touch MADE_BY_ALL_QUOTES\``,
+      `a'b"c$(touch MADE_BY_MULTILINE)\nd`,
+      "x\\'; touch MADE_BY_BACKSLASH_QUOTE; '",
+      `cr'\r$(touch MADE_BY_CR)`,
+    ]);
+    for (const { written } of shellOnly) expect(written.line).not.toMatch(/[\r\n]/);
+  });
+
+  it('quotes a value with a space in double quotes, one with "$" in single quotes, and leaves simple values bare', () => {
+    expect(envValue('hello world')).toEqual({ text: '"hello world"', form: 'portable' });
+    expect(envValue('db.example.com:5432/app')?.text).toBe('db.example.com:5432/app');
+    expect(envValue('p$ss')?.text).toBe("'p$ss'");
+    expect(envValue("it's")?.text).toBe('"it\'s"');
+    expect(envValue("it's $5")).toEqual({ text: "$'it\\x27s $5'", form: 'shell' });
+    expect(envValue('nul\0inside')).toBeNull();
   });
 
   it('names variables in upper snake case that every reader accepts', () => {

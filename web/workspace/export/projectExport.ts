@@ -52,25 +52,32 @@ export function projectVariables(items: readonly WorkspaceItem[]): ProjectVariab
 
 export interface EnvFile {
   text: string;
-  /** Variables left out because no quoting gives their value back unchanged. */
+  /** Variables left out: their value holds a character no shell variable can (NUL). */
   unwritable: string[];
+  /** Variables written for shells only (bash, zsh): dotenv readers see another value. */
+  shellOnly: string[];
 }
 
 export function renderEnvFile(variables: ProjectVariables, options: { groupByConfig: boolean }): EnvFile {
   const lines: string[] = [];
   const unwritable: string[] = [];
+  const shellOnly: string[] = [];
   for (const group of variables.groups) {
     if (options.groupByConfig) {
       if (lines.length > 0) lines.push('');
       lines.push(`# ${commentText(group.itemName)}`);
     }
     for (const variable of group.variables) {
-      const line = envLine(variable.name, String(variable.value));
-      if (line === null) unwritable.push(variable.name);
-      else lines.push(line);
+      const written = envLine(variable.name, String(variable.value));
+      if (written === null) {
+        unwritable.push(variable.name);
+        continue;
+      }
+      lines.push(written.line);
+      if (written.form === 'shell') shellOnly.push(variable.name);
     }
   }
-  return { text: lines.length > 0 ? `${lines.join('\n')}\n` : '', unwritable };
+  return { text: lines.length > 0 ? `${lines.join('\n')}\n` : '', unwritable, shellOnly };
 }
 
 export function renderComposeEnvironment(variables: ProjectVariables): string {

@@ -1,7 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import type { WorkspaceItem } from '../model/types';
-import { testProject } from '../testing/workspaceFactories';
-import { cloneDraft, disabledToggle, moveTargets } from './itemActions';
+import { itemCopyFormats } from '../export/copyFormats';
+import { testItem, testProject } from '../testing/workspaceFactories';
+import { cloneDraft, copiesSecret, disabledToggle, moveTargets } from './itemActions';
 
 const item: WorkspaceItem = {
   id: 'item-1',
@@ -75,5 +76,29 @@ describe('disabled toggle', () => {
     const enabled = disabledToggle(item, 60, 'e3');
     expect(enabled.status).toBe('active');
     expect(enabled.lifecycleEvents.map((event) => event.type)).toEqual(['created', 'enabled']);
+  });
+});
+
+describe('secret copies', () => {
+  const server = (fields: WorkspaceItem['fields']) =>
+    testItem('web-1', 'server', { templateId: 'server', fields: { host: 'web.example.com', port: '22', username: 'deploy', serverType: 'ssh', ...fields } });
+  const secretFormats = (entry: WorkspaceItem) =>
+    itemCopyFormats(entry, 'en-US')
+      .filter((format) => !format.disabledReason)
+      .map((format) => [format.id, copiesSecret(entry, format)]);
+
+  it('treats every format of an item holding a secret as one, but the SSH command', () => {
+    const withPassword = secretFormats(server({ authType: 'password', password: 'hunter2' }));
+    expect(withPassword).toContainEqual(['ssh-command', false]);
+    expect(withPassword).toContainEqual(['env', true]);
+    expect(withPassword.filter(([id]) => id !== 'ssh-command').every(([, secret]) => secret)).toBe(true);
+    // The password appears in some of them only encoded; the item decides, not the text.
+    expect(copiesSecret(item, { id: 'connection-string' })).toBe(true);
+  });
+
+  it('copies the formats of an item without a secret as plain text', () => {
+    expect(secretFormats(server({ authType: 'key' })).every(([, secret]) => !secret)).toBe(true);
+    const pasted = testItem('pasted', 'custom', { fields: { url: 'https://example.com', apiToken: 'tok-1' } });
+    expect(copiesSecret(pasted, { id: 'json' })).toBe(true);
   });
 });

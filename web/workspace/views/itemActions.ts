@@ -1,6 +1,19 @@
 // What the card actions do to an item, apart from storing it: the clone's
-// draft, the projects an item may move to, and the disabled toggle.
+// draft, the projects an item may move to, the disabled toggle, and which
+// copies are secrets.
+import { holdsSecret } from '../../search/workspaceFilter';
+import type { CopyFormat } from '../export/copyFormats';
 import type { ItemDraft, LifecycleEvent, Project, WorkspaceItem } from '../model/types';
+
+/**
+ * Whether copying the item in this format puts a secret on the clipboard:
+ * any format of an item that holds one, but the SSH command, which is built
+ * from the host, port and user alone. Values are encoded differently in each
+ * format, so the item decides, not a search of the text.
+ */
+export function copiesSecret(item: WorkspaceItem, format: Pick<CopyFormat, 'id'>): boolean {
+  return format.id !== 'ssh-command' && holdsSecret(item);
+}
 
 /**
  * A copy to add as a new item: no id, space, dates, last access, rotation

@@ -9,10 +9,10 @@ import { newId } from '../model/normalize';
 import type { WorkspaceItem } from '../model/types';
 import { getTemplate } from '../templates/templateCatalogue';
 import { useWorkspaceStore } from '../workspaceStore';
-import { copyText } from './clipboard';
+import { copySecret, copyText } from '../../runtime/clipboard';
 import { checkS3, checkUrl, type CheckOutcome } from './connectivity';
 import { dateText } from './formRules';
-import { cloneDraft, disabledToggle } from './itemActions';
+import { cloneDraft, copiesSecret, disabledToggle } from './itemActions';
 
 const logger = createLogger('DevWorkspacePage');
 
@@ -26,11 +26,16 @@ export function useItemActions() {
     notify.error(message || (fallbackKey ? t(fallbackKey) : String(error)));
   }
 
-  async function copy(format: CopyFormat): Promise<void> {
+  async function copy(item: WorkspaceItem, format: CopyFormat): Promise<void> {
     if (format.disabledReason) return;
     try {
-      await copyText(format.value);
-      notify.success(t('devWorkspace.configCard.notifications.copiedAs', { format: format.label }));
+      if (copiesSecret(item, format)) {
+        const copied = await copySecret(format.value);
+        notify.success(t('devWorkspace.configCard.notifications.copiedSecretAs', { format: format.label }, copied.clearAfterSeconds));
+      } else {
+        await copyText(format.value);
+        notify.success(t('devWorkspace.configCard.notifications.copiedAs', { format: format.label }));
+      }
     } catch (error) {
       logger.warn('Copy refused by the clipboard', error);
       notify.error(t('devWorkspace.configCard.notifications.copyFailed'));

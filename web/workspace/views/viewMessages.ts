@@ -263,7 +263,8 @@ export const viewMessages = {
         save: '保存为文件',
         copied: '已复制到剪贴板',
         saved: '文件已保存',
-        unwritable: '以下变量的值无法写入 .env，已跳过：{names}',
+        unwritable: '以下变量的值含有空字符（NUL），无法写入，已跳过：{names}',
+        shellOnly: '以下变量的值同时含有单引号和 $、`、\\、" 或回车，已按 bash / zsh 的 $\'…\' 写法写出：用 shell 加载（set -a; . 文件）可原样读回，dotenv 类读取器会读到不同的值：{names}',
       },
       createWorkspaceEntry: {
         titles: { project: '新建项目', renameProject: '编辑项目' },
@@ -645,7 +646,8 @@ export const viewMessages = {
         save: 'Save as file',
         copied: 'Copied to the clipboard',
         saved: 'File saved',
-        unwritable: 'These variables hold values .env cannot represent and were left out: {names}',
+        unwritable: 'These variables hold a NUL character, which no environment variable can hold, and were left out: {names}',
+        shellOnly: 'These variables mix a single quote with $, `, \\, " or a carriage return, so they are written in the $\'…\' form of bash and zsh: a shell sourcing the file (set -a; . file) reads them back unchanged, dotenv-style readers read other values: {names}',
       },
       createWorkspaceEntry: {
         titles: { project: 'New project', renameProject: 'Edit project' },

@@ -1,5 +1,17 @@
 import { mergeAttributes, Node } from '@tiptap/core';
-import { textAttribute, widthAttribute } from './attributeHelpers';
+import { VueNodeViewRenderer } from '@tiptap/vue-3';
+import { textAttribute, widthAttribute } from '../../nodes/attributeHelpers';
+import { insertBlock } from '../shared/insertBlock';
+import SecretChipView from './SecretChipView.vue';
+
+declare module '@tiptap/core' {
+  interface Commands<ReturnType> {
+    secretBlock: {
+      /** Inserts an empty secret chip at the selection; refused inside tables. */
+      insertSecretBlock: () => ReturnType;
+    };
+  }
+}
 
 /**
  * An inline chip hiding a sealed rich-text fragment. `docId` names the document whose key seals
@@ -28,5 +40,15 @@ export const SecretBlock = Node.create({
 
   renderHTML({ HTMLAttributes }) {
     return ['secret-block', mergeAttributes(HTMLAttributes)];
+  },
+
+  addNodeView() {
+    return VueNodeViewRenderer(SecretChipView);
+  },
+
+  addCommands() {
+    return {
+      insertSecretBlock: () => (props) => insertBlock(props, { type: this.name }),
+    };
   },
 });

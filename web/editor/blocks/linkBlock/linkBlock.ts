@@ -1,5 +1,17 @@
 import { type Attribute, mergeAttributes, Node } from '@tiptap/core';
-import { isSafeLinkHref } from '../safeUrl';
+import { isSafeLinkHref } from '../../safeUrl';
+import { VueNodeViewRenderer } from '@tiptap/vue-3';
+import { insertBlock } from '../shared/insertBlock';
+import LinkCardView from './LinkCardView.vue';
+
+declare module '@tiptap/core' {
+  interface Commands<ReturnType> {
+    linkBlock: {
+      /** Inserts an empty link card; refused inside tables. */
+      insertLinkBlock: () => ReturnType;
+    };
+  }
+}
 
 const FIELDS = ['title', 'url', 'description'] as const;
 type LinkCardField = (typeof FIELDS)[number];
@@ -43,5 +55,13 @@ export const LinkBlock = Node.create({
   renderHTML({ node, HTMLAttributes }) {
     const card = Object.fromEntries(FIELDS.map((field) => [field, node.attrs[field] as string]));
     return ['div', mergeAttributes(HTMLAttributes, { 'data-link-block': JSON.stringify(card) })];
+  },
+
+  addNodeView() {
+    return VueNodeViewRenderer(LinkCardView);
+  },
+
+  addCommands() {
+    return { insertLinkBlock: () => (props) => insertBlock(props, { type: this.name }) };
   },
 });

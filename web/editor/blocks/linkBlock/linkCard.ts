@@ -1,0 +1,24 @@
+// What a link card may keep and open: http, https and mailto addresses only,
+// checked when the card is saved and again before it is opened (a card can
+// arrive from a pasted or synced document that never went through the form).
+import { isSafeLinkHref } from '../../safeUrl';
+
+export interface LinkCardFields {
+  title: string;
+  url: string;
+  description: string;
+}
+
+export type LinkCardSave = { ok: true; fields: LinkCardFields } | { ok: false; reason: 'unsafeUrl' };
+
+/** The form's values as they are stored: trimmed, the address empty or safe. */
+export function linkCardToSave(fields: LinkCardFields): LinkCardSave {
+  const url = fields.url.trim();
+  if (url && !isSafeLinkHref(url)) return { ok: false, reason: 'unsafeUrl' };
+  return { ok: true, fields: { title: fields.title.trim(), url, description: fields.description.trim() } };
+}
+
+/** The address to open, or null when the card holds none that may be opened. */
+export function linkToOpen(url: unknown): string | null {
+  return isSafeLinkHref(url) && url.trim() ? url.trim() : null;
+}

@@ -1,0 +1,41 @@
+import { mergeAttributes, Node } from '@tiptap/core';
+import { jsonAttribute } from '../../nodes/attributeHelpers';
+import { VueNodeViewRenderer } from '@tiptap/vue-3';
+import { insertBlock } from '../shared/insertBlock';
+import PaperView from './PaperView.vue';
+
+declare module '@tiptap/core' {
+  interface Commands<ReturnType> {
+    paper: {
+      /** Inserts an empty drawing; refused inside tables. */
+      insertPaper: () => ReturnType;
+    };
+  }
+}
+
+/** A freehand drawing kept as its list of strokes. */
+export const Paper = Node.create({
+  name: 'paper',
+  group: 'block',
+  atom: true,
+
+  addAttributes() {
+    return { lines: jsonAttribute('lines', 'data-lines', []) };
+  },
+
+  parseHTML() {
+    return [{ tag: 'div[data-type="paper"]' }];
+  },
+
+  renderHTML({ HTMLAttributes }) {
+    return ['div', mergeAttributes(HTMLAttributes, { 'data-type': 'paper' })];
+  },
+
+  addNodeView() {
+    return VueNodeViewRenderer(PaperView);
+  },
+
+  addCommands() {
+    return { insertPaper: () => (props) => insertBlock(props, { type: this.name }) };
+  },
+});

@@ -1,0 +1,41 @@
+// The three-way merge of one document's stored content. Editor documents
+// (compact JSON) merge by blocks, and the result is kept only when it is a
+// document the editor's schema accepts; any other text (legacy content)
+// merges by lines.
+import { parseContentString, serializeContent } from '../editor/contentString';
+import { editorSchema } from '../editor/extensions';
+import { mergeNode, type JsonNode } from './blockMerge';
+import { threeWayMerge, type LineMergeResult } from './lineMerge';
+
+/** The stored text as an editor document; the empty text is an empty one; null for anything else. */
+function asDocument(text: string): JsonNode | null {
+  if (text === '') return { type: 'doc', content: [] };
+  if (!text.startsWith('{')) return null;
+  try {
+    const value: unknown = JSON.parse(text);
+    const node = value as JsonNode | null;
+    return node && typeof node === 'object' && node.type === 'doc' ? node : null;
+  } catch {
+    return null;
+  }
+}
+
+/** The merged document in its stored form, or null when the schema does not accept it. */
+function validDocument(node: JsonNode): string | null {
+  // A document holds at least one block; both sides emptying it leaves an empty paragraph.
+  const filled = node.content && node.content.length > 0 ? node : { ...node, content: [{ type: 'paragraph' }] };
+  const read = parseContentString(JSON.stringify(filled), editorSchema());
+  return read.format === 'json' && read.fits ? serializeContent(read.doc) : null;
+}
+
+export function mergeDocumentContent(base: string, local: string, remote: string): LineMergeResult {
+  if (local === remote || base === remote) return { merged: local, conflict: false };
+  if (base === local) return { merged: remote, conflict: false };
+  const documents = [base, local, remote].map(asDocument);
+  if (documents.every((document) => document === null)) return threeWayMerge(base, local, remote);
+  const [baseDoc, localDoc, remoteDoc] = documents;
+  if (!baseDoc || !localDoc || !remoteDoc) return { merged: local, conflict: true };
+  const node = mergeNode(baseDoc, localDoc, remoteDoc);
+  const merged = node ? validDocument(node) : null;
+  return merged === null ? { merged: local, conflict: true } : { merged, conflict: false };
+}

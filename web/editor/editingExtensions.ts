@@ -10,6 +10,7 @@ import { SlashCommand } from './formatting/slashCommand';
 import { SuggestionPopupHolder } from './formatting/suggestionPopup';
 import { emojiSuggestion, mentionSuggestion, type MentionCandidate } from './formatting/suggestions';
 import { UiStateExtension } from './formatting/uiState';
+import { BlockKeys } from './menus/blockActions';
 import { TableTools } from './tables/tableTools';
 
 export interface EditingOptions {
@@ -26,6 +27,7 @@ export function createEditingExtensions(options: EditingOptions): AnyExtension[]
     BlockFormatting,
     FormattingKeys,
     AlignmentKeys,
+    BlockKeys,
     ListNormalization,
     UiStateExtension,
     SuggestionPopupHolder,

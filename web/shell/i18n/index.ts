@@ -3,6 +3,7 @@ import { editorMessages } from '../../editor/editorMessages';
 import { editorPageMessages } from '../../editor/page/editorPageMessages';
 import { formattingMessages } from '../../editor/formatting/formattingMessages';
 import { presentMessages } from '../../editor/page/presentMessages';
+import { relatedMessages } from '../../editor/page/relatedMessages';
 import { tableMessages } from '../../editor/tables/tableMessages';
 import { toolbarMessages } from '../../editor/toolbar/toolbarMessages';
 import { filesMessages } from '../../files/filesMessages';
@@ -44,6 +45,7 @@ function catalogue(base: MessageSchema, language: Language): MessageSchema {
     tableMessages[language],
     formattingMessages[language],
     toolbarMessages[language],
+    relatedMessages[language],
     workspaceMessages[language],
     recognitionMessages[language],
     importMessages[language],

@@ -109,6 +109,18 @@ export const viewMessages = {
       dynamicForm: {
         otherProvider: '其他',
       },
+      generator: {
+        open: '生成',
+        modes: { characters: '字符', words: '单词' },
+        length: '长度',
+        sets: { lower: '小写字母', upper: '大写字母', digits: '数字', symbols: '符号' },
+        words: '单词数',
+        separator: '分隔符',
+        capitalize: '首字母大写',
+        strength: '强度约 {bits} 位',
+        again: '换一个',
+        use: '使用',
+      },
       itemForm: {
         createTitle: '新建{type}',
         editTitle: '编辑配置',
@@ -511,6 +523,18 @@ export const viewMessages = {
       deleted: 'Config deleted',
       dynamicForm: {
         otherProvider: 'Other',
+      },
+      generator: {
+        open: 'Generate',
+        modes: { characters: 'Characters', words: 'Words' },
+        length: 'Length',
+        sets: { lower: 'Lower case', upper: 'Upper case', digits: 'Digits', symbols: 'Symbols' },
+        words: 'Words',
+        separator: 'Separator',
+        capitalize: 'Capitalise',
+        strength: 'About {bits} bits',
+        again: 'Another',
+        use: 'Use',
       },
       itemForm: {
         createTitle: 'New {type}',

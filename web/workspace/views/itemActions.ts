@@ -31,6 +31,7 @@ export function cloneDraft(item: WorkspaceItem, suffix: string): ItemDraft {
     lastRotatedAt: _lastRotatedAt,
     nextRotationAt: _nextRotationAt,
     lifecycleEvents: _lifecycleEvents,
+    secretHistory: _secretHistory,
     ...kept
   } = structuredClone(item);
   return {

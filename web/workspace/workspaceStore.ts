@@ -863,6 +863,13 @@ export const useWorkspaceStore = defineStore('devWorkspace', () => {
     await commit({ ...data, trash: id === undefined ? [] : data.trash.filter((entry) => entry.id !== id) }, DATA_ONLY);
   }
 
+  /** Stars an item, or takes its star away. */
+  async function toggleFavorite(itemId: string): Promise<WorkspaceItem | undefined> {
+    const found = locateItem(itemId);
+    if (!found) return undefined;
+    return updateItems(found.scope, itemId, ({ favorite, ...item }) => (favorite ? item : { ...item, favorite: true }));
+  }
+
   /** Gives a secret back an earlier value of its history; the value it holds now joins the history. */
   async function restoreSecret(itemId: string, entryId: string): Promise<WorkspaceItem | undefined> {
     const found = locateItem(itemId);
@@ -1058,6 +1065,7 @@ export const useWorkspaceStore = defineStore('devWorkspace', () => {
     restoreFromTrash,
     purgeFromTrash,
     restoreSecret,
+    toggleFavorite,
     // a form left open at lock
     holdUnsavedForm,
     takeHeldForm,

@@ -227,6 +227,7 @@ export function normalizeItem(
   if (relatedDocIds.length > 0) item.relatedDocIds = relatedDocIds;
   const secretHistory = normalizeSecretHistory(raw.secretHistory);
   if (secretHistory.length > 0) item.secretHistory = secretHistory;
+  if (raw.favorite === true) item.favorite = true;
   return item;
 }
 

@@ -86,6 +86,8 @@ export type WorkspaceItem = {
   relatedDocIds?: string[];
   /** The values this item's secrets held before they were changed, oldest first (at most `SECRET_HISTORY_LIMIT`). */
   secretHistory?: SecretHistoryEntry[];
+  /** True when the user starred the item: it is listed first. Absent otherwise. */
+  favorite?: true;
 };
 
 /**
@@ -116,7 +118,7 @@ export type TrashEntry =
   | { id: string; kind: 'item'; deletedAt: number; item: WorkspaceItem }
   | { id: string; kind: 'project'; deletedAt: number; project: Project; items: WorkspaceItem[]; links: ProjectDocumentLink[] };
 
-/** The names an item keeps at its top level (the twenty of the record, and its secret history); everything else lives in `fields`. */
+/** The names an item keeps at its top level (the twenty of the record, its secret history and its star); everything else lives in `fields`. */
 export const RESERVED_ITEM_FIELDS: readonly (keyof WorkspaceItem)[] = [
   'id',
   'name',
@@ -139,6 +141,7 @@ export const RESERVED_ITEM_FIELDS: readonly (keyof WorkspaceItem)[] = [
   'lastAccessedAt',
   'relatedDocIds',
   'secretHistory',
+  'favorite',
 ];
 
 const reservedNames = new Set<string>(RESERVED_ITEM_FIELDS);

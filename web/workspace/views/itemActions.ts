@@ -32,6 +32,7 @@ export function cloneDraft(item: WorkspaceItem, suffix: string): ItemDraft {
     nextRotationAt: _nextRotationAt,
     lifecycleEvents: _lifecycleEvents,
     secretHistory: _secretHistory,
+    favorite: _favorite,
     ...kept
   } = structuredClone(item);
   return {

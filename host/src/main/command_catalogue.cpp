@@ -2,6 +2,7 @@
 
 #include "documents/markdown_import.h"
 #include "main/command_error.h"
+#include "main/menu_language.h"
 #include "main/utf8.h"
 #include "s3/s3_commands.h"
 #include "vault/base64.h"
@@ -25,6 +26,13 @@ void registerStoreCommands(CommandDispatcher& d, HostServices& s) {
     const std::string& key = a.text("key");
     const json& value = a.any("value");
     s.store.setValue(key, value);
+    // A menu that cannot be rebuilt keeps its old texts.
+    if (key == kLanguageKey && s.languageChanged) {
+      try {
+        s.languageChanged();
+      } catch (const std::exception&) {
+      }
+    }
     return json(nullptr);
   });
 }
@@ -200,6 +208,18 @@ void registerAppCommands(CommandDispatcher& d, HostServices& s) {
   d.addSync("set_critical_operation_active", [&s](const CommandArgs& a) {
     const bool active = a.boolean("active");
     s.critical.set(active, a.optionalText("reason"));
+    return json(nullptr);
+  });
+  // A fixed id picks a fixed action; the text itself is never run.
+  d.addSync("run_app_command", [&s](const CommandArgs& a) {
+    const std::string& command = a.text("command");
+    if (s.appCommands) s.appCommands->run(command);
+    return json(nullptr);
+  });
+  d.addSync("set_menu_bar_visible", [&s](const CommandArgs& a) {
+    const bool visible = a.boolean("visible");
+    if (!s.window) throw CommandError("main window not found");
+    s.window->setMenuBarVisible(visible);
     return json(nullptr);
   });
   d.addSync("open_url", [&s](const CommandArgs& a) {

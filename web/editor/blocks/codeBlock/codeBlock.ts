@@ -1,8 +1,6 @@
 import type { Editor } from '@tiptap/core';
 import { CodeBlockLowlight } from '@tiptap/extension-code-block-lowlight';
-import { VueNodeViewRenderer } from '@tiptap/vue-3';
 import { insertBlock } from '../shared/insertBlock';
-import CodeBlockView from './CodeBlockView.vue';
 import { codeHighlighter, grammarsLoaded, loadGrammars } from './highlighter';
 
 declare module '@tiptap/core' {
@@ -41,9 +39,6 @@ export async function highlightWhenReady(editor: Editor): Promise<void> {
 
 /** The code block with highlighting, its own header and settings. */
 export const HighlightedCodeBlock = CodeBlockLowlight.extend({
-  addNodeView() {
-    return VueNodeViewRenderer(CodeBlockView);
-  },
 
   addCommands() {
     return {

@@ -1,8 +1,6 @@
 import { type Attribute, mergeAttributes, Node } from '@tiptap/core';
 import { isSafeLinkHref } from '../../safeUrl';
-import { VueNodeViewRenderer } from '@tiptap/vue-3';
 import { insertBlock } from '../shared/insertBlock';
-import LinkCardView from './LinkCardView.vue';
 
 declare module '@tiptap/core' {
   interface Commands<ReturnType> {
@@ -57,9 +55,6 @@ export const LinkBlock = Node.create({
     return ['div', mergeAttributes(HTMLAttributes, { 'data-link-block': JSON.stringify(card) })];
   },
 
-  addNodeView() {
-    return VueNodeViewRenderer(LinkCardView);
-  },
 
   addCommands() {
     return { insertLinkBlock: () => (props) => insertBlock(props, { type: this.name }) };

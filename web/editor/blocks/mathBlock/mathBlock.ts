@@ -1,8 +1,6 @@
 import { mergeAttributes, Node } from '@tiptap/core';
 import { textAttribute } from '../../nodes/attributeHelpers';
-import { VueNodeViewRenderer } from '@tiptap/vue-3';
 import { insertBlock } from '../shared/insertBlock';
-import MathBlockView from './MathBlockView.vue';
 
 declare module '@tiptap/core' {
   interface Commands<ReturnType> {
@@ -33,9 +31,6 @@ export const MathBlock = Node.create({
     return ['math-block', mergeAttributes(HTMLAttributes)];
   },
 
-  addNodeView() {
-    return VueNodeViewRenderer(MathBlockView);
-  },
 
   addCommands() {
     return { insertMathBlock: () => (props) => insertBlock(props, { type: this.name }) };

@@ -1,8 +1,6 @@
 import { mergeAttributes, Node } from '@tiptap/core';
-import { VueNodeViewRenderer } from '@tiptap/vue-3';
 import { textAttribute, widthAttribute } from '../../nodes/attributeHelpers';
 import { insertBlock } from '../shared/insertBlock';
-import SecretChipView from './SecretChipView.vue';
 
 declare module '@tiptap/core' {
   interface Commands<ReturnType> {
@@ -42,9 +40,6 @@ export const SecretBlock = Node.create({
     return ['secret-block', mergeAttributes(HTMLAttributes)];
   },
 
-  addNodeView() {
-    return VueNodeViewRenderer(SecretChipView);
-  },
 
   addCommands() {
     return {

@@ -5,7 +5,7 @@
 //
 // Replay a failure with ZAREL_TOOL_CRASH_SEED=<seed printed in the failure>.
 import { type ChildProcess, spawn } from 'node:child_process';
-import { mkdtemp, readFile, rm } from 'node:fs/promises';
+import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
@@ -15,6 +15,7 @@ import { toMarkdown } from '../editor/markdown/markdownExport';
 import { NOTES, SNIPPETS, TRASH } from '../files/fileNodes';
 import { useFilesStore } from '../files/filesStore';
 import { bridgeMissing } from '../runtime/testing/bridgeProcess';
+import { waitUntilGone } from '../runtime/testing/processes';
 import { useWorkspaceStore } from '../workspace/workspaceStore';
 import { createBridgeVault } from './testing/bridgeVault';
 import { readExport, runVaultTool, vaultToolMissing, type ExportedDocument } from './testing/vaultTool';
@@ -24,7 +25,6 @@ const PASSWORD = 'tool test · 密码';
 const SEED = Number(process.env.ZAREL_TOOL_CRASH_SEED || Math.floor(Math.random() * 1_000_000_000));
 const ROUNDS = 4;
 const DRIVER = fileURLToPath(new URL('./testing/vaultToolDriver.ts', import.meta.url));
-const PROCESS_GONE_WAIT_MS = 10_000;
 const READY_WAIT_MS = 60_000;
 
 /** The export holds the document as the app has it: its Markdown, or its stored content. */
@@ -128,26 +128,6 @@ async function nextLine(lines: AsyncIterableIterator<string>, stderr: () => stri
   const line = await Promise.race([lines.next(), timeout]);
   if (line.done) throw new Error(`The driver ended: ${stderr()}`);
   return JSON.parse(line.value) as { k: string } & Record<string, unknown>;
-}
-
-async function isRunning(pid: number): Promise<boolean> {
-  try {
-    process.kill(pid, 0);
-  } catch {
-    return false;
-  }
-  // A zombie writes nothing any more.
-  const stat = await readFile(`/proc/${pid}/stat`, 'utf8').catch(() => '');
-  return stat !== '' && !/^\d+ \(.*\) Z/.test(stat);
-}
-
-/** Waits until `pid` is gone, killing it once the wait is over: nothing may write into the vault after this. */
-async function waitUntilGone(pid: number): Promise<void> {
-  const deadline = Date.now() + PROCESS_GONE_WAIT_MS;
-  while (await isRunning(pid)) {
-    if (Date.now() > deadline) process.kill(pid, 'SIGKILL');
-    await new Promise((resolve) => setTimeout(resolve, 20));
-  }
 }
 
 /** The app writes until it has finished `operations` changes, and dies `lateMs` later (app and host at once), most often halfway through the next. */

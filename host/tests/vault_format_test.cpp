@@ -351,10 +351,28 @@ INSTANTIATE_TEST_SUITE_P(
                  fs::rename(v / documentFile("Release checklist"), v / trashFilePath(testVectorDocument("Release checklist")));
                },
                Severity::kWarning, documentFile("Release checklist"), "a move cut short"},
+        Damage{"RevisionCopyUnderAnotherKey",
+               [](const fs::path& v) {
+                 // In a copy of the bucket: the copy of one document's revision named as another's.
+                 writeFile(v / ("versions/docs/" + testVectorDocument("Empty") + "/1_d_x.enc"), readFile(v / documentFile("Release checklist")));
+               },
+               Severity::kWarning, "versions/docs/" + testVectorDocument("Empty") + "/1_d_x.enc",
+               "cannot be opened with the document's key"},
         Damage{"LeftoverTemporaryFile",
                [](const fs::path& v) { writeFile(v / (documentFile("Empty") + ".tmp.1799097079385"), "x"); },
                Severity::kWarning, documentFile("Empty") + ".tmp.1799097079385", "temporary file"}),
     [](const ::testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
+
+TEST(BucketCopy, RevisionCopiesAreOpenedWithTheirDocumentsKeys) {
+  TempDir temp;
+  const fs::path vault = temp.path() / "vault";
+  copyTestVector(vault);
+  const std::string id = testVectorDocument("Release checklist");
+  writeFile(vault / ("versions/docs/" + id + "/1799097079432_device_uuid.enc"), readFile(vault / documentFilePath(id)));
+  const CheckReport report = checkVault(VaultFolder(vault), testVectorMasterKey());
+  EXPECT_TRUE(report.findings.empty()) << report.findings[0].message;
+  EXPECT_EQ(report.revisionCopies, 1u);
+}
 
 TEST(DamagedVault, ConfigurationProblemsAreNamed) {
   TempDir temp;

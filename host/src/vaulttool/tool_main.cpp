@@ -70,6 +70,15 @@ SecretBytes askForSecret(const ToolArguments& args) {
 // The master key, or an explanation on the error stream and nullopt.
 std::optional<SecretBytes> unlock(const VaultConfig& config, const ToolArguments& args) {
   SecretBytes secret = askForSecret(args);
+  // The derivation takes a moment with a new vault's limits, longer with larger ones.
+  const bool terminal = ::isatty(STDERR_FILENO) == 1;
+  if (terminal) std::fputs("Deriving the vault key...", stderr);
+  struct ClearLine {
+    bool terminal;
+    ~ClearLine() {
+      if (terminal) std::fputs("\r\033[K", stderr);
+    }
+  } clear{terminal};
   try {
     SecretBytes masterKey =
         args.recovery ? unlockWithRecoveryKey(config, secret.view()) : unlockWithPassword(config, secret.view());

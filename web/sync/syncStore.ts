@@ -151,8 +151,17 @@ export const useSyncStore = defineStore('sync', () => {
     const releaseLock = files.useConflictLock((id) => controller.isFileLocked(id));
     const onFocus = () => controller.onWindowFocus();
     window.addEventListener('focus', onFocus);
+    // A background flush that brought other devices' changes: the views show them (a sync run refreshes when it ends).
+    const stopApplied = vault.onSyncApplied((changes) => {
+      if (controller.isSyncing.value) return;
+      void (async () => {
+        if (changes.tree || changes.documents.length > 0) await refreshKeepingCurrent();
+        if (changes.workspace) await workspace.reloadFromDisk();
+      })().catch((error: unknown) => logger.warn('Showing synced changes failed', error));
+    });
     let stopWatching: (() => Promise<void>) | null = null;
     teardown = () => {
+      stopApplied();
       stopActions();
       releaseLock();
       window.removeEventListener('focus', onFocus);

@@ -8,7 +8,7 @@ import { createLogger } from '../runtime/logger';
 import { runtimeBridge } from '../runtime/runtimeBridge';
 import { mergeDocumentContent } from '../sync/documentMerge';
 import { useSettingsStore } from '../sync/settingsStore';
-import type { PathSyncStatus } from '../sync/syncEngine';
+import type { AppliedChanges, PathSyncStatus } from '../sync/syncEngine';
 import { createVaultRestore } from '../sync/vaultRestore';
 import { createVaultSync } from '../sync/vaultSync';
 import { criticalOperations } from './critical/criticalOperation';
@@ -91,6 +91,14 @@ export const useVaultStore = defineStore('vault', () => {
 
   // --- remote sync: the engine over this store's state ------------------------------------------
 
+  /** Told after a sync round changed something here (the tree, documents, the workspace, the configuration). */
+  const syncAppliedListeners = new Set<(changes: AppliedChanges) => void>();
+
+  function onSyncApplied(listener: (changes: AppliedChanges) => void): () => void {
+    syncAppliedListeners.add(listener);
+    return () => syncAppliedListeners.delete(listener);
+  }
+
   const sync = createVaultSync({
     repository,
     host,
@@ -103,6 +111,9 @@ export const useVaultStore = defineStore('vault', () => {
     hasNativeHost: () => runtimeBridge.runtime.hasNativeHost,
     isCriticalOperationActive: () => criticalOperations.isActive.value,
     merge: mergeDocumentContent,
+    onApplied: (changes) => {
+      for (const listener of syncAppliedListeners) listener(changes);
+    },
   });
   const remoteSync = sync.engine;
   connectSyncOutbox(sync.outbox);
@@ -280,6 +291,8 @@ export const useVaultStore = defineStore('vault', () => {
     await loadManifest({ requireManifest: !config.keys });
     isUnlocked.value = true;
     await settings.unlockS3Credentials(key, config.vaultId);
+    // Conflicts found before the last lock are shown again at once, before any sync.
+    await remoteSync.loadStoredConflicts().catch((error: unknown) => logger.warn('Stored sync conflicts cannot be read', error));
   }
 
   /**
@@ -503,6 +516,11 @@ export const useVaultStore = defineStore('vault', () => {
     getRemoteSyncStatusForPath,
     getDocRemoteSyncStatus,
     remoteSyncConflicts: remoteSync.remoteSyncConflicts,
+    droppedVersions: remoteSync.droppedVersions,
+    syncDevices: remoteSync.syncDevices,
+    syncErrors: remoteSync.syncErrors,
+    refreshSyncDevices: remoteSync.refreshDevices,
+    onSyncApplied,
     recordRemoteConflict: remoteSync.recordRemoteConflict,
     resolveRemoteSyncConflict: remoteSync.resolveRemoteSyncConflict,
     listDocumentRevisions: remoteSync.listDocumentRevisions,

@@ -5,7 +5,7 @@
 //
 // Replay a failure with ZAREL_TOOL_CRASH_SEED=<seed printed in the failure>.
 import { type ChildProcess, spawn } from 'node:child_process';
-import { mkdtemp, rm } from 'node:fs/promises';
+import { cp, mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
@@ -16,7 +16,15 @@ import { NOTES, SNIPPETS, TRASH } from '../files/fileNodes';
 import { useFilesStore } from '../files/filesStore';
 import { bridgeMissing } from '../runtime/testing/bridgeProcess';
 import { waitUntilGone } from '../runtime/testing/processes';
+import { freshLedger } from '../sync/engine/ledger';
+import { CONFLICTS_CONTEXT, DEVICE_RECORD_CONTEXT, LEDGER_CONTEXT, sealJson } from '../sync/engine/sealedJson';
+import { emptyTreeFacts } from '../sync/treeFacts';
+import { emptyWorkspaceFacts } from '../sync/workspaceFacts';
 import { useWorkspaceStore } from '../workspace/workspaceStore';
+import { vaultKeyring } from './crypto/vaultKeys';
+import { parseVaultConfig } from './layout/vaultConfig';
+import { sealAttachment } from './repository/attachmentFile';
+import { readTestVectorExpectation, TEST_VECTOR_VAULT } from './testing/testVector';
 import { createBridgeVault } from './testing/bridgeVault';
 import { readExport, runVaultTool, vaultToolMissing, type ExportedDocument } from './testing/vaultTool';
 import { useVaultStore } from './vaultStore';
@@ -91,6 +99,58 @@ describe.skipIf(bridgeMissing || vaultToolMissing)('zarel-vault on vaults the ap
     expect(documents.get(plan.id)!.file).toMatch(/Plan _ final\.md$/);
     expect(documents.get(callout.id)!.format).toBe('stored-json');
     expect(documents.has(purged.id)).toBe(false);
+  });
+
+  it("opens sync's own files and attachments as the app seals them, and exports the versions and files they keep", async () => {
+    const expected = await readTestVectorExpectation();
+    const work = await mkdtemp(join(tmpdir(), 'zarel-tool-sync-'));
+    cleanups.push(() => rm(work, { recursive: true, force: true }));
+    const vault = join(work, 'vault');
+    await cp(TEST_VECTOR_VAULT, vault, { recursive: true });
+    const config = parseVaultConfig(await readFile(join(vault, 'vault.json'), 'utf8'));
+    const masterKey = await vaultKeyring.unlockWithPassword(expected.password, config);
+    const put = async (path: string, bytes: Uint8Array) => {
+      await mkdir(join(vault, path, '..'), { recursive: true });
+      await writeFile(join(vault, path), bytes);
+    };
+    const device = crypto.randomUUID();
+    await put(`sync/ledger-${device}.enc`, await sealJson(freshLedger(config.vaultId), masterKey, LEDGER_CONTEXT));
+    const conflict = { kind: 'document', docId: 'd1', relativePath: 'docs/d_d1.enc', localRevision: 'l', remoteRevision: 'r', localContent: 'local side', remoteContent: 'remote side', detectedAt: 1, reason: 'Automatic three-way merge failed' };
+    const dropped = [
+      { key: 'd1', kind: 'document', label: 'Plan', value: 'the text a resolution dropped', droppedAt: 2 },
+      { key: 'item:i1', kind: 'workspace', label: 'DB', value: { id: 'i1', templateId: 'database', fields: { host: 'db', password: 'dropped-pässword' } }, droppedAt: 3 },
+    ];
+    await put(`sync/conflicts-${device}.enc`, await sealJson({ version: 1, vaultId: config.vaultId, conflicts: [conflict], dropped }, masterKey, CONFLICTS_CONTEXT));
+    const record = { version: 1, deviceId: device, label: 'Linux', syncedAt: 1, tree: emptyTreeFacts(), purges: {}, workspace: emptyWorkspaceFacts(), bases: {} };
+    await put(`devices/${device}.enc`, await sealJson(record, masterKey, DEVICE_RECORD_CONTEXT));
+    const image = Uint8Array.from({ length: 3000 }, (_, i) => (i * 7) % 256);
+    const attachment = crypto.randomUUID();
+    await put(`assets/a_${attachment}.enc`, await sealAttachment({ id: attachment, type: 'image/png', name: 'diagram.png' }, image, masterKey));
+    masterKey.fill(0);
+
+    const check = await runVaultTool(['check', '--password-fd', '3', vault], expected.password);
+    expect(check.status, check.stdout + check.stderr).toBe(0);
+    expect(check.stdout).toContain('0 errors, 0 warnings.');
+    expect(check.stdout).toContain('1 attachment, 3 files of sync');
+    expect(check.stdout).toContain('Sync keeps 1 open conflict and 2 versions resolutions dropped');
+    for (const [flags, password] of [[[], '[secret not exported]'], [['--include-secrets'], 'dropped-pässword']] as const) {
+      const out = join(work, `export${flags.length}`);
+      const run = await runVaultTool(['export', '--yes', ...flags, '--password-fd', '3', vault, out], expected.password);
+      expect(run.status, run.stderr).toBe(0);
+      expect(new Uint8Array(await readFile(join(out, 'attachments', 'diagram.png')))).toEqual(image);
+      const kept = JSON.parse(await readFile(join(out, 'sync', `conflicts-${device}.json`), 'utf8'));
+      expect(kept.conflicts).toEqual([conflict]);
+      expect(kept.dropped[0].value).toBe('the text a resolution dropped');
+      expect(kept.dropped[1].value.fields).toEqual({ host: 'db', password });
+    }
+
+    // A file of one kind never opens as another, and an attachment's file under another's name fails.
+    await cp(join(vault, `sync/conflicts-${device}.enc`), join(vault, `sync/ledger-${device}.enc`));
+    await cp(join(vault, `assets/a_${attachment}.enc`), join(vault, 'assets/a_other.enc'));
+    const damaged = await runVaultTool(['check', '--password-fd', '3', vault], expected.password);
+    expect(damaged.status).toBe(1);
+    expect(damaged.stdout).toContain(`warning: sync/ledger-${device}.enc: cannot be opened with the master key`);
+    expect(damaged.stdout).toContain('error: assets/a_other.enc: this attachment cannot be opened: Attachment file belongs to another attachment');
   });
 
   it(`reads what the app reads after it is killed at random moments (seed ${SEED})`, async () => {

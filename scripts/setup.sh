@@ -1,17 +1,23 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need, once: Debian packages through
 # apt-get and the web packages through npm ci. A second run does nothing.
+# With --fuzz it also installs what `make fuzz` needs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-webengine-dev qt6-webchannel-dev libgl-dev
-  libsodium-dev nlohmann-json3-dev libbrotli-dev libgtest-dev libcurl4-openssl-dev libssl-dev libpugixml-dev
+  libsodium-dev nlohmann-json3-dev libbrotli-dev libgtest-dev libcurl4-openssl-dev libssl-dev libpugixml-dev libleveldb-dev
   xvfb xauth x11-apps xdg-utils imagemagick fonts-noto-cjk xclip xdotool openssl minisign
   chromium
   nodejs npm
 )
+
+# `make fuzz` alone needs clang and its libFuzzer runtime.
+if [[ ${1:-} == --fuzz ]]; then
+  packages+=(clang libclang-rt-14-dev)
+fi
 
 missing=()
 for package in "${packages[@]}"; do

@@ -1,12 +1,12 @@
 // Publishing an image at a public address, against s3rver on loopback: the
 // page's own upload (browser mode) with its key layout, address rules and
 // retries through the fault proxy, and the host's upload through zarel-bridge.
+import { AwsClient } from 'aws4fetch';
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { startBridge, type BridgeProcess } from '../../web/runtime/testing/bridgeProcess';
 import { uploadFromBrowser, uploadPublicFile, UploadError, type PublicFile } from '../../web/editor/images/publicUpload';
 import { defaultS3Profile, type S3Profile } from '../../web/sync/s3Profile';
 import { type FaultProxy, startFaultProxy } from './faultProxy';
-import { IndependentS3 } from './independentS3';
 import { ACCESS_KEY_ID, SECRET_ACCESS_KEY, type S3Server, startS3Server } from './s3Server';
 
 const BUCKET = 'zarel-images';
@@ -16,7 +16,13 @@ const noWait = { sleep: async () => {} };
 
 let s3: S3Server;
 let proxy: FaultProxy;
-let objects: IndependentS3;
+let signer: AwsClient;
+
+/** An object of the bucket as a second client reads it. */
+async function readObject(key: string): Promise<{ status: number; body: Uint8Array; contentType: string | null }> {
+  const response = await signer.fetch(`${s3.endpoint}/${BUCKET}/${key}`);
+  return { status: response.status, body: new Uint8Array(await response.arrayBuffer()), contentType: response.headers.get('content-type') };
+}
 
 function profile(overrides: Partial<S3Profile> = {}): S3Profile {
   return {
@@ -37,7 +43,7 @@ const puts = () => proxy.seen.filter((request) => request.method === 'PUT').leng
 beforeAll(async () => {
   s3 = await startS3Server([BUCKET]);
   proxy = await startFaultProxy(s3.port);
-  objects = new IndependentS3(s3.endpoint, BUCKET, ACCESS_KEY_ID, SECRET_ACCESS_KEY);
+  signer = new AwsClient({ accessKeyId: ACCESS_KEY_ID, secretAccessKey: SECRET_ACCESS_KEY, service: 's3', region: 'us-east-1' });
 });
 
 afterAll(async () => {
@@ -57,16 +63,16 @@ describe('the page’s own upload', () => {
     const date = `${now.getFullYear()}/${String(now.getMonth() + 1).padStart(2, '0')}/${String(now.getDate()).padStart(2, '0')}`;
     const key = keyOf(url, `${s3.endpoint}/${BUCKET}`);
     expect(key).toMatch(new RegExp(`^uploads/${date}/[a-z0-9]{8}\\.png$`));
-    const stored = await objects.get(key);
+    const stored = await readObject(key);
     expect(stored.status).toBe(200);
-    expect(new Uint8Array(stored.body)).toEqual(PNG);
+    expect(stored.body).toEqual(PNG);
     expect(stored.contentType).toBe('image/png');
   });
 
   it('keys under the upload path and answers the public address when one is set', async () => {
     const url = await uploadFromBrowser(profile({ uploadPath: '/shots/', publicUrl: 'https://cdn.example.com/' }), { ...photo, name: 'screen.JPG' });
     expect(url).toMatch(/^https:\/\/cdn\.example\.com\/shots\/\d{4}\/\d\d\/\d\d\/[a-z0-9]{8}\.jpg$/);
-    expect((await objects.get(keyOf(url, 'https://cdn.example.com'))).status).toBe(200);
+    expect((await readObject(keyOf(url, 'https://cdn.example.com'))).status).toBe(200);
   });
 
   it('tries three times over failing answers and gives up at once on a refusal or a stalled read', async () => {
@@ -121,8 +127,8 @@ describe('the host’s upload', () => {
     const url = await uploadPublicFile(profile(), { ...photo, name: 'photo.png' });
     const key = keyOf(url, `${s3.endpoint}/${BUCKET}`);
     expect(key).toMatch(/^uploads\/\d{4}\/\d\d\/\d\d\/[a-z0-9]{8}\.png$/);
-    const stored = await objects.get(key);
-    expect(new Uint8Array(stored.body)).toEqual(PNG);
+    const stored = await readObject(key);
+    expect(stored.body).toEqual(PNG);
     expect(stored.contentType).toBe('image/png');
   });
 });

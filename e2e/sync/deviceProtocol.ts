@@ -63,6 +63,13 @@ export interface DeviceCommands {
   seed: { args: { count: number; bytes: number }; result: null };
   /** Bytes that crossed between this device's page code and its host so far. */
   bridgeTraffic: { args: Record<string, never>; result: { toHost: number; fromHost: number } };
+  /**
+   * Copies the vault folder to `to` once every write asked for has landed, while nothing else runs here.
+   * The devices' vaults keep their master key in memory only: the copy's "vault.json" wraps it under `password`.
+   */
+  copyVault: { args: { to: string; password: string }; result: null };
+  /** Downloads every object under this vault's prefix into the folder `to`, at its key after the prefix; "vault.json" as for copyVault. */
+  copyBucket: { args: { to: string; password: string }; result: number };
   /** Keys of the bucket under this vault's prefix followed by `under`. */
   listKeys: { args: { under: string }; result: string[] };
   /** The document's entry in the remote manifest as it is now; null when it has none. */

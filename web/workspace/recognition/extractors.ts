@@ -250,11 +250,16 @@ function bareKey(key: string): string {
     .replace(/^(["'])(.*)\1$/, '$2');
 }
 
+/**
+ * The key and value of a line. A separator before any "|" decides
+ * ("DB_PASSWORD=p|ss" keeps its whole password), else a "key | value" row;
+ * a value may span lines (a quoted value joined when the paste was read).
+ */
 export function splitKeyValue(line: string): KeyValue | null {
-  const barred = /^([^|]+?)\s*\|\s*(.+)$/.exec(line);
-  if (barred) return { key: barred[1]!.trim(), value: barred[2]!, separated: true };
-  const separated = /^([^|=\t:：]{1,40}?)\s*[:=：]\s*(.*)$/.exec(line);
+  const separated = /^([^|=\t:：]{1,40}?)\s*[:=：]\s*([\s\S]*)$/.exec(line);
   if (separated) return { key: bareKey(separated[1]!), value: separated[2]!, separated: true };
+  const barred = /^([^|]+?)\s*\|\s*([\s\S]+)$/.exec(line);
+  if (barred) return { key: barred[1]!.trim(), value: barred[2]!, separated: true };
   // "password hunter2": a single word after the key, so that a sentence starting with a field name is no value.
   const spaced = /^([^\s:=：]+)\s+(\S+)$/.exec(line);
   return spaced ? { key: spaced[1]!, value: spaced[2]!, separated: false } : null;
@@ -413,6 +418,8 @@ const TOKEN_SHAPES: [shape: RegExp, field: string, provider: string][] = [
   [/^AIza[0-9A-Za-z_-]{35}$/, 'apiKey', 'Google'],
 ];
 
+const SERVICE_ACCOUNT_EMAIL = /^[\w.-]+@[\w-]+\.iam\.gserviceaccount\.com$/i;
+
 /**
  * Lines that are a bare credential of a known shape, or "Bearer" and a token;
  * a known shape after a key only tells the service ("AWS_ACCESS_KEY_ID=AKIA…"
@@ -436,6 +443,11 @@ export function extractTokens(input: RecognitionInput, skip: ReadonlySet<number>
     }
     const pair = splitKeyValue(line);
     const value = pair?.separated ? cleanValue(pair.value) : '';
+    // A service account's address: the snippet holds that cloud account's key, as its key file does.
+    if (SERVICE_ACCOUNT_EMAIL.test(value)) {
+      found.push(claim('provider', 'Google Cloud'), claim('platformType', 'cloud'));
+      return;
+    }
     const shape = TOKEN_SHAPES.find(([pattern]) => pattern.test(value));
     if (shape) {
       found.push(claim('provider', shape[2]));

@@ -3,6 +3,8 @@ import { isSensitiveFieldKey } from '../model/sensitiveFields';
 import type { FieldValue, ItemDraft } from '../model/types';
 import { validateItem } from '../model/validation';
 import { connectionString } from '../export/connectionString';
+import { envLine } from '../export/envFormat';
+import { COMMAND_VALUES, HOSTILE_VALUES } from '../testing/hostileValues';
 import { getTemplate } from '../templates/templateCatalogue';
 import { detailRows } from '../views/detailModel';
 import { normalizeItem, PERSONAL_SCOPE } from '../model/normalize';
@@ -226,6 +228,48 @@ describe('SQL Server connection strings', () => {
 
   it('an unclosed brace is no connection string', () => {
     expect(recognize('Server=db;Database=app;Password={never closed', 'en-US')?.fields.password).not.toBe('never closed');
+  });
+});
+
+describe('.env values as dotenv and shells read them', () => {
+  const database = 'DB_HOST=db.example.com\nDB_PORT=5432\nDB_DATABASE=shop\nDB_USERNAME=shop';
+  const passwordOf = (text: string) => toDraft(recognize(text, 'en-US')!, undefined, 'en-US').fields;
+
+  it.each([...HOSTILE_VALUES, ...COMMAND_VALUES].filter((value) => value.trim() !== ''))(
+    'this app’s .env line of the password %j pastes back to the same password, nothing of it in the note',
+    (password) => {
+      const fields = passwordOf(`${database}\n${envLine('DB_PASSWORD', password)!.line}`);
+      expect(fields).toMatchObject({ dbType: 'postgresql', host: 'db.example.com', password });
+      expect(String(fields.note ?? '')).toBe('');
+    },
+  );
+
+  it.each([
+    ['a "|" in a bare value', 'DB_PASSWORD=p|ss', 'p|ss'],
+    ['a "|" in a quoted value', 'DB_PASSWORD="a | b"', 'a | b'],
+    ['double quotes over two lines', 'DB_PASSWORD="first part\nsecond part"', 'first part\nsecond part'],
+    ['single quotes over three lines, a blank one inside', "export DB_PASSWORD='one\n\nthree'", 'one\n\nthree'],
+    ['a quote closed by a comment', 'DB_PASSWORD="a\nb" # rotated monthly', 'a\nb'],
+  ])('%s stays whole in the password', (_, line, password) => {
+    const fields = passwordOf(`${database}\n${line}\nDB_SSLMODE=require`);
+    expect(fields).toMatchObject({ password, metadata: { DB_SSLMODE: 'require' } });
+    expect(String(fields.note ?? '')).toBe('');
+  });
+
+  it('a quote that never closes at the end of a line joins nothing', () => {
+    const fields = passwordOf(`${database}\nDB_PASSWORD="unclosed\nDB_SSLMODE="require" # set`);
+    expect(fields.password).toBe('"unclosed');
+  });
+
+  it('a service account in a .env file, its key over several lines, is a cloud platform item with the key whole and masked', () => {
+    const key = '-----BEGIN PRIVATE KEY-----\nMIIEvQIBADANBgkqhkiG9w0BAQEFAASCBKcwggSjAgEAAoIBAQC7\nVJTUt9Us8cKjMzEfYyjiWA4R4\n-----END PRIVATE KEY-----\n';
+    const text = `FIREBASE_PROJECT_ID=demo-project\nFIREBASE_CLIENT_EMAIL=deployer@demo-project.iam.gserviceaccount.com\nFIREBASE_PRIVATE_KEY="${key}"`;
+    const draft = toDraft(recognize(text, 'en-US')!, undefined, 'en-US');
+    expect(draft).toMatchObject({ type: 'platform', templateId: 'object-storage', name: 'Google Cloud' });
+    expect(draft.fields).toMatchObject({ platformType: 'cloud', provider: 'gcp', metadata: { projectId: 'demo-project', FIREBASE_PRIVATE_KEY: key } });
+    const rows = shownRows(draft);
+    expect(rows.find((row) => row.value === key)?.secret).toBe(true);
+    for (const row of rows.filter((entry) => !entry.secret)) expect(row.value).not.toContain('MIIEvQIBADAN');
   });
 });
 

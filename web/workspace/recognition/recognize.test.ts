@@ -22,7 +22,7 @@ function shownRows(draft: ItemDraft) {
 /**
  * The values a snippet writes after its keys (env lines, YAML, "key: value",
  * JSON leaves), each as it must be found again somewhere in the draft: a URL
- * with credentials by its password and host, as those land in their own fields.
+ * with credentials by its user, password and host, as those land in their own fields.
  */
 function writtenValues(text: string): string[] {
   let json: unknown;
@@ -45,7 +45,7 @@ function writtenValues(text: string): string[] {
         });
   return raw.filter(Boolean).flatMap((value) => {
     const url = /^[a-z][a-z0-9+.]*:\/\/([^:@/]*):([^@/]*)@([^:/?]+)/i.exec(value);
-    return url ? [decodeURIComponent(url[2]!), url[3]!] : [value];
+    return url ? [decodeURIComponent(url[1]!), decodeURIComponent(url[2]!), url[3]!].filter(Boolean) : [value];
   });
 }
 

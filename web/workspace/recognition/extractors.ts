@@ -281,14 +281,37 @@ function resolveKey(key: string, parent: string | undefined): { field: string; s
 /** Where pairs may start on a "label: value label: value" line: a key and ":" at the start or after a space or comma. */
 const LABEL_START = /(?:^|[\s,，;；])([^\s:=：,，;；|"']{1,24})\s*[:：]/g;
 
+/** One "key=value" of a line made of them: the value bare, or quoted (with backslash escapes inside). */
+const ASSIGNMENT = /\s*([A-Za-z_][\w.-]{0,39})=("(?:[^"\\]|\\.)*"|'(?:[^'\\]|\\.)*'|[^\s"']*)(?=\s|$)/y;
+
+/**
+ * The pairs of a line made only of "key=value" words, at least two of whose
+ * keys name a field ("host=db port=5432 dbname=app user=app password=…",
+ * libpq's connection string); null for any other line.
+ */
+function assignmentsOnLine(line: string): KeyValue[] | null {
+  const pairs: KeyValue[] = [];
+  ASSIGNMENT.lastIndex = 0;
+  while (ASSIGNMENT.lastIndex < line.length) {
+    const at = ASSIGNMENT.lastIndex;
+    const match = ASSIGNMENT.exec(line);
+    if (!match || match[0].length === 0) return at > 0 && !line.slice(at).trim() ? pairs : null;
+    pairs.push({ key: match[1]!, value: match[2]!, separated: true });
+  }
+  return pairs.length >= 2 && pairs.filter((pair) => resolveKey(pair.key, undefined)).length >= 2 ? pairs : null;
+}
+
 /**
  * The pairs of a line. Several "label: value" pairs on one line
- * ("账号：admin 密码：…") are split where a key that names a field starts;
- * anything else is one pair. Lines of "KEY=value" are never split: their
- * values may hold words and colons of their own.
+ * ("账号：admin 密码：…") are split where a key that names a field starts,
+ * and so is a line of "key=value" words that name fields; anything else is
+ * one pair. Other lines of "KEY=value" are never split: their values may
+ * hold words and colons of their own.
  */
 function pairsOnLine(line: string): KeyValue[] {
   const first = splitKeyValue(line);
+  const assignments = /^[^:：]*=/.test(line) ? assignmentsOnLine(line) : null;
+  if (assignments) return assignments;
   if (!first?.separated || /^[^:：]*=/.test(line)) return first ? [first] : [];
   const starts = [...line.matchAll(LABEL_START)]
     .map((match) => ({ key: match[1]!, at: match.index! + match[0].indexOf(match[1]!) }))

@@ -37,6 +37,9 @@ function writtenValues(text: string): string[] {
       : text.split('\n').flatMap((whole) => whole.split(/\s+(?=[^\s:：=]{1,20}：)/)).flatMap((line) => {
           // A connection string (a URL, "key=value;" pairs) is one value, checked by the case's fields.
           if (/^\s*(?:jdbc:)?[a-z][a-z0-9+.-]*:\/\//i.test(line) || /^\s*jdbc:/i.test(line) || /=[^;]*;[^;]+=/.test(line)) return [];
+          // A line of "key=value" words holds a value per word.
+          const words = line.trim().split(/\s+/);
+          if (words.length >= 2 && words.every((word) => /^[A-Za-z_][\w.-]*=\S*$/.test(word))) return words.map((word) => word.slice(word.indexOf('=') + 1));
           const match = /^\s*(?:export\s+)?["']?[^\s"'=:：|]{1,60}["']?\s*[=:：]\s*(.*?)\s*$/.exec(line);
           if (!match) return [];
           const quoted = /^(["'])(.*?)\1/.exec(match[1]!);

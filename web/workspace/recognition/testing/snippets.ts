@@ -599,6 +599,23 @@ export const RECOGNITION_CASES: RecognitionCase[] = [
     secretKeys: ['metadata.authToken'],
   },
   {
+    title: 'a libpq connection string is taken apart, its password in the password field alone',
+    text: 'host=pg.internal port=5432 dbname=billing user=billing password=pg-kv-s3cret sslmode=require',
+    type: 'database',
+    template: 'database',
+    name: 'POSTGRESQL billing',
+    fields: { dbType: 'postgresql', host: 'pg.internal', port: 5432, database: 'billing', username: 'billing', metadata: { sslmode: 'require' } },
+    secrets: ['pg-kv-s3cret'],
+  },
+  {
+    title: 'a login written as key=value words on one line keeps its password out of the user name',
+    text: 'username=admin password=one-line-pw host=10.0.0.1',
+    type: 'account',
+    template: 'login-account',
+    fields: { username: 'admin', metadata: { host: '10.0.0.1' } },
+    secrets: ['one-line-pw'],
+  },
+  {
     title: 'two database addresses with their own users keep both users',
     text: 'DATABASE_URL=postgres://app:primary-pw@db1.internal:5432/shop\nREPLICA_DATABASE_URL=postgres://reporting:replica-pw@db2.internal:5432/shop',
     type: 'database',

@@ -236,7 +236,7 @@ describe('SQL Server connection strings', () => {
 
 describe('.env values as dotenv and shells read them', () => {
   const database = 'DB_HOST=db.example.com\nDB_PORT=5432\nDB_DATABASE=shop\nDB_USERNAME=shop';
-  const passwordOf = (text: string) => toDraft(recognize(text, 'en-US')!, undefined, 'en-US').fields;
+  const passwordOf = (text: string) => toDraft(recognize(text, 'en-US')!, undefined, 'en-US').fields ?? {};
 
   it.each([...HOSTILE_VALUES, ...COMMAND_VALUES].filter((value) => value.trim() !== ''))(
     'this app’s .env line of the password %j pastes back to the same password, nothing of it in the note',

@@ -375,6 +375,42 @@ TEST(BucketCopy, RevisionCopiesAreOpenedWithTheirDocumentsKeys) {
   EXPECT_EQ(report.revisionCopies, 1u);
 }
 
+// The test vault as a legacy vault would hold it: no key wraps, the password key itself the master key.
+void makeLegacy(const fs::path& vault, const std::string& password) {
+  const SecretBytes& old = testVectorMasterKey();
+  std::string config = readFile(vault / kConfigFile);
+  nlohmann::json record = nlohmann::json::parse(config);
+  record.erase("keys");
+  record["kdf"]["params"] = {{"memory", 8}, {"iterations", 1}, {"parallelism", 1}};
+  const SecretBytes legacy = unlockWithPassword(parseVaultConfig(record.dump()), password);
+  // The journal's changes go into the manifest, which is sealed anew.
+  nlohmann::json manifest = loadManifest(VaultFolder(vault), old).manifest;
+  for (auto& [id, entry] : manifest["docs"].items()) {
+    const SecretBytes key = unwrapDocumentKey(entry, old);
+    entry["docKeyEnc"] = toBase64(sealBytes(key.view(), legacy).view());
+  }
+  writeFile(vault / kManifestFile, std::string(sealBytes(manifest.dump(), legacy).view()));
+  fs::remove(vault / kJournalFile);
+  const SealedText workspace = parseWorkspaceFile(readFile(vault / kWorkspaceDataFile));
+  const SecretBytes data = openSealedText(workspace, deriveSubKey(old, kWorkspaceKeyContext));
+  const SealedText resealed = sealText(data.view(), deriveSubKey(legacy, kWorkspaceKeyContext));
+  writeFile(vault / kWorkspaceDataFile, nlohmann::json{{"nonce", resealed.nonce}, {"ciphertext", resealed.ciphertext}}.dump());
+  writeFile(vault / kConfigFile, record.dump(2));
+}
+
+TEST(LegacyVault, OpensWithThePasswordKeyAsItsMasterKeyAndChecksClean) {
+  TempDir temp;
+  const fs::path vault = temp.path() / "vault";
+  copyTestVector(vault);
+  makeLegacy(vault, "legacy password");
+  const VaultConfig config = readVaultConfig(VaultFolder(vault));
+  ASSERT_FALSE(config.keys.has_value());
+  const CheckReport report = checkVault(VaultFolder(vault), unlockWithPassword(config, "legacy password"));
+  for (const Finding& finding : report.findings) ADD_FAILURE() << finding.path << ": " << finding.message;
+  EXPECT_EQ(report.documents, testVector().expected["documents"].size());
+  EXPECT_NE(failureOf([&] { unlockWithRecoveryKey(config, testVector().recoveryKey); }).find("no recovery key"), std::string::npos);
+}
+
 TEST(DamagedVault, ConfigurationProblemsAreNamed) {
   TempDir temp;
   EXPECT_NE(failureOf([&] { readVaultConfig(VaultFolder(temp.path())); }).find("is not a vault"), std::string::npos);

@@ -13,6 +13,9 @@
 #include "test_support.h"
 #include "test_vector.h"
 #include "vaultformat/manifest.h"
+#include "vaultformat/sealing.h"
+#include "vaultformat/vault_config.h"
+#include "vaultformat/vault_reader.h"
 #include "vaulttool/terminal_input.h"
 #include "vaulttool/tool_arguments.h"
 
@@ -172,6 +175,23 @@ TEST(ZarelVault, CheckExitsByWhatItFoundAndWritesNothing) {
             std::string::npos)
       << found.out;
   EXPECT_EQ(snapshotTree(temp.path()), before);
+}
+
+TEST(ZarelVault, TellsAWrongPasswordOfALegacyVaultByItsManifest) {
+  TempDir temp;
+  const fs::path vault = temp.path() / "vault";
+  fs::create_directory(vault);
+  // A legacy vault: no key wraps; its manifest is sealed under the password key itself.
+  testing::writeFile(vault / "vault.json", R"({"version": 1, "vaultId": "legacy", "kdf": {"alg": "argon2id",
+    "salt": "000102030405060708090a0b0c0d0e0f", "params": {"memory": 8, "iterations": 1, "parallelism": 1}}})");
+  const auto config = vaultformat::readVaultConfig(vaultformat::VaultFolder(vault));
+  const vaultformat::SecretBytes key = vaultformat::unlockWithPassword(config, "right");
+  const std::string manifest = vaultformat::emptyManifest().dump();
+  testing::writeFile(vault / "manifest.enc", std::string(vaultformat::sealBytes(manifest, key).view()));
+  EXPECT_EQ(runTool({"check", "--password-fd", "3", vault.string()}, "right\n").status, 0);
+  const ToolRun wrong = runTool({"check", "--password-fd", "3", vault.string()}, "wrong\n");
+  EXPECT_EQ(wrong.status, 2);
+  EXPECT_NE(wrong.err.find("Wrong password"), std::string::npos) << wrong.err;
 }
 
 TEST(ZarelVault, ExportAsksFirstAndNeverWritesIntoAFolderThatExists) {

@@ -37,8 +37,8 @@ export function prepareVaultWorkspace(vaultName: string): VaultWorkspace {
   };
 }
 
-/** Walks the creation screens from the welcome screen; gives the recovery key shown. */
-export async function createVaultThroughScreens(app: DesktopApp, vaultDir: string, password: string): Promise<string> {
+/** Walks the creation screens from the welcome screen up to the recovery key; gives the key shown. */
+export async function reachRecoveryKey(app: DesktopApp, vaultDir: string, password: string): Promise<string> {
   await app.click('welcome-create');
   await app.click('create-choose-dir');
   await app.waitUntil(
@@ -51,7 +51,12 @@ export async function createVaultThroughScreens(app: DesktopApp, vaultDir: strin
   await app.click('create-generate');
   // The key derivation behind it takes a while on a busy machine.
   await app.waitUntil('the recovery key', `!!document.querySelector('[data-testid=recovery-key]')`, 120_000);
-  const recoveryKey = await app.textOf('recovery-key');
+  return app.textOf('recovery-key');
+}
+
+/** Walks the creation screens from the welcome screen into the vault; gives the recovery key shown. */
+export async function createVaultThroughScreens(app: DesktopApp, vaultDir: string, password: string): Promise<string> {
+  const recoveryKey = await reachRecoveryKey(app, vaultDir, password);
   await app.click('create-saved');
   await app.click('create-enter');
   await app.textOf('dashboard-title');

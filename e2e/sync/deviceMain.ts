@@ -185,6 +185,16 @@ const handlers: { [C in DeviceCommand]: Handler<C> } = {
   async read({ id }) {
     return current().repository.readDocumentContent(id);
   },
+  async addAttachment({ text }) {
+    return current().repository.createAttachment(new TextEncoder().encode(text), 'image/png', 'pasted.png');
+  },
+  async readAttachment({ id }) {
+    try {
+      return new TextDecoder().decode((await current().repository.readAttachment(id)).content);
+    } catch {
+      return null;
+    }
+  },
   async trash({ id }) {
     await current().repository.deleteDocument(id);
     return null;

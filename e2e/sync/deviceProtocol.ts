@@ -23,6 +23,10 @@ export interface DeviceCommands {
   /** Writes a document and, when it has no node yet, puts one under the notes folder. */
   write: { args: { id: string; content: string; title?: string }; result: null };
   read: { args: { id: string }; result: string };
+  /** Seals `text` (as an attachment's bytes) into the vault: gives the attachment's id. */
+  addAttachment: { args: { text: string }; result: string };
+  /** The attachment's bytes as text; null when this device cannot open it. */
+  readAttachment: { args: { id: string }; result: string | null };
   trash: { args: { id: string }; result: null };
   purge: { args: { id: string }; result: null };
   rename: { args: { id: string; name: string }; result: null };

@@ -2,6 +2,7 @@ import { createI18n } from 'vue-i18n';
 import { editorMessages } from '../../editor/editorMessages';
 import { editorPageMessages } from '../../editor/page/editorPageMessages';
 import { formattingMessages } from '../../editor/formatting/formattingMessages';
+import { imageMessages } from '../../editor/images/imageMessages';
 import { presentMessages } from '../../editor/page/presentMessages';
 import { relatedMessages } from '../../editor/page/relatedMessages';
 import { tableMessages } from '../../editor/tables/tableMessages';
@@ -46,6 +47,7 @@ function catalogue(base: MessageSchema, language: Language): MessageSchema {
     formattingMessages[language],
     toolbarMessages[language],
     relatedMessages[language],
+    imageMessages[language],
     workspaceMessages[language],
     recognitionMessages[language],
     importMessages[language],

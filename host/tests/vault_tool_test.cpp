@@ -147,7 +147,7 @@ TEST(ZarelVault, InfoNeedsNoPassword) {
   const ToolRun run = runTool({"info", testVector().vault.string()});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find(testVector().expected["vaultId"].get<std::string>()), std::string::npos);
-  EXPECT_NE(run.out.find("12 files in docs, 1 in the trash"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("13 files in docs, 1 in the trash"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("manifest.journal"), std::string::npos);
 }
 
@@ -204,7 +204,7 @@ TEST(ZarelVault, ExportAsksFirstAndNeverWritesIntoAFolderThatExists) {
 
   const ToolRun exported = runTool({"export", "--yes", "--password-fd", "3", testVector().vault.string(), out.string()}, passwordLine());
   EXPECT_EQ(exported.status, 0) << exported.err;
-  EXPECT_NE(exported.out.find("Exported 10 documents as Markdown and 3 as stored content, and the workspace"),
+  EXPECT_NE(exported.out.find("Exported 11 documents as Markdown and 3 as stored content, and the workspace"),
             std::string::npos)
       << exported.out;
   EXPECT_NE(exported.out.find("left out"), std::string::npos);

@@ -6,7 +6,7 @@
 // uploads and one that ignores them.
 import { expect, it } from 'vitest';
 import type { DeviceSnapshot } from './deviceProtocol';
-import type { Device } from './devices';
+import { deviceProfile as deviceProfileOf, type Device } from './devices';
 import { converge, inEachServerMode, isKind, type Pair } from './syncFixture';
 
 /** Names of the nodes as paths from the top, sorted: what the tree shows. */
@@ -179,6 +179,25 @@ inEachServerMode((startPair) => {
     await converge(a, b);
     expect(await a.read('doc')).toBe('edited offline on B\ndoc\nfour\n');
     expect((await b.snapshot()).conflicts).toEqual([]);
+  });
+
+  it('a restore takes the revision the manifest names, not a newer file whose manifest never landed', async () => {
+    const { a, b, proxyA, vault } = await shared('doc');
+    await a.write('doc', 'doc\npublished\n');
+    await a.flush();
+    await a.write('doc', 'doc\nnever named by a manifest\n');
+    let outage = true;
+    proxyA.inject((request) => outage && isKind('manifest upload')(request), Array.from({ length: 50 }, () => ({ kind: 'drop' as const })));
+    await a.flush().catch(() => {});
+    await a.setSyncEnabled(false);
+    outage = false;
+    await b.call('close', {});
+    await b.call('restore', { s3: { ...deviceProfileOf(proxyA.endpoint) }, vaultId: vault.vaultId, masterKeyHex: vault.masterKeyHex });
+    await b.syncNow();
+    expect(await b.read('doc')).toBe('doc\npublished\n');
+    await a.setSyncEnabled(true);
+    await converge(a, b);
+    expect(await b.read('doc')).toBe('doc\nnever named by a manifest\n');
   });
 
   it('a password change on one device (a new vault.json) is taken by the other, and the previous file is kept', async () => {

@@ -2,6 +2,7 @@
 // (by revision ancestry and the purges known), and doing it: taking the
 // remote revision, merging both sides three-way, removing what the remote
 // side purged, or recording a conflict.
+import { contentHash } from '../../vault/crypto/contentHash';
 import type { DocumentEntry, Manifest } from '../../vault/layout/manifest';
 import { docFilePath, parentDirOf, trashFilePath } from '../../vault/layout/paths';
 import { DOCUMENT_CHANGED } from '../../vault/repository/documentRepository';
@@ -150,6 +151,31 @@ export async function takeRemote(context: SyncContext, docId: string, expectedRe
   context.conflicts.open.delete(docId);
   markSynced(context, target, entry.revision);
   return true;
+}
+
+/**
+ * After a restore: the documents came as the bucket's files held them, which
+ * may be another revision than the manifest names (a file uploaded by a
+ * device whose manifest then lost the race). Each whose text does not match
+ * its entry is replaced by the copy of the revision its entry names.
+ */
+export async function checkRestoredDocuments(context: SyncContext): Promise<void> {
+  const manifest = requireManifest(context);
+  const files = context.vault.files();
+  const id = vaultIdOf(context);
+  for (const [docId, entry] of Object.entries(manifest.docs)) {
+    if (!isSafeDocumentId(docId)) continue;
+    const text = await context.vault.readDocumentContent(docId).catch(() => null);
+    if (text !== null && (await contentHash(text)) === entry.contentHash) continue;
+    const staged = stagingPath(context, entry.file);
+    if (!(await context.remote.downloadToVaultFile(versionObjectKey(id, docId, entry.revisionId), staged))) continue;
+    await context.vault.runExclusive(docId, async () => {
+      context.vault.markLocalWrite(entry.file);
+      await files.rename(staged, entry.file);
+      context.vault.dropDocumentKey(docId);
+    });
+    logger.warn(`Restored ${entry.file} held another revision than its entry; the named revision is in place now`);
+  }
 }
 
 /** Removes a local document the remote side deleted; false when it changed meanwhile. */

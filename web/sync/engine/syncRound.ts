@@ -6,7 +6,7 @@
 // entry it did not change. Uploads come first and the manifest last, so no
 // manifest names a revision whose bytes are not in the bucket.
 import type { DocumentEntry, Manifest } from '../../vault/layout/manifest';
-import { docFilePath, trashFilePath } from '../../vault/layout/paths';
+import { docFilePath, RESTORED_MARKER, trashFilePath } from '../../vault/layout/paths';
 import { agreedBase, hasLocalChanges, publishedEntry, remoteStamp } from '../entryStamps';
 import { objectKey, versionObjectKey } from '../remoteLayout';
 import { publicationStamp } from '../revisionAncestry';
@@ -22,7 +22,7 @@ import {
   type SyncContext,
 } from './engineContext';
 import { ownRecord, publishRecord, readDeviceRecords, recordHash, RECORD_HEARTBEAT_MS, type DeviceRecord } from './deviceRecords';
-import { isPurged, reconcileDocuments } from './documentSync';
+import { checkRestoredDocuments, isPurged, reconcileDocuments } from './documentSync';
 import { loadLedger, saveLedger, type Ledger, type Tombstone } from './ledger';
 import { putRemoteManifest, readRemoteManifest } from './remoteManifest';
 import { publishedTree, syncTree } from './treeSync';
@@ -240,6 +240,10 @@ export async function runRound(context: SyncContext, mode: RoundMode): Promise<R
   const state = await context.stateStore.load();
   const ledger = await loadLedger(context);
   await context.conflicts.load(context);
+  if (await context.vault.files().exists(RESTORED_MARKER)) {
+    await checkRestoredDocuments(context);
+    await context.vault.files().delete(RESTORED_MARKER);
+  }
   notePurges(context, ledger, state);
   await noteLocalConfig(context, state);
 

@@ -95,7 +95,7 @@ function buildWorkspace(): WorkspaceData {
     const project = projects[index % PROJECTS]!;
     projectItems[project.id]!.push(normalizeItem(rawItem(index), index, projectScope(project.id), Date.now())!);
   }
-  return { schemaVersion: WORKSPACE_SCHEMA_VERSION, projects, personalItems: [], projectItems, projectDocumentLinks: [], customTemplates: [] };
+  return { schemaVersion: WORKSPACE_SCHEMA_VERSION, projects, personalItems: [], projectItems, projectDocumentLinks: [], customTemplates: [], trash: [] };
 }
 
 async function benchOpen(dataHome: string, data: WorkspaceData): Promise<void> {

@@ -168,7 +168,7 @@ export function createRevisionHistory(context: RevisionHistoryContext) {
           report.deleted += 1;
         } catch (error) {
           report.failed += 1;
-          logger.warn(`Failed to prune ${key}`, error);
+          logger.warn('Failed to prune a revision copy', error);
         }
       }
     }

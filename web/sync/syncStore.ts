@@ -9,6 +9,7 @@ import { runtimeBridge } from '../runtime/runtimeBridge';
 import { useFilesStore } from '../files/filesStore';
 import { criticalOperations } from '../vault/critical/criticalOperation';
 import { useVaultStore } from '../vault/vaultStore';
+import { VAULT_CONFIG_FILE } from '../vault/layout/paths';
 import { useWorkspaceStore } from '../workspace/workspaceStore';
 import { useSettingsStore } from './settingsStore';
 import { createSyncController, type SyncDocument } from './syncController';
@@ -170,6 +171,10 @@ export const useSyncStore = defineStore('sync', () => {
     };
     try {
       stopWatching = await watchVaultChanges((change) => {
+        // Read again at once: the session must know when its "vault.json" is gone or replaced.
+        if (change.kind === 'other' && change.path === VAULT_CONFIG_FILE && vault.isUnlocked) {
+          vault.refreshVaultConfig().catch((error: unknown) => logger.warn('The vault configuration cannot be read', error));
+        }
         controller.handleVaultChange(change).catch((error: unknown) => logger.error('Failed to handle a vault change', error));
       });
     } catch (error) {

@@ -161,10 +161,10 @@ export function createVaultRestore(context: VaultRestoreContext) {
       if (failed.length === 0) return;
       if (round >= retryDelays.length) {
         const first = failed[0]!;
-        logger.error(`Gave up on ${failed.length} file(s) after ${round + 1} rounds; first: ${first.object.relativePath}: ${first.why}`);
+        logger.error(`Gave up on ${failed.length} file(s) after ${round + 1} rounds; first: ${first.why}`);
         throw new Error(`Failed to download remote file: ${first.object.relativePath}`);
       }
-      logger.warn(`Retrying ${failed.length} file(s): ${failed[0]!.object.relativePath}: ${failed[0]!.why}`);
+      logger.warn(`Retrying ${failed.length} file(s); first: ${failed[0]!.why}`);
       await sleep(retryDelays[round]!);
       waiting = failed.map((entry) => entry.object);
     }

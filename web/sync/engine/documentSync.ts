@@ -98,7 +98,7 @@ export async function recordDocumentConflict(
     reason,
   });
   setStatus(context, relativePath, { state: 'error', lastError: reason });
-  logger.warn(`Conflict on ${relativePath}: ${reason}`);
+  logger.warn(`Conflict on document ${docId}: ${reason}`);
 }
 
 function knownConflict(context: SyncContext, docId: string, local: DocumentEntry | null, remoteEntry: DocumentEntry | null): boolean {
@@ -307,7 +307,7 @@ export async function reconcileDocuments(
   const toPublish: string[] = [];
   for (const docId of docIds) {
     if (!isSafeDocumentId(docId)) {
-      logger.warn(`Skipping a document id that cannot name a file: ${JSON.stringify(docId)}`);
+      logger.warn('Skipping a document id that cannot name a file');
       continue;
     }
     try {
@@ -318,7 +318,7 @@ export async function reconcileDocuments(
     } catch (error) {
       const path = context.vault.manifest()?.docs[docId]?.file ?? remoteManifest?.docs[docId]?.file ?? docFilePath(docId);
       setStatus(context, path, { state: 'error', lastError: messageOf(error) });
-      logger.error(`Failed to sync ${path}`, error);
+      logger.error(`Failed to sync document ${docId}`, error);
       failure ??= error;
     }
   }

@@ -93,7 +93,7 @@ export async function pullVaultConfig(context: SyncContext, state: SyncState): P
     const backup = configBackupPath(Date.now());
     await files.mkdir(BACKUPS_DIR);
     await files.writeText(backup, localText);
-    logger.info(`Vault configuration taken from the bucket; the previous one is kept as ${backup}`);
+    logger.info('Vault configuration taken from the bucket; the previous one is kept among the backups');
   }
   context.vault.markLocalWrite(VAULT_CONFIG_FILE);
   await files.writeText(VAULT_CONFIG_FILE, remote.text);

@@ -2,16 +2,19 @@
 // three devices, against a service that honours conditional uploads and one
 // that ignores them, and prints how many rounds held every invariant and the
 // seeds of those that did not. SYNC_MODEL_ROUNDS sets the rounds per mode
-// (default 20), SYNC_MODEL_STEPS the steps per round (default 60).
+// (default 20), SYNC_MODEL_STEPS the steps per round (default 60);
+// SYNC_MODEL_REPORT names a file that gets the whole text of each failure.
 import { startFaultProxy } from '../e2e/s3/faultProxy';
 import { startS3Server } from '../e2e/s3/s3Server';
 import { BUCKET, Device, deviceProfile } from '../e2e/sync/devices';
 import { SERVER_MODES } from '../e2e/sync/syncFixture';
 import { runSyncModel } from '../e2e/sync/syncModel';
+import { appendFile } from 'node:fs/promises';
 import { median, printRow } from './stats';
 
 const ROUNDS = Number(process.env.SYNC_MODEL_ROUNDS ?? 20);
 const STEPS = Number(process.env.SYNC_MODEL_STEPS ?? 60);
+const REPORT = process.env.SYNC_MODEL_REPORT;
 
 async function main(): Promise<void> {
   console.log(`Sync model: three devices, ${ROUNDS} rounds of ${STEPS} random steps per service mode, with crashes and faults`);
@@ -32,7 +35,9 @@ async function main(): Promise<void> {
           }
           await runSyncModel({ seed, steps: STEPS, devices, proxies, crashes: true });
         } catch (error) {
-          failures.push(`${seed}: ${(error instanceof Error ? error.message : String(error)).split('\n')[0]}`);
+          const text = error instanceof Error ? error.message : String(error);
+          failures.push(`${seed}: ${text.split('\n')[0]}`);
+          if (REPORT) await appendFile(REPORT, `${text}\n--- device logs ---\n${devices.map((device) => device.log.slice(-6000)).join('\n')}\n\n`);
         } finally {
           times.push(performance.now() - started);
           await Promise.all(devices.map((device) => device.call('close', {}).catch(() => {})));

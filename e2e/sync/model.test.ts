@@ -1,7 +1,7 @@
 // The seeded sync model (syncModel.ts) with three devices, against a service
 // that honours conditional uploads and one that ignores them. A failure
 // prints its seed; SYNC_MODEL_SEED=<seed> replays it, SYNC_MODEL_ROUNDS
-// runs more rounds (bench/syncModel.ts runs many).
+// runs more rounds and SYNC_MODEL_STEPS more steps (bench/syncModel.ts runs many rounds).
 import { afterAll, beforeAll, describe, it } from 'vitest';
 import { startFaultProxy, type FaultProxy } from '../s3/faultProxy';
 import { startS3Server, type S3Server } from '../s3/s3Server';
@@ -10,7 +10,7 @@ import { SERVER_MODES } from './syncFixture';
 import { runSyncModel } from './syncModel';
 
 const ROUNDS = Number(process.env.SYNC_MODEL_ROUNDS ?? 1);
-const STEPS = 40;
+const STEPS = Number(process.env.SYNC_MODEL_STEPS ?? 40);
 const given = process.env.SYNC_MODEL_SEED;
 
 for (const mode of SERVER_MODES) {

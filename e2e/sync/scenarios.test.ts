@@ -146,6 +146,24 @@ inEachServerMode((startPair) => {
     expect(await expectSameTree(a, b)).toEqual(['Notes/', 'Notes/Doc', 'Notes/Empty folder/']);
   });
 
+  it('an upload whose answer was lost (the manifest landed, this device never heard) is built on, not taken for a conflict', async () => {
+    const { a, b, proxyA } = await shared('doc');
+    await a.write('doc', 'doc\nfirst edit on A\n');
+    let cut = true;
+    // Each attempt reaches the bucket, and its answer is cut short.
+    proxyA.inject((request) => cut && isKind('manifest upload')(request), Array.from({ length: 50 }, () => ({ kind: 'truncate' as const })));
+    await a.flush().catch(() => {});
+    cut = false;
+    await a.write('doc', 'doc\nsecond edit on A\n');
+    // B edits what it holds (it may have taken A's first edit meanwhile, by a flush of its own).
+    await b.write('doc', `edited on B\n${await b.read('doc')}`);
+    await converge(a, b);
+    for (const device of [a, b]) {
+      expect(await device.read('doc')).toBe('edited on B\ndoc\nsecond edit on A\n');
+      expect((await device.snapshot()).conflicts).toEqual([]);
+    }
+  });
+
   it('crossed folder moves leave no cycle: both folders and their documents stay reachable, the same on both', async () => {
     const pair = await startPair();
     const { a, b } = pair;

@@ -254,8 +254,13 @@ export async function runSyncModel(options: ModelOptions): Promise<void> {
     if (snapshots.every((snapshot) => summary(snapshot) === summary(snapshots[0]!))) break;
   }
   const first = snapshots[0]!;
+  const errors = (snapshot: DeviceSnapshot) =>
+    JSON.stringify(Object.entries(snapshot.status).filter(([, status]) => status.state === 'error').map(([path, status]) => [path, status.lastError]));
   for (const [i, snapshot] of snapshots.entries()) {
-    if (summary(snapshot) !== summary(first)) fail(`device ${NAMES[i]} differs from A:\n${summary(snapshot)}\n${summary(first)}`);
+    if (summary(snapshot) !== summary(first)) {
+      const docs = (shot: DeviceSnapshot) => JSON.stringify(Object.entries(shot.docs).map(([id, entry]) => [id, entry.revisionId, entry.syncBase?.revisionId ?? null]).sort());
+      fail(`device ${NAMES[i]} differs from A:\n${summary(snapshot)}\n${summary(first)}\ndocuments (id, revision, agreed): ${snapshots.map(docs).join('\n')}\nerrors: ${snapshots.map(errors).join(' | ')}`);
+    }
     if (snapshot.conflicts.length > 0) {
       const described = snapshot.conflicts.map((c) => [c.docId, c.reason, c.record?.versions ?? [c.localContent, c.remoteContent]]);
       fail(`device ${NAMES[i]} has conflicts: ${JSON.stringify(described)}`);

@@ -15,6 +15,7 @@ import {
   decideDocument,
   mergedBase,
   relate,
+  writerOf,
   type ConflictReason,
   type DocumentAction,
   type SyncStamp,
@@ -38,7 +39,14 @@ import { remoteDocumentContent, revisionContent } from './remoteManifest';
 export type DocumentStep =
   | DocumentAction
   /** Purged elsewhere, unchanged here: it goes here too. */
-  | { kind: 'remove' };
+  | { kind: 'remove' }
+  /**
+   * The remote revision is this device's own publication, made before its
+   * confirmation was recorded (the app stopped in between): the local
+   * revision grew from it, so it becomes the agreed base and the local
+   * revision goes up on top.
+   */
+  | { kind: 'rebase' };
 
 /** Whether a purge covers a revision: the purged one or an older one. */
 export function purgeCovers(stones: readonly Tombstone[] | undefined, stamp: SyncStamp): boolean {
@@ -58,7 +66,13 @@ export function isPurged(ledger: Ledger, docId: string, entry: DocumentEntry): b
  * a deletion of everything; a document missing from the remote manifest
  * that no purge covers was lost to a stale overwrite, and goes up again.
  */
-export function decideStep(ledger: Ledger, docId: string, local: DocumentEntry | null, remoteManifest: Manifest | null): DocumentStep {
+export function decideStep(
+  ledger: Ledger,
+  docId: string,
+  local: DocumentEntry | null,
+  remoteManifest: Manifest | null,
+  device: string,
+): DocumentStep {
   const listed = remoteManifest?.docs[docId] ?? null;
   const remoteEntry = listed && !isPurged(ledger, docId, listed) ? listed : null;
   if (local && !remoteManifest) return { kind: 'publish' };
@@ -67,6 +81,15 @@ export function decideStep(ledger: Ledger, docId: string, local: DocumentEntry |
     const purged = purgeCovers(ledger.purges[docId], base ?? { revisionId: local.revisionId, clock: {} });
     if (!purged) return { kind: 'publish' };
     return hasLocalChanges(local) ? { kind: 'conflict', reason: CONFLICT_REMOTE_DELETED } : { kind: 'remove' };
+  }
+  if (local && remoteEntry && hasLocalChanges(local) && local.revisionId !== remoteEntry.revisionId && writerOf(remoteEntry.revisionId) === device) {
+    const base = agreedBase(local);
+    const relation = base ? relate(remoteStamp(remoteEntry), base).kind : 'descends';
+    if (relation === 'descends' || local.parentRevisionId === remoteEntry.revisionId) return { kind: 'rebase' };
+  }
+  // A local revision with the remote revision's very text changed nothing the remote lacks.
+  if (local && remoteEntry && hasLocalChanges(local) && local.revisionId !== remoteEntry.revisionId && local.contentHash && local.contentHash === remoteEntry.contentHash) {
+    return { kind: 'take' };
   }
   const action = decideDocument(local && localDocument(local), remoteEntry && remoteDocument(remoteEntry));
   return action.kind === 'gone' ? { kind: 'publish' } : action;
@@ -289,6 +312,13 @@ export async function applyStep(context: SyncContext, docId: string, remoteManif
     case 'remove':
       await removeLocal(context, docId, local!.revisionId);
       return;
+    case 'rebase':
+      await context.vault.runExclusive(docId, async () => {
+        const current = context.vault.manifest()?.docs[docId];
+        if (current) current.syncBase = remoteStamp(remoteEntry!);
+      });
+      noteDocument(context, docId);
+      return;
   }
 }
 
@@ -312,8 +342,8 @@ export async function reconcileDocuments(
     }
     try {
       const local = context.vault.manifest()?.docs[docId] ?? null;
-      const step = decideStep(ledger, docId, local, remoteManifest);
-      if (step.kind === 'publish') toPublish.push(docId);
+      const step = decideStep(ledger, docId, local, remoteManifest, context.options.deviceId());
+      if (step.kind === 'publish' || step.kind === 'rebase') toPublish.push(docId);
       await applyStep(context, docId, remoteManifest, step);
     } catch (error) {
       const path = context.vault.manifest()?.docs[docId]?.file ?? remoteManifest?.docs[docId]?.file ?? docFilePath(docId);

@@ -67,6 +67,14 @@ function notePurges(context: SyncContext, ledger: Ledger, state: SyncState): voi
   }
 }
 
+/** A purge made here: its files leave the bucket once no manifest names them (a file a failed flush left there too). */
+function deletePurgedFiles(ledger: Ledger, state: SyncState, device: string, before: ReadonlySet<string>): void {
+  for (const [docId, stones] of Object.entries(ledger.purges)) {
+    if (before.has(docId) || !stones.some((stone) => stone.by === device)) continue;
+    state.remoteDeletes.push(...purgedObjects(docId));
+  }
+}
+
 /** The agreed revision of every local document, so that one leaving the manifest is known for purged. */
 function rememberDocuments(context: SyncContext, ledger: Ledger): void {
   const docs: Ledger['docs'] = {};
@@ -244,7 +252,9 @@ export async function runRound(context: SyncContext, mode: RoundMode): Promise<R
     await checkRestoredDocuments(context);
     await context.vault.files().delete(RESTORED_MARKER);
   }
+  const purgedBefore = new Set(Object.keys(ledger.purges));
   notePurges(context, ledger, state);
+  deletePurgedFiles(ledger, state, context.options.deviceId(), purgedBefore);
   await noteLocalConfig(context, state);
 
   const { manifest: remote, changed } = await readRemoteManifest(context);

@@ -6,19 +6,15 @@
 // an old revision from the document's history comes back as a new one.
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { ACCESS_KEY_ID, SECRET_ACCESS_KEY, startS3Server, type S3Server } from '../s3/s3Server';
+import { startS3Server, type S3Server } from '../s3/s3Server';
+import { CLOUD_BUCKET, manualSync, restoreFromWelcome as restore, switchCloudSyncOn } from './cloudSession';
 import { artifactsDir, type DesktopApp, sidewaysScrolling, VirtualDisplay } from './desktopApp';
 import { createVaultThroughScreens, prepareVaultWorkspace, type VaultWorkspace } from './vaultWorkspace';
-
-const BUCKET = 'zarel-e2e-sync';
 const PASSWORD = 'cloud sync e2e password';
 
 const editorText = `(document.querySelector('[data-testid=document-editor] .ProseMirror')?.textContent ?? '')`;
 const saveStatus = `document.querySelector('[data-testid=save-status]')?.dataset.status`;
 const present = (testId: string) => `!!document.querySelector('[data-testid=${testId}]')`;
-const valueOf = (testId: string) => `document.querySelector('[data-testid=${testId}]')?.value ?? ''`;
-const row = (name: string) =>
-  `document.querySelector(${JSON.stringify(`[data-testid=tree-row][data-name=${JSON.stringify(name)}]`)})`;
 
 /** Types at the start of a paragraph of the open document (the first, or the last) and waits until the autosave wrote it. */
 async function typeAtStart(app: DesktopApp, text: string, paragraph: 'first' | 'last' = 'first'): Promise<void> {
@@ -37,24 +33,6 @@ async function typeAtStart(app: DesktopApp, text: string, paragraph: 'first' | '
   await app.waitUntil('the autosave', `${saveStatus} === 'saved'`);
 }
 
-/** "手动同步" in the document list, and its outcome: a check mark after success. */
-async function manualSync(app: DesktopApp): Promise<void> {
-  await app.click('manual-sync');
-  await app.waitUntil('the sync to start', `document.querySelector('[data-testid=manual-sync]').disabled`, 10_000).catch(() => {});
-  await app.waitUntil('the sync to end', `!document.querySelector('[data-testid=manual-sync]').disabled`);
-  expect(await app.evaluate<string>(`document.querySelector('[data-testid=manual-sync]').dataset.state`)).toBe('synced');
-}
-
-/** Fills a profile form (storage settings or the restore screen) for the loopback server. */
-async function fillProfile(app: DesktopApp, prefix: 's3' | 'restore', endpoint: string): Promise<void> {
-  await app.chooseOption(`${prefix}-provider`, 'custom');
-  await app.type(`${prefix}-access-key`, ACCESS_KEY_ID);
-  await app.type(`${prefix}-secret-key`, SECRET_ACCESS_KEY);
-  await app.type(`${prefix}-endpoint`, endpoint);
-  if (!(await app.evaluate<string>(valueOf(`${prefix}-region`)))) await app.type(`${prefix}-region`, 'us-east-1');
-  if (!(await app.evaluate<string>(valueOf(`${prefix}-bucket`)))) await app.type(`${prefix}-bucket`, BUCKET);
-}
-
 describe('cloud sync between desktop apps', () => {
   let display: VirtualDisplay;
   let server: S3Server;
@@ -64,7 +42,7 @@ describe('cloud sync between desktop apps', () => {
   const third = prepareVaultWorkspace('Third Vault');
 
   beforeAll(async () => {
-    server = await startS3Server([BUCKET]);
+    server = await startS3Server([CLOUD_BUCKET]);
     display = await VirtualDisplay.start();
   });
 
@@ -74,28 +52,9 @@ describe('cloud sync between desktop apps', () => {
     await server?.stop();
   });
 
-  /** A new machine restores the vault from its welcome screen, unlocks it and opens the document `name`. */
   async function restoreFromWelcome(workspace: VaultWorkspace, name: string, screenshot?: string): Promise<DesktopApp> {
-    workspace.answerDialog('show_open_folder_dialog', workspace.vaultDir);
-    const app = await workspace.launch(display);
+    const app = await restore(workspace, display, { endpoint: server.endpoint, password: PASSWORD, name, screenshot });
     apps.push(app);
-    await app.click('welcome-restore');
-    await app.click('restore-choose-folder');
-    await app.waitUntil('the chosen folder', `document.querySelector('[data-testid=restore-folder]').textContent.trim() === ${JSON.stringify(workspace.vaultDir)}`);
-    await app.click('restore-next-1');
-    await fillProfile(app, 'restore', server.endpoint);
-    await app.click('restore-load');
-    await app.waitUntil('the vault list', `document.querySelector('[data-testid=restore-list-message]')?.textContent.trim() === '远端 Vault 列表已加载。'`);
-    if (screenshot) await app.pageScreenshot(join(artifactsDir, screenshot));
-    await app.click('restore-next-2');
-    await app.click('restore-start');
-    await app.click('confirm-ok');
-    await app.waitUntil('the unlock screen', present('unlock-password'), 120_000);
-    await app.type('unlock-password', PASSWORD);
-    await app.click('unlock-submit');
-    await app.click('nav-notes');
-    await app.waitUntil(`row ${name}`, `!!${row(name)}`, 120_000);
-    await app.evaluate(`${row(name)}.click()`);
     return app;
   }
 
@@ -111,18 +70,7 @@ describe('cloud sync between desktop apps', () => {
     await typeAtStart(a, 'typed-on-A ');
 
     // Storage set up and cloud sync switched on in the settings.
-    await a.click('open-settings');
-    await a.click('settings-section-storage');
-    await a.click('s3-enabled');
-    await fillProfile(a, 's3', server.endpoint);
-    await a.click('settings-section-sync');
-    await a.waitUntil('the cloud switch to be usable', `!document.querySelector('[data-testid=sync-cloud-switch]').disabled`);
-    expect(await a.textOf('sync-cloud-state')).toBe('云同步可开启');
-    await a.click('sync-cloud-switch');
-    await a.click('confirm-ok');
-    await a.waitUntil('cloud sync on', `document.querySelector('[data-testid=sync-cloud-state]').textContent.trim() === '云同步已开启'`);
-    await a.pageScreenshot(join(artifactsDir, 'sync-settings-zh.png'));
-    await a.click('dialog-close');
+    await switchCloudSyncOn(a, server.endpoint, 'sync-settings-zh.png');
 
     // What was typed goes up with "手动同步".
     await manualSync(a);

@@ -23,6 +23,10 @@ export interface DeviceCommands {
   /** Writes a document and, when it has no node yet, puts one under the notes folder. */
   write: { args: { id: string; content: string; title?: string }; result: null };
   read: { args: { id: string }; result: string };
+  /** Seals `text` (as an attachment's bytes) into the vault: gives the attachment's id. */
+  addAttachment: { args: { text: string }; result: string };
+  /** The attachment's bytes as text; null when this device cannot open it. */
+  readAttachment: { args: { id: string }; result: string | null };
   trash: { args: { id: string }; result: null };
   purge: { args: { id: string }; result: null };
   rename: { args: { id: string; name: string }; result: null };
@@ -64,6 +68,13 @@ export interface DeviceCommands {
   seed: { args: { count: number; bytes: number }; result: null };
   /** Bytes that crossed between this device's page code and its host so far. */
   bridgeTraffic: { args: Record<string, never>; result: { toHost: number; fromHost: number } };
+  /**
+   * Copies the vault folder to `to` once every write asked for has landed, while nothing else runs here.
+   * The devices' vaults keep their master key in memory only: the copy's "vault.json" wraps it under `password`.
+   */
+  copyVault: { args: { to: string; password: string }; result: null };
+  /** Downloads every object under this vault's prefix into the folder `to`, at its key after the prefix; "vault.json" as for copyVault. */
+  copyBucket: { args: { to: string; password: string }; result: number };
   /** Keys of the bucket under this vault's prefix followed by `under`. */
   listKeys: { args: { under: string }; result: string[] };
   /** The document's entry in the remote manifest as it is now; null when it has none. */

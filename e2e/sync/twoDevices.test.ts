@@ -295,4 +295,29 @@ inEachServerMode((startPair) => {
       expect(await a.read('doc')).toBe(BASE.replace('alpha', 'edited on B'));
     });
   });
+
+  describe('attachments', () => {
+    it('a sealed image added on one device opens on the other, and both add theirs while apart', async () => {
+      const { a, b } = await startPair();
+      const onA = await a.call('addAttachment', { text: 'image bytes made on A' });
+      await a.flush();
+      await b.syncNow();
+      expect(await b.call('readAttachment', { id: onA })).toBe('image bytes made on A');
+
+      // Both add one before either syncs again: the manifests' asset lists join, every file reaches both.
+      const secondOnA = await a.call('addAttachment', { text: 'second image of A' });
+      const onB = await b.call('addAttachment', { text: 'image bytes made on B' });
+      await b.flush();
+      await a.flush();
+      await converge(a, b);
+      for (const device of [a, b]) {
+        expect(await device.call('readAttachment', { id: onB })).toBe('image bytes made on B');
+        expect(await device.call('readAttachment', { id: secondOnA })).toBe('second image of A');
+      }
+      const keys = await a.call('listKeys', { under: 'assets/' });
+      expect(keys.map((key) => key.slice(key.indexOf('assets/')))).toEqual(
+        [onA, secondOnA, onB].map((id) => `assets/a_${id}.enc`).sort(),
+      );
+    });
+  });
 });

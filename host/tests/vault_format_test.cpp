@@ -9,6 +9,7 @@
 
 #include "test_support.h"
 #include "test_vector.h"
+#include "vaultformat/attachment_file.h"
 #include "vaultformat/manifest.h"
 #include "vaultformat/markdown_export.h"
 #include "vaultformat/sealed_values.h"
@@ -351,10 +352,28 @@ INSTANTIATE_TEST_SUITE_P(
                  fs::rename(v / documentFile("Release checklist"), v / trashFilePath(testVectorDocument("Release checklist")));
                },
                Severity::kWarning, documentFile("Release checklist"), "a move cut short"},
+        Damage{"RevisionCopyUnderAnotherKey",
+               [](const fs::path& v) {
+                 // In a copy of the bucket: the copy of one document's revision named as another's.
+                 writeFile(v / ("versions/docs/" + testVectorDocument("Empty") + "/1_d_x.enc"), readFile(v / documentFile("Release checklist")));
+               },
+               Severity::kWarning, "versions/docs/" + testVectorDocument("Empty") + "/1_d_x.enc",
+               "cannot be opened with the document's key"},
         Damage{"LeftoverTemporaryFile",
                [](const fs::path& v) { writeFile(v / (documentFile("Empty") + ".tmp.1799097079385"), "x"); },
                Severity::kWarning, documentFile("Empty") + ".tmp.1799097079385", "temporary file"}),
     [](const ::testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
+
+TEST(BucketCopy, RevisionCopiesAreOpenedWithTheirDocumentsKeys) {
+  TempDir temp;
+  const fs::path vault = temp.path() / "vault";
+  copyTestVector(vault);
+  const std::string id = testVectorDocument("Release checklist");
+  writeFile(vault / ("versions/docs/" + id + "/1799097079432_device_uuid.enc"), readFile(vault / documentFilePath(id)));
+  const CheckReport report = checkVault(VaultFolder(vault), testVectorMasterKey());
+  EXPECT_TRUE(report.findings.empty()) << report.findings[0].message;
+  EXPECT_EQ(report.revisionCopies, 1u);
+}
 
 TEST(DamagedVault, ConfigurationProblemsAreNamed) {
   TempDir temp;
@@ -370,6 +389,48 @@ TEST(DamagedVault, ConfigurationProblemsAreNamed) {
   EXPECT_EQ(failureOf([&] { parseVaultConfig("{"); }), "vault.json is not valid JSON");
   const VaultConfig hungry = parseVaultConfig(replaced("\"memory\": 65536", "\"memory\": 68719476736"));
   EXPECT_NE(failureOf([&] { unlockWithPassword(hungry, "x"); }).find("memory is out of range"), std::string::npos);
+}
+
+// --- attachments ------------------------------------------------------------------------------------------------
+
+// An attachment container around `plaintext`, as the app writes one; `edit` may damage the result.
+std::string attachmentFile(const std::string& plaintext, const std::function<void(std::string&)>& edit = nullptr) {
+  const SecretBytes key = generateKey();
+  const SecretBytes wrapped = sealBytes(key.view(), testVectorMasterKey());
+  std::string file = "ZATT";
+  file += {1, static_cast<char>(wrapped.size() >> 8), static_cast<char>(wrapped.size() & 0xff)};
+  file += wrapped.view();
+  file += sealBytes(plaintext, key).view();
+  if (edit) edit(file);
+  return file;
+}
+
+std::string attachmentPlaintext(const std::string& header, const std::string& content) {
+  std::string plaintext{0, 0, static_cast<char>(header.size() >> 8), static_cast<char>(header.size() & 0xff)};
+  return plaintext + header + content;
+}
+
+TEST(Attachment, OpensTheContainerAndRefusesEveryMalformedOne) {
+  const std::string header = R"({"id":"a1","type":"image/png","name":"plan.png","size":5})";
+  const Attachment opened = openAttachment("a1", attachmentFile(attachmentPlaintext(header, "PNG-x")), testVectorMasterKey());
+  EXPECT_EQ(opened.name, "plan.png");
+  EXPECT_EQ(opened.type, "image/png");
+  EXPECT_EQ(opened.content.view(), std::string_view("PNG-x", 5));
+
+  const std::pair<std::string, const char*> cases[] = {
+      {attachmentFile(attachmentPlaintext(header, "PNG-x"), [](std::string& f) { f[0] = 'X'; }), "Invalid attachment file"},
+      {attachmentFile(attachmentPlaintext(header, "PNG-x"), [](std::string& f) { f[4] = 2; }), "Invalid attachment file"},
+      {attachmentFile(attachmentPlaintext(header, "PNG-x"), [](std::string& f) { f[5] = 0x7f; }), "Invalid attachment file"},
+      {attachmentFile(attachmentPlaintext(header, "PNG-x"), [](std::string& f) { f[40] ^= 1; }), kCannotDecrypt},
+      {attachmentFile(attachmentPlaintext(header, "PNG")), "Invalid attachment file"},
+      {attachmentFile(std::string{0, 0, 1, 0} + "{}"), "Invalid attachment file"},
+      {attachmentFile(attachmentPlaintext("not json", "")), "Invalid attachment file"},
+      {attachmentFile(attachmentPlaintext(R"({"id":"a2","type":"t","name":"n","size":0})", "")), "belongs to another attachment"},
+      {"ZAT", "Invalid attachment file"},
+  };
+  for (const auto& [file, message] : cases) {
+    EXPECT_NE(failureOf([&] { openAttachment("a1", file, testVectorMasterKey()); }).find(message), std::string::npos) << message;
+  }
 }
 
 // --- the journal's tree changes ------------------------------------------------------------------------------

@@ -6,9 +6,11 @@
 #include <optional>
 #include <set>
 
+#include "vaultformat/attachment_file.h"
 #include "vaultformat/manifest.h"
 #include "vaultformat/sealed_values.h"
 #include "vaultformat/sealing.h"
+#include "vaultformat/sync_files.h"
 #include "vaultformat/vault_reader.h"
 
 namespace zarel::vaultformat {
@@ -30,6 +32,8 @@ class CheckContext {
 
   const VaultFolder& folder;
   const SecretBytes& masterKey;
+  // The vault's id, as "vault.json" gives it ("" when it cannot be read).
+  std::string vaultId;
   CheckReport report;
   std::optional<LoadedManifest> loaded;
 
@@ -362,6 +366,61 @@ void checkRevisionCopy(CheckContext& context, const std::string& path) {
   }
 }
 
+// What is lost when one of sync's files cannot be opened.
+const char* lossOf(SyncFileKind kind) {
+  switch (kind) {
+    case SyncFileKind::kLedger:
+      return "the app sets it aside and learns what it held from the bucket again";
+    case SyncFileKind::kConflicts:
+      return "the open conflicts and the versions resolutions dropped that it keeps are lost";
+    case SyncFileKind::kDeviceRecord:
+      return "what that device published of the tree, its purges and its workspace changes cannot be read";
+  }
+  return "";
+}
+
+void checkSyncFile(CheckContext& context, const std::string& path) {
+  const SyncFile file = *syncFileOfPath(path);
+  const auto sealed = context.read(path);
+  if (!sealed) return;
+  Json value;
+  try {
+    value = openSyncFile(file.kind, *sealed, context.masterKey);
+  } catch (const FormatError& failure) {
+    const std::string message = std::string("cannot be opened with the master key (") + failure.what() + "): " + lossOf(file.kind);
+    if (file.kind == SyncFileKind::kLedger) context.warning(path, message);
+    else context.error(path, message);
+    return;
+  }
+  context.report.syncFiles += 1;
+  if (integerField(value, "version") != 1) context.warning(path, "is of a version this tool does not know");
+  if (file.kind == SyncFileKind::kDeviceRecord) {
+    if (stringField(value, "deviceId") != file.deviceId) context.warning(path, "names another device than its file name");
+    return;
+  }
+  if (!context.vaultId.empty() && stringField(value, "vaultId") != context.vaultId) {
+    context.warning(path, "belongs to another vault; the app does not use it");
+  }
+  if (file.kind == SyncFileKind::kConflicts) {
+    for (const char* list : {"conflicts", "dropped"}) {
+      if (value.contains(list) && !value[list].is_array()) context.warning(path, std::string("its ") + list + " is not a list");
+    }
+    if (value.contains("conflicts") && value["conflicts"].is_array()) context.report.openConflicts += value["conflicts"].size();
+    if (value.contains("dropped") && value["dropped"].is_array()) context.report.droppedVersions += value["dropped"].size();
+  }
+}
+
+void checkAttachment(CheckContext& context, const std::string& path) {
+  const auto file = context.read(path);
+  if (!file) return;
+  try {
+    openAttachment(*attachmentIdOfPath(path), *file, context.masterKey);
+    context.report.attachments += 1;
+  } catch (const FormatError& failure) {
+    context.error(path, std::string("this attachment cannot be opened: ") + failure.what());
+  }
+}
+
 void checkAsset(CheckContext& context, const std::string& path) {
   if (!context.loaded) return;
   const Json& assets = context.loaded->manifest["assets"];
@@ -387,6 +446,12 @@ const std::vector<FileKind>& fileKinds() {
        },
        checkManifestBackup},
       {[](const std::string& path) { return revisionCopyDocument(path).has_value(); }, checkRevisionCopy},
+      {[](const std::string& path) { return isSetAsideLedger(path); },
+       [](CheckContext& context, const std::string& path) {
+         context.warning(path, "is a sync ledger the app could not open and set aside; it can be deleted");
+       }},
+      {[](const std::string& path) { return syncFileOfPath(path).has_value(); }, checkSyncFile},
+      {[](const std::string& path) { return attachmentIdOfPath(path).has_value(); }, checkAttachment},
       {[](const std::string& path) { return startsWith(path, "assets/"); }, checkAsset},
       {[](const std::string& path) { return startsWith(path, "locks/"); }, nullptr},
       {[](const std::string& path) { return startsWith(path, ".restore-tmp/"); },
@@ -399,7 +464,7 @@ const std::vector<FileKind>& fileKinds() {
 
 // Folders the vault owns: a file there that is of no known kind is reported.
 bool inVaultFolder(const std::string& path) {
-  for (const std::string_view folder : {"docs/", "trash/", "dev-workspace/", "backups/", "versions/"}) {
+  for (const std::string_view folder : {"docs/", "trash/", "dev-workspace/", "backups/", "versions/", "sync/", "devices/"}) {
     if (startsWith(path, folder)) return true;
   }
   return false;
@@ -497,6 +562,11 @@ void checkWorkspace(CheckContext& context) {
 
 CheckReport checkVault(const VaultFolder& folder, const SecretBytes& masterKey, CheckProgress* progress) {
   CheckContext context(folder, masterKey, progress);
+  try {
+    context.vaultId = readVaultConfig(folder).vaultId;
+  } catch (const FormatError&) {
+    // A check needs the master key, so the configuration was read before; without it no file is said to be another vault's.
+  }
   VaultFolder::Listing listing;
   try {
     listing = folder.list();

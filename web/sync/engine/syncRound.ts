@@ -21,6 +21,7 @@ import {
   vaultIdOf,
   type SyncContext,
 } from './engineContext';
+import { downloadMissingAttachments, uploadNewAttachments } from './attachmentSync';
 import { ownRecord, publishRecord, readDeviceRecords, recordHash, RECORD_HEARTBEAT_MS, type DeviceRecord } from './deviceRecords';
 import { checkRestoredDocuments, isPurged, reconcileDocuments } from './documentSync';
 import { loadLedger, saveLedger, type Ledger, type Tombstone } from './ledger';
@@ -189,7 +190,10 @@ async function publish(
   workspace: WorkspaceStep,
 ): Promise<RoundOutcome> {
   const local = requireManifest(context);
-  const { publications, failure } = await uploadDocuments(context, toPublish, remote);
+  const uploaded = await uploadDocuments(context, toPublish, remote);
+  const { publications } = uploaded;
+  const attachments = await uploadNewAttachments(context, remote);
+  const failure = uploaded.failure ?? attachments.failure;
   const purged = Object.keys(remote?.docs ?? {}).filter((docId) => isPurged(ledger, docId, remote!.docs[docId]!));
 
   const docs: Manifest['docs'] = { ...(remote?.docs ?? {}) };
@@ -203,7 +207,8 @@ async function publish(
     // Which folders are open is this device's own view: the remote keeps what it has.
     expandedFolders: remote ? remote.expandedFolders : [...local.expandedFolders],
     docs,
-    assets: { ...(remote?.assets ?? {}), ...local.assets },
+    // Only attachments whose file is in the bucket: no manifest names a missing object.
+    assets: attachments.assets,
   };
 
   const now = Date.now();
@@ -278,6 +283,12 @@ export async function runRound(context: SyncContext, mode: RoundMode): Promise<R
       local.assets = assets;
       context.state.noted.tree = true;
     }
+  }
+  try {
+    const missed = await downloadMissingAttachments(context);
+    failure ??= missed;
+  } catch (error) {
+    failure ??= error;
   }
   const treeChanged = syncTree(context, ledger, remote, records.map((record) => record.tree), state.treeAgreedAt);
 

@@ -37,6 +37,18 @@ export function docFilePath(docId: string): string {
   return `${DOCS_DIR}/d_${docId}.enc`;
 }
 
+const ATTACHMENT_ID = /^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$/;
+
+/** Attachment ids are random UUIDs; anything else never names a file. */
+export function isAttachmentId(id: unknown): id is string {
+  return typeof id === 'string' && ATTACHMENT_ID.test(id);
+}
+
+export function attachmentFilePath(id: string): string {
+  if (!isAttachmentId(id)) throw new Error('Invalid attachment id');
+  return `${ASSETS_DIR}/a_${id}.enc`;
+}
+
 export function trashFilePath(docId: string): string {
   return `${TRASH_DIR}/d_${docId}.enc`;
 }

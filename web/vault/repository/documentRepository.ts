@@ -18,6 +18,8 @@ import {
   type TreeNode,
 } from '../layout/manifest';
 import {
+  ASSETS_DIR,
+  attachmentFilePath,
   BACKUPS_DIR,
   docFilePath,
   manifestBackupPath,
@@ -30,6 +32,7 @@ import {
   VAULT_DIRECTORIES,
 } from '../layout/paths';
 import { parseVaultConfig, serializeVaultConfig, type VaultConfig } from '../layout/vaultConfig';
+import { openAttachment, sealAttachment, type OpenedAttachment } from './attachmentFile';
 import { base64ToBytes, bytesToBase64, utf8Bytes } from './codec';
 import { parseDecryptedJson } from './decryptedJson';
 import { applyChanges, createBaseline, hasChanges, type ManifestChanges } from './manifestChanges';
@@ -416,6 +419,7 @@ export function createDocumentRepository(context: DocumentRepositoryContext) {
         for (const id of Object.keys(replay.docs ?? {})) writer.recordDocument(id);
         for (const [id, file] of Object.entries(replay.purged ?? {})) writer.recordDocument(id, file);
         if (replay.nodes || replay.expandedFolders) writer.recordTree();
+        for (const id of Object.keys(replay.assets ?? {})) writer.recordAsset(id);
         await queueReplayed(session, replay, storedFiles);
       }
       if (carried) {
@@ -804,6 +808,35 @@ export function createDocumentRepository(context: DocumentRepositoryContext) {
     });
   }
 
+  // --- attachments -------------------------------------------------------------------------
+
+  /**
+   * Seals `content` into an attachment file of its own and lists it among the
+   * manifest's assets, which sync publishes. Gives the new attachment's id.
+   */
+  async function createAttachment(content: Uint8Array, type: string, name: string): Promise<string> {
+    return sessions.run(async (session) => {
+      writer.loadedManifest(session);
+      const id = crypto.randomUUID();
+      const file = attachmentFilePath(id);
+      const sealed = await sealAttachment({ id, type, name }, content, session.masterKey);
+      sessions.ensureCurrent(session);
+      await files().mkdir(ASSETS_DIR);
+      await writeFile(session, file, sealed);
+      // Listed once the file exists: no manifest names a missing attachment.
+      writer.loadedManifest(session).assets[id] = { file, type, size: content.length, createdAt: Date.now() };
+      writer.recordAsset(id);
+      await writer.commit(session);
+      await outbox().enqueueManifest();
+      return id;
+    });
+  }
+
+  /** Opens attachment `id` from its file; fails for an id that names no attachment of this vault. */
+  async function readAttachment(id: string): Promise<OpenedAttachment> {
+    return sessions.run(async (session) => openAttachment(id, await readFile(attachmentFilePath(id)), session.masterKey));
+  }
+
   async function copyDocument(sourceId: string, targetId: string): Promise<void> {
     await writeDocumentContent(targetId, '', await readDocumentContent(sourceId));
   }
@@ -846,6 +879,8 @@ export function createDocumentRepository(context: DocumentRepositoryContext) {
     restoreDocument,
     purgeDocument,
     copyDocument,
+    createAttachment,
+    readAttachment,
     updateIndex,
     createVaultDirectories,
     markLocalWrite,

@@ -8,7 +8,7 @@ import { cryptoService } from '../crypto/cryptoService';
 import type { Manifest } from '../layout/manifest';
 import { MANIFEST_FILE, MANIFEST_JOURNAL_FILE } from '../layout/paths';
 import { utf8Bytes } from './codec';
-import { changesSince, createBaseline, touchDocument, touchTree, type Baseline } from './manifestChanges';
+import { changesSince, createBaseline, touchAsset, touchDocument, touchTree, type Baseline } from './manifestChanges';
 import { journalHoldsChanges, manifestVersionOf, sealJournal, type JournalRecord, JOURNAL_VERSION } from './manifestJournal';
 import { createSerialRunner } from './serialRunner';
 import type { Session, SessionGuard } from './vaultSession';
@@ -108,8 +108,12 @@ export function createManifestWriter(context: ManifestWriterContext) {
     for (const { baseline } of tracked()) touchTree(baseline);
   }
 
+  function recordAsset(id: string): void {
+    for (const { baseline } of tracked()) touchAsset(baseline, id);
+  }
+
   function unsaved(entry: Tracked | null): boolean {
-    return entry !== null && (entry.baseline.touched.size > 0 || entry.baseline.treeTouched);
+    return entry !== null && (entry.baseline.touched.size > 0 || entry.baseline.touchedAssets.size > 0 || entry.baseline.treeTouched);
   }
 
   /** Whether the manifest holds changes that no finished or running save covers. */
@@ -258,6 +262,7 @@ export function createManifestWriter(context: ManifestWriterContext) {
     loadedManifest,
     recordDocument,
     recordTree,
+    recordAsset,
     commit,
     save,
     flush,

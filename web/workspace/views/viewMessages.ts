@@ -198,7 +198,6 @@ export const viewMessages = {
         reveal: '显示',
         hide: '隐藏',
         copy: '复制',
-        copied: '已复制',
       },
       templatePicker: {
         title: '选择模板',
@@ -318,7 +317,6 @@ export const viewMessages = {
         formats: { flat: '.env 文件', 'docker-compose': 'Docker Compose environment' },
         copy: '复制',
         save: '保存为文件',
-        copied: '已复制到剪贴板',
         saved: '文件已保存',
         unwritable: '以下变量的值含有空字符（NUL），无法写入，已跳过：{names}',
         plainTextTitle: '保存为明文文件',
@@ -649,7 +647,6 @@ export const viewMessages = {
         reveal: 'Show',
         hide: 'Hide',
         copy: 'Copy',
-        copied: 'Copied',
       },
       templatePicker: {
         title: 'Choose a template',
@@ -769,7 +766,6 @@ export const viewMessages = {
         formats: { flat: '.env file', 'docker-compose': 'Docker Compose environment' },
         copy: 'Copy',
         save: 'Save as file',
-        copied: 'Copied to the clipboard',
         saved: 'File saved',
         unwritable: 'These variables hold a NUL character, which no environment variable can hold, and were left out: {names}',
         plainTextTitle: 'Save as a plain-text file',

@@ -208,11 +208,12 @@ inEachServerMode((startPair) => {
     proxyA.inject((request) => outage && isKind('manifest upload')(request), Array.from({ length: 50 }, () => ({ kind: 'drop' as const })));
     await a.flush().catch(() => {});
     await a.setSyncEnabled(false);
-    outage = false;
     await b.call('close', {});
     await b.call('restore', { s3: { ...deviceProfileOf(proxyA.endpoint) }, vaultId: vault.vaultId, masterKeyHex: vault.masterKeyHex });
     await b.syncNow();
     expect(await b.read('doc')).toBe('doc\npublished\n');
+    // Only now may A's manifest land: an attempt still under way would have raced the restore.
+    outage = false;
     await a.setSyncEnabled(true);
     await converge(a, b);
     expect(await b.read('doc')).toBe('doc\nnever named by a manifest\n');

@@ -431,6 +431,7 @@ describe.skipIf(bridgeMissing)('workspace store in a vault', { timeout: 60_000 }
     const backupsBefore = await backups();
     await expect(other.importPackage({ ...written, kind: 'wrong' })).rejects.toThrow('Invalid dev workspace package kind: wrong');
     expect(other.projects.map((entry) => entry.name)).toEqual(['Replaced by the import']);
+    const hostLog = vi.spyOn(runtimeBridge.debug, 'log');
     const imported = other.importPackageFromFile();
     await vi.waitFor(() => expect(pendingConfirmation.value).not.toBeNull());
     expect((pendingConfirmation.value!.input as { message: string }).message).toContain('1 个项目、1 条配置');
@@ -442,5 +443,9 @@ describe.skipIf(bridgeMissing)('workspace store in a vault', { timeout: 60_000 }
     const kept = (await backups()).filter((name) => !backupsBefore.includes(name));
     expect(kept).toEqual([expect.stringMatching(/^workspace-import-\d+\.enc$/)]);
     expect(await readFile(onDisk(`backups/${kept[0]}`), 'utf8')).toBe(replacedFile);
+    // The host's log names no file inside the vault.
+    const logged = hostLog.mock.calls.map(([line]) => line);
+    expect(logged.some((line) => line.includes('dev workspace'))).toBe(true);
+    for (const line of logged) expect(line).not.toMatch(/backups\/|\.enc\b/);
   });
 });

@@ -252,7 +252,8 @@ export const useWorkspaceStore = defineStore('devWorkspace', () => {
     if (write.targets.data) {
       if (write.targets.backup) {
         const copy = await backupWorkspaceFile(host, write.targets.backup, Date.now());
-        if (copy) logger.info(`Previous dev workspace kept as ${copy}`);
+        // The log names no file inside the vault.
+        if (copy) logger.info('Previous dev workspace kept among the backups');
         ensureSession(write.session);
       }
       const key = masterKeyCopy();

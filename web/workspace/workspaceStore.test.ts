@@ -2,6 +2,7 @@
 import { mkdir, readdir, readFile, stat, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
+import { createPinia, setActivePinia } from 'pinia';
 import { watch } from 'vue';
 import { runtimeBridge } from '../runtime/runtimeBridge';
 import { bridgeMissing } from '../runtime/testing/bridgeProcess';
@@ -19,6 +20,7 @@ import {
 } from './storage/workspaceFiles';
 import { getTemplate } from './templates/templateCatalogue';
 import { openWorkspaceFixture, type WorkspaceFixture } from './testing/workspaceFixture';
+import { useWorkspaceStore } from './workspaceStore';
 
 const PASSWORD = 'workspace store password';
 const SECRET = 'pw-Þ9$shh';
@@ -111,18 +113,29 @@ describe.skipIf(bridgeMissing)('workspace store in a vault', { timeout: 60_000 }
     expect(workspace.projectSpace[0]!.items.map((entry) => entry.name)).toEqual(['Bastion']);
   });
 
-  it('keeps a form left unsaved at lock sealed, and gives it back once after the next unlock', async () => {
-    const { vault, workspace } = await openVault();
-    const releaseHook = onBeforeLock(() => workspace.holdUnsavedForm({ draft: { type: 'account', name: 'Draft', fields: { password: SECRET } }, itemId: 'item-1' }));
+  it.each([
+    ['the next unlock', false],
+    ['the app ended while locked', true],
+  ])('keeps a form left unsaved at lock sealed, and gives it back once after %s', async (_, restarted) => {
+    const held = { draft: { type: 'account' as const, name: 'Draft', fields: { password: SECRET } }, itemId: 'item-1' };
+    let { vault, workspace } = await openVault();
+    const releaseHook = onBeforeLock(() => workspace.holdUnsavedForm(held));
     try {
       await vault.lock();
     } finally {
       releaseHook();
     }
     await expect(workspace.takeHeldForm()).rejects.toThrow('Vault is locked');
+    expect(await fixture.anyFileContains(fixture.host.dataHome, SECRET)).toBe(false);
+    if (restarted) {
+      // A new page: nothing of the last one's memory is left.
+      setActivePinia(createPinia());
+      ({ vault, workspace } = { vault: useVaultStore(), workspace: useWorkspaceStore() });
+      await vault.init();
+    }
     expect(await vault.unlockVault(PASSWORD)).toBe(true);
     await workspace.init();
-    expect(await workspace.takeHeldForm()).toEqual({ draft: { type: 'account', name: 'Draft', fields: { password: SECRET } }, itemId: 'item-1' });
+    expect(await workspace.takeHeldForm()).toEqual(held);
     expect(await workspace.takeHeldForm()).toBeNull();
   });
 

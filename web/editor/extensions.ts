@@ -17,7 +17,7 @@ import { MarkdownPaste } from './markdown/markdownPaste';
 import { AiProviderBlock } from './blocks/aiProviderBlock/aiProviderBlock';
 import { BlockPresets } from './blocks/blockPresets';
 import { Callout } from './blocks/callout/callout';
-import { HighlightedCodeBlock } from './blocks/codeBlock/codeBlock';
+import { DocumentCodeBlock } from './blocks/codeBlock/codeBlock';
 import { CredentialBlock } from './blocks/credentialBlock/credentialBlock';
 import { LinkBlock } from './blocks/linkBlock/linkBlock';
 import { MathBlock } from './blocks/mathBlock/mathBlock';
@@ -50,6 +50,11 @@ const PageEmoji = Emoji.extend({
 export interface EditorExtensionOptions {
   /** Text shown in an empty document; the owner of the editor chooses it, and may change it (a new language). */
   placeholder?: string | (() => string);
+  /**
+   * Nodes that take the place of the schema's nodes of the same names: the blocks with their
+   * views, for an editor that shows them. They bring no schema of their own.
+   */
+  views?: readonly AnyExtension[];
 }
 
 /**
@@ -58,7 +63,7 @@ export interface EditorExtensionOptions {
  * follows it, and equal documents must serialise to equal strings.
  */
 export function createEditorExtensions(options: EditorExtensionOptions = {}): AnyExtension[] {
-  return [
+  const extensions: AnyExtension[] = [
     FontFamily,
     FontSize,
     StarterKit.configure({
@@ -80,7 +85,7 @@ export function createEditorExtensions(options: EditorExtensionOptions = {}): An
     TaskItem.configure({ nested: true }),
     Image,
     ImageUpload,
-    HighlightedCodeBlock,
+    DocumentCodeBlock,
     Typography,
     HeadingAnchors,
     TextAlign.configure({ types: ['paragraph', 'heading'] }),
@@ -111,6 +116,8 @@ export function createEditorExtensions(options: EditorExtensionOptions = {}): An
     CharacterCount,
     MarkdownPaste,
   ];
+  const views = new Map(options.views?.map((view) => [view.name, view]));
+  return extensions.map((extension) => views.get(extension.name) ?? extension);
 }
 
 /**

@@ -1,9 +1,7 @@
 import { mergeAttributes, Node } from '@tiptap/core';
 import { jsonAttribute, textAttribute } from '../../nodes/attributeHelpers';
-import { VueNodeViewRenderer } from '@tiptap/vue-3';
 import { defaultBlockData } from '../blockTemplates';
 import { insertBlock } from '../shared/insertBlock';
-import AiProviderCardView from './AiProviderCardView.vue';
 
 declare module '@tiptap/core' {
   interface Commands<ReturnType> {
@@ -33,10 +31,6 @@ export const AiProviderBlock = Node.create({
 
   renderHTML({ HTMLAttributes }) {
     return ['div', mergeAttributes(HTMLAttributes, { 'data-type': 'ai-provider-block' })];
-  },
-
-  addNodeView() {
-    return VueNodeViewRenderer(AiProviderCardView);
   },
 
   addCommands() {

@@ -1,7 +1,5 @@
 import { mergeAttributes, Node } from '@tiptap/core';
-import { VueNodeViewRenderer } from '@tiptap/vue-3';
 import { selectionInTable } from '../shared/nodeWrites';
-import CalloutView from './CalloutView.vue';
 
 export const CALLOUT_COLORS = ['blue', 'green', 'yellow', 'red', 'gray'] as const;
 export type CalloutColor = (typeof CALLOUT_COLORS)[number];
@@ -42,10 +40,6 @@ export const Callout = Node.create({
 
   renderHTML({ HTMLAttributes }) {
     return ['div', mergeAttributes(HTMLAttributes, { 'data-type': 'callout' }), 0];
-  },
-
-  addNodeView() {
-    return VueNodeViewRenderer(CalloutView);
   },
 
   addCommands() {

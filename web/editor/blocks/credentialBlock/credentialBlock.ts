@@ -1,9 +1,7 @@
 import { mergeAttributes, Node } from '@tiptap/core';
 import { jsonAttribute, textAttribute } from '../../nodes/attributeHelpers';
-import { VueNodeViewRenderer } from '@tiptap/vue-3';
 import { defaultBlockData } from '../blockTemplates';
 import { insertBlock } from '../shared/insertBlock';
-import CredentialCardView from './CredentialCardView.vue';
 
 declare module '@tiptap/core' {
   interface Commands<ReturnType> {
@@ -34,10 +32,6 @@ export const CredentialBlock = Node.create({
 
   renderHTML({ HTMLAttributes }) {
     return ['div', mergeAttributes(HTMLAttributes)];
-  },
-
-  addNodeView() {
-    return VueNodeViewRenderer(CredentialCardView);
   },
 
   addCommands() {

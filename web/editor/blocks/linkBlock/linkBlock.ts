@@ -1,8 +1,6 @@
 import { type Attribute, mergeAttributes, Node } from '@tiptap/core';
 import { isSafeLinkHref } from '../../safeUrl';
-import { VueNodeViewRenderer } from '@tiptap/vue-3';
 import { insertBlock } from '../shared/insertBlock';
-import LinkCardView from './LinkCardView.vue';
 
 declare module '@tiptap/core' {
   interface Commands<ReturnType> {
@@ -55,10 +53,6 @@ export const LinkBlock = Node.create({
   renderHTML({ node, HTMLAttributes }) {
     const card = Object.fromEntries(FIELDS.map((field) => [field, node.attrs[field] as string]));
     return ['div', mergeAttributes(HTMLAttributes, { 'data-link-block': JSON.stringify(card) })];
-  },
-
-  addNodeView() {
-    return VueNodeViewRenderer(LinkCardView);
   },
 
   addCommands() {

@@ -1,8 +1,6 @@
 import { mergeAttributes, Node } from '@tiptap/core';
 import { textAttribute } from '../../nodes/attributeHelpers';
-import { VueNodeViewRenderer } from '@tiptap/vue-3';
 import { insertBlock } from '../shared/insertBlock';
-import MathBlockView from './MathBlockView.vue';
 
 declare module '@tiptap/core' {
   interface Commands<ReturnType> {
@@ -31,10 +29,6 @@ export const MathBlock = Node.create({
 
   renderHTML({ HTMLAttributes }) {
     return ['math-block', mergeAttributes(HTMLAttributes)];
-  },
-
-  addNodeView() {
-    return VueNodeViewRenderer(MathBlockView);
   },
 
   addCommands() {

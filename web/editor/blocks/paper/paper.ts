@@ -1,8 +1,6 @@
 import { mergeAttributes, Node } from '@tiptap/core';
 import { jsonAttribute } from '../../nodes/attributeHelpers';
-import { VueNodeViewRenderer } from '@tiptap/vue-3';
 import { insertBlock } from '../shared/insertBlock';
-import PaperView from './PaperView.vue';
 
 declare module '@tiptap/core' {
   interface Commands<ReturnType> {
@@ -29,10 +27,6 @@ export const Paper = Node.create({
 
   renderHTML({ HTMLAttributes }) {
     return ['div', mergeAttributes(HTMLAttributes, { 'data-type': 'paper' })];
-  },
-
-  addNodeView() {
-    return VueNodeViewRenderer(PaperView);
   },
 
   addCommands() {

@@ -1,8 +1,6 @@
 import { mergeAttributes, Node } from '@tiptap/core';
-import { VueNodeViewRenderer } from '@tiptap/vue-3';
 import { textAttribute, widthAttribute } from '../../nodes/attributeHelpers';
 import { insertBlock } from '../shared/insertBlock';
-import SecretChipView from './SecretChipView.vue';
 
 declare module '@tiptap/core' {
   interface Commands<ReturnType> {
@@ -40,10 +38,6 @@ export const SecretBlock = Node.create({
 
   renderHTML({ HTMLAttributes }) {
     return ['secret-block', mergeAttributes(HTMLAttributes)];
-  },
-
-  addNodeView() {
-    return VueNodeViewRenderer(SecretChipView);
   },
 
   addCommands() {

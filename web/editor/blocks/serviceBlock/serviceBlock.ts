@@ -1,9 +1,7 @@
 import { mergeAttributes, Node } from '@tiptap/core';
 import { jsonAttribute, textAttribute, widthAttribute } from '../../nodes/attributeHelpers';
-import { VueNodeViewRenderer } from '@tiptap/vue-3';
 import { defaultBlockData } from '../blockTemplates';
 import { insertBlock } from '../shared/insertBlock';
-import ServiceCardView from './ServiceCardView.vue';
 
 declare module '@tiptap/core' {
   interface Commands<ReturnType> {
@@ -35,10 +33,6 @@ export const ServiceBlock = Node.create({
 
   renderHTML({ HTMLAttributes }) {
     return ['div', mergeAttributes(HTMLAttributes, { 'data-type': 'service-block' })];
-  },
-
-  addNodeView() {
-    return VueNodeViewRenderer(ServiceCardView);
   },
 
   addCommands() {

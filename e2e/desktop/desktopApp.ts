@@ -64,24 +64,36 @@ export class VirtualDisplay {
   }
 }
 
+/** Runs xdotool on the display; its output, trimmed. */
+function xdotool(display: VirtualDisplay, ...args: string[]): Promise<string> {
+  return promisify(execFile)('xdotool', args, { env: { ...process.env, DISPLAY: display.name } }).then(({ stdout }) => stdout.trim());
+}
+
 export interface LaunchOptions {
   dataHome?: string;
   env?: Record<string, string>;
+  /** A command that runs the app in its place (it must exec the app, keeping its process id). */
+  wrapper?: string[];
 }
 
 export class DesktopApp {
   stderr = '';
 
+  private window: string | undefined;
+
   private constructor(
     readonly process: ChildProcess,
     readonly dataHome: string,
     readonly client: CDP.Client,
+    readonly display: VirtualDisplay,
+    readonly devToolsPort: number,
   ) {}
 
   static async launch(display: VirtualDisplay, options: LaunchOptions = {}): Promise<DesktopApp> {
     const dataHome = options.dataHome ?? mkdtempSync(join(tmpdir(), 'zarel-e2e-data-'));
     const port = await freePort();
-    const child = spawn(appBinary, [], {
+    const [program, ...args] = [...(options.wrapper ?? []), appBinary];
+    const child = spawn(program!, args, {
       env: {
         PATH: process.env.PATH ?? '/usr/bin:/bin',
         HOME: dataHome,
@@ -105,7 +117,7 @@ export class DesktopApp {
     const client = await CDP({ host: '127.0.0.1', port, target: target.id });
     await client.Runtime.enable();
     await client.Page.enable();
-    const app = new DesktopApp(child, dataHome, client);
+    const app = new DesktopApp(child, dataHome, client, display, port);
     child.stderr?.on('data', (chunk: Buffer) => (app.stderr += chunk.toString()));
     app.stderr = stderr;
     await app.waitUntil('the web application to mount', "document.querySelector('#app')?.children.length > 0");
@@ -163,6 +175,28 @@ export class DesktopApp {
     const selector = JSON.stringify(`[data-testid="${testId}"]`);
     await this.evaluate(`(() => { const s = document.querySelector(${selector}); s.value = ${JSON.stringify(value)};
       s.dispatchEvent(new Event('change', { bubbles: true })); })()`);
+  }
+
+  /** The X window of the main window: the app's visible window of its first size (Qt also maps a leader window). */
+  private async windowId(): Promise<string> {
+    this.window ??= await waitFor('the main window', async () => {
+      const ids = (await xdotool(this.display, 'search', '--onlyvisible', '--pid', String(this.process.pid), '--name', '')).split('\n');
+      for (const id of ids) {
+        if ((await xdotool(this.display, 'getwindowgeometry', id)).includes('1200x800')) return id;
+      }
+      return undefined;
+    });
+    return this.window;
+  }
+
+  /**
+   * Presses keys (xdotool's names, "ctrl+l") on the real keyboard with the main window focused,
+   * so they pass through the app's own shortcuts before the page sees them.
+   */
+  async pressKeys(keys: string): Promise<void> {
+    const id = await this.windowId();
+    await xdotool(this.display, 'windowfocus', '--sync', id);
+    await xdotool(this.display, 'key', keys);
   }
 
   // The page as the web view renders it.

@@ -38,7 +38,7 @@ describe('quitting during a stalled S3 transfer', () => {
     app = await DesktopApp.launch(display, { dataHome: mkdtempSync(join(tmpdir(), 'zarel-e2e-s3quit-')) });
     await app.evaluate(pageInvoke);
     const { port } = silent.address() as { port: number };
-    const config = { endpoint: `http://127.0.0.1:${port}`, accessKeyId: 'id', secretAccessKey: 'secret', bucket: 'b' };
+    const config = { endpoint: `http://127.0.0.1:${port}`, accessKeyId: 'id', secretAccessKey: 'secret', bucket: 'bucket' };
     // Left running: it has no answer to wait for.
     await app.evaluate(`__e2eInvoke('s3_download_file', ${JSON.stringify({ key: 'k', config })}).catch(() => null); true`);
     await connected;

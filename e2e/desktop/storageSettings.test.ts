@@ -1,8 +1,10 @@
+import { randomBytes } from 'node:crypto';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { anyFileContains } from '../../web/runtime/testing/fileScan';
+import { IndependentS3 } from '../s3/independentS3';
 import { ACCESS_KEY_ID, SECRET_ACCESS_KEY, startS3Server, type S3Server } from '../s3/s3Server';
-import { artifactsDir, type DesktopApp } from './desktopApp';
+import { artifactsDir, type DesktopApp, pageInvoke } from './desktopApp';
 import { useDesktopSession } from './desktopSession';
 import { createVaultThroughScreens } from './vaultWorkspace';
 
@@ -49,6 +51,37 @@ describe('storage settings in the desktop app', () => {
     await app.waitUntil('the diagnosed failure', `${notificationTexts}.some((text) => text.includes('Secret Access Key'))`);
     const texts = await app.evaluate<string[]>(notificationTexts);
     expect(texts.join('\n')).not.toContain('not-the-secret');
+
+    // A bucket name S3 would not accept is said at the field and refused by the test.
+    await app.evaluate(`document.querySelector('[data-testid=s3-secret-key]').select()`);
+    await app.type('s3-secret-key', SECRET_ACCESS_KEY);
+    await app.evaluate(`document.querySelector('[data-testid=s3-bucket]').select()`);
+    await app.type('s3-bucket', 'Zarel_Bucket');
+    const invalid = 'Invalid Bucket name: use 3–63 lower-case letters, digits, dots (.) or hyphens (-), beginning and ending with a letter or digit.';
+    expect(await app.textOf('s3-bucket-invalid')).toBe(invalid);
+    await app.click('s3-test');
+    await app.waitUntil('the refusal', `${notificationTexts}.includes(${JSON.stringify(invalid)})`);
+    await app.pageScreenshot(join(artifactsDir, 'storage-settings-bucket-invalid-en.png'));
+    await app.evaluate(`document.querySelector('[data-testid=s3-bucket]').select()`);
+    await app.type('s3-bucket', BUCKET);
+    await app.waitUntil('the warning to go', `!document.querySelector('[data-testid=s3-bucket-invalid]')`);
+
+    // The largest file a transfer may move is the host's limit for the profile's every command.
+    await app.evaluate(`document.querySelector('[data-testid=storage-settings] details').open = true`);
+    const setLargest = (mib: string) =>
+      app!.evaluate(`(() => { const input = document.querySelector('[data-testid=s3-max-object]');
+        input.value = ${JSON.stringify(mib)}; input.dispatchEvent(new Event('change')); })()`);
+    await setLargest('1');
+    await app.evaluate(`document.querySelector('[data-testid=s3-max-object]').scrollIntoView({ block: 'center' })`);
+    await app.pageScreenshot(join(artifactsDir, 'storage-settings-largest-file-en.png'));
+    await new IndependentS3(server.endpoint, BUCKET, ACCESS_KEY_ID, SECRET_ACCESS_KEY).put('big.bin', randomBytes(1.5 * 1024 * 1024));
+    await app.evaluate(pageInvoke);
+    const download = () =>
+      app!.evaluate<{ success: boolean; message?: string; base64: string }>(`__e2eInvoke('s3_download_file', { key: 'big.bin',
+        config: document.querySelector('#app').__vue_app__.config.globalProperties.$pinia._s.get('settings').getS3ConfigSnapshot() })`);
+    expect(await download()).toEqual({ success: false, base64: '', message: 'Failed to download object' });
+    await setLargest('2');
+    expect((await download()).success).toBe(true);
 
     // The key pair is sealed at rest: neither the app's data nor its log holds the secret.
     const logged = app.stderr;

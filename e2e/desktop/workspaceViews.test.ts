@@ -189,6 +189,11 @@ describe('dev workspace pages in the desktop app', () => {
     const envFile = join(workspace.workDir, 'orders.env');
     workspace.answerDialog('export_secret_file', envFile);
     await app.click('project-export-save');
+    // Every value goes into the file in clear: the user is told so and confirms first.
+    await app.waitUntil('the plain-text warning', present('confirm-ok'));
+    expect(existsSync(envFile)).toBe(false);
+    expect(await app.textOf('confirm-dialog')).toContain('明文');
+    await app.click('confirm-ok');
     await waitFor('the .env file', async () => (existsSync(envFile) ? true : undefined));
     expect(parseEnv(readFileSync(envFile, 'utf8'))).toMatchObject({ DB_HOST: 'db.internal.example.com', DB_PASSWORD });
     expect(statSync(envFile).mode & 0o777).toBe(0o600);

@@ -1,5 +1,6 @@
 // The host's six S3 commands, run by the real zarel-bridge against s3rver on
 // loopback, with a fault-injecting proxy for the failures a network brings.
+import { createServer as createHttpServer } from 'node:http';
 import { createServer } from 'node:net';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { BridgeClient } from './bridgeClient';
@@ -149,6 +150,49 @@ describe('object round trip', () => {
     expect(listed.success).toBe(true);
     expect(listed.files.map((file) => file.key).sort()).toEqual(keys);
   });
+
+  // A service (or a proxy in front of one) whose listing never ends: fresh
+  // continuation tokens forever, or a token it gave before.
+  async function listFrom(nextToken: (page: number) => string): Promise<{ envelope: Envelope; pages: number }> {
+    let pages = 0;
+    const server = createHttpServer((_request, response) => {
+      pages++;
+      response.setHeader('content-type', 'application/xml');
+      response.end(
+        '<?xml version="1.0" encoding="UTF-8"?><ListBucketResult><IsTruncated>true</IsTruncated>' +
+          `<Contents><Key>k${pages}</Key><Size>1</Size></Contents><NextContinuationToken>${nextToken(pages)}</NextContinuationToken></ListBucketResult>`,
+      );
+    });
+    await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve));
+    try {
+      const endpoint = `http://127.0.0.1:${(server.address() as { port: number }).port}`;
+      const envelope = await bridge.call<Envelope>('s3_list_files', { prefix: '', config: config({ endpoint }) });
+      return { envelope, pages };
+    } finally {
+      await new Promise((resolve) => server.close(resolve));
+    }
+  }
+
+  const endless = (detail: string) => ({
+    success: false,
+    files: [],
+    message: '列出远程 Vault 失败：服务返回的对象列表没有尽头。',
+    detail,
+    hint: '这通常是存储服务或其前面的代理出了问题；请确认 Endpoint 指向真正的 S3 兼容服务。',
+    suspectFields: ['endpoint'],
+  });
+
+  it('stops a listing that hands out fresh continuation tokens forever, after a bounded number of pages', async () => {
+    const { envelope, pages } = await listFrom((page) => `fresh-${page}`);
+    expectEnvelope(envelope, endless('列表超过 1000 页仍未结束，已停止读取。'));
+    expect(pages).toBe(1000);
+  });
+
+  it('stops a listing that comes back to a continuation token it gave before', async () => {
+    const { envelope, pages } = await listFrom((page) => ['a', 'b', 'c', 'b'][page - 1] ?? 'never');
+    expectEnvelope(envelope, endless('服务再次给出了之前用过的续页标记（continuation token），列表会无限循环，已停止读取。'));
+    expect(pages).toBe(4);
+  });
 });
 
 describe('upload', () => {
@@ -266,6 +310,57 @@ describe('argument decoding', () => {
       hint: 'Bucket Name 不能为空。',
       suspectFields: ['bucket'],
     });
+  });
+});
+
+describe('crafted bucket names and regions', () => {
+  // A listener on loopback that counts who connects: where a crafted name
+  // would send the signed request.
+  async function withListener(work: (port: number) => Promise<void>): Promise<number> {
+    let connections = 0;
+    const listener = createServer((socket) => {
+      connections++;
+      socket.destroy();
+    });
+    await new Promise<void>((resolve) => listener.listen(0, '127.0.0.1', resolve));
+    try {
+      await work((listener.address() as { port: number }).port);
+    } finally {
+      await new Promise((resolve) => listener.close(resolve));
+    }
+    return connections;
+  }
+
+  it('refuses a bucket name outside the S3 rules before any address is built, for every command', async () => {
+    const connections = await withListener(async (port) => {
+      const oss = 'https://oss-cn-hangzhou.aliyuncs.com';
+      const crafted = [`x@127.0.0.1:${port}#`, `127.0.0.1:${port}/x`, 'Upper-Case', 'ab', 'a..b', '192.168.0.1', 'bucket_name', '-bucket'];
+      for (const bucket of crafted) {
+        for (const endpoint of [oss, closedPortEndpoint]) {
+          const profile = config({ endpoint, bucket });
+          const invalid = { success: false, message: 'Invalid bucket name' };
+          expect(await bridge.call('s3_test_connection', { config: profile }), bucket).toMatchObject({ success: false, message: '连接测试失败：Bucket 名称格式不正确。', suspectFields: ['bucket'] });
+          expect(await bridge.call('s3_list_files', { prefix: '', config: profile }), bucket).toMatchObject({ success: false, message: '列出远程 Vault失败：Bucket 名称格式不正确。' });
+          expect(await bridge.call('s3_delete_file', { key: 'k', config: profile }), bucket).toMatchObject({ success: false, message: '删除文件失败：Bucket 名称格式不正确。' });
+          expect(await bridge.call('s3_download_file', { key: 'k', config: profile }), bucket).toMatchObject(invalid);
+          expect(await bridge.call('s3_head_object', { key: 'k', config: profile }), bucket).toMatchObject(invalid);
+          expect(await bridge.call('s3_download_vault_file', { key: 'k', relativePath: 'x.enc', config: profile }), bucket).toMatchObject(invalid);
+          expect(await bridge.call('s3_upload_vault_file', { key: 'k', relativePath: 'x.enc', config: profile }), bucket).toMatchObject(invalid);
+          expect(await bridge.send('s3_upload', { file: { name: 'a.png', type: 'image/png', buffer: [1] }, config: profile })).toEqual({ ok: false, error: 'Invalid bucket name' });
+        }
+      }
+    });
+    expect(connections).toBe(0);
+  });
+
+  it('never lets a region carry another host into an address the host builds', async () => {
+    const connections = await withListener(async (port) => {
+      for (const provider of ['aws', 'qiniu', 'volcengine', 'custom']) {
+        const result = await bridge.call<Envelope>('s3_discover_buckets', { config: config({ endpoint: '', region: `x@127.0.0.1:${port}/` }), provider });
+        expect(result, provider).toMatchObject({ success: false, buckets: [] });
+      }
+    });
+    expect(connections).toBe(0);
   });
 });
 

@@ -37,6 +37,12 @@ function putVaultFile(relativePath: string, bytes: Buffer): void {
 
 const vaultFile = (relativePath: string) => readFileSync(join(vault, relativePath));
 
+// The most resident memory a process has held so far.
+function peakMemory(pid: number): number {
+  const line = readFileSync(`/proc/${pid}/status`, 'utf8').split('\n').find((entry) => entry.startsWith('VmHWM:'));
+  return Number(line?.split(/\s+/)[1] ?? NaN) * 1024;
+}
+
 beforeAll(async () => {
   s3 = await startS3Server(['zarel']);
   proxy = await startFaultProxy(s3.port);
@@ -324,6 +330,75 @@ describe('stalled and trickling services', () => {
     expect(performance.now() - started).toBeLessThan(DEADLINE_MS + 8000);
     expect(result).toMatchObject({ success: false, message: 'Failed to download object', detail: expect.stringMatching(/^request has timed out: /) });
     expect(existsSync(join(vault, 'slow/x.enc'))).toBe(false);
+  });
+});
+
+describe('object size limit', () => {
+  const MIB = 1024 * 1024;
+  const limited = (maxObjectMiB: unknown) => config({ maxObjectMiB });
+
+  it('refuses objects over the profile\'s limit both ways, before sending and as soon as the answer says so', async () => {
+    const big = randomBytes(1.5 * MIB);
+    await independent.put('vaults/cap/big.enc', big);
+    putVaultFile('cap/big.enc', big);
+    const before = randomBytes(1000);
+    putVaultFile('cap/existing.enc', before);
+    const tooLarge = 'object too large: the object is larger than the limit of 1 MiB';
+
+    expect(await bridge.call('s3_download_vault_file', { key: 'vaults/cap/big.enc', relativePath: 'cap/existing.enc', config: limited(1) })).toEqual({
+      success: false,
+      key: 'vaults/cap/big.enc',
+      relativePath: 'cap/existing.enc',
+      message: 'Failed to download object',
+      detail: tooLarge,
+    });
+    expect(vaultFile('cap/existing.enc').equals(before)).toBe(true);
+    expect(readdirSync(join(vault, 'cap')).sort()).toEqual(['big.enc', 'existing.enc']);
+    expect(await bridge.call('s3_download_file', { key: 'vaults/cap/big.enc', config: limited(1) })).toEqual({ success: false, base64: '', message: 'Failed to download object' });
+
+    const viaProxyLimited = { ...viaProxy(), maxObjectMiB: 1 };
+    expect(await bridge.call('s3_upload_vault_file', { relativePath: 'cap/big.enc', key: 'vaults/cap/up.enc', config: viaProxyLimited })).toEqual({
+      success: false,
+      relativePath: 'cap/big.enc',
+      key: 'vaults/cap/up.enc',
+      message: 'Failed to upload object',
+      detail: tooLarge,
+    });
+    expect(await bridge.send('s3_upload', { file: { name: 'b.bin', type: 'application/octet-stream', key: 'vaults/cap/page.bin', buffer: big.toString('base64') }, config: viaProxyLimited })).toEqual({
+      ok: false,
+      error: 'object too large',
+    });
+    expect(proxy.seen).toEqual([]);
+
+    // Within a larger limit both go through.
+    expect(await bridge.call('s3_upload_vault_file', { relativePath: 'cap/big.enc', key: 'vaults/cap/up.enc', config: limited(2) })).toMatchObject({ success: true, size: big.length });
+    expect(await bridge.call('s3_download_vault_file', { key: 'vaults/cap/up.enc', relativePath: 'cap/existing.enc', config: limited(2) })).toMatchObject({ success: true, size: big.length });
+    expect(vaultFile('cap/existing.enc').equals(big)).toBe(true);
+  });
+
+  it('refuses a limit that is not a whole number of MiB from 1 to 65536', async () => {
+    for (const value of [0, -1, 1.5, '1', 65537]) {
+      expect(await bridge.send('s3_download_file', { key: 'k', config: limited(value) }), String(value)).toEqual({
+        ok: false,
+        error: 'invalid args `config` for command `s3_download_file`: field `maxObjectMiB`: invalid value: expected a whole number from 1 to 65536',
+      });
+    }
+  });
+
+  it('streams a download to its file: the bridge\'s memory does not grow with the object', async () => {
+    const size = 64 * MIB;
+    await independent.put('vaults/cap/large.enc', randomBytes(size));
+    const fresh = new BridgeClient();
+    try {
+      await fresh.call('vault_set_root', { vaultPath: vault });
+      await fresh.call('s3_head_object', { key: 'vaults/cap/large.enc', config: config() });
+      const idle = peakMemory(fresh.pid!);
+      expect(await fresh.call('s3_download_vault_file', { key: 'vaults/cap/large.enc', relativePath: 'cap/large.enc', config: config() })).toMatchObject({ success: true, size });
+      // Held in memory, the body alone would add 64 MiB.
+      expect(peakMemory(fresh.pid!) - idle).toBeLessThan(16 * MIB);
+    } finally {
+      await fresh.close();
+    }
   });
 });
 

@@ -1,6 +1,7 @@
 #include "vault/atomic_write.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 
 #include <csignal>
@@ -43,6 +44,43 @@ TEST(AtomicWrite, TemporaryIsASiblingNamedWithTheMillisecondsAndNeverShared) {
   EXPECT_EQ(readFile(target), "ours");
   EXPECT_EQ(readFile(dir.path() / "index.json.tmp.1700000000000"), "someone else's");
   EXPECT_FALSE(fs::exists(dir.path() / "index.json.tmp.1700000000001"));
+}
+
+// Every name the file system takes (up to 255 bytes), in ASCII and in
+// three-byte characters, is written, replaced and leaves no temporary.
+TEST(AtomicWrite, NamesUpToTheFileSystemLimitAreWritten) {
+  std::string chinese;
+  for (int i = 0; i < 84; ++i) chinese += "\xE6\x96\x87";  // 252 bytes
+  const std::vector<std::string> names = {std::string(237, 'a'), std::string(238, 'b'), std::string(255, 'c'),
+                                          chinese, chinese + "xy"};
+  for (const std::string& name : names) {
+    TempDir dir;
+    writeAtomic(dir.path() / name, "first");
+    writeAtomic(dir.path() / name, "second");
+    EXPECT_EQ(readFile(dir.path() / name), "second") << name.size();
+    EXPECT_EQ(snapshotTree(dir.path()).size(), 1u) << name.size();
+  }
+}
+
+TEST(AtomicWrite, ALongNameGetsAShortenedTemporaryCutAtACharacter) {
+  TempDir dir;
+  UniqueFd folder(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY));
+  std::string name;
+  for (int i = 0; i < 84; ++i) name += "\xE6\x96\x87";
+  name += "x";  // 253 bytes
+  const auto clock = [] { return std::chrono::milliseconds(1700000000000); };
+  // The temporary in use is taken: the next one moves on, shortened alike.
+  AtomicFileWriter first(folder.get(), name, kSharedFileMode, clock);
+  AtomicFileWriter second(folder.get(), name, kSharedFileMode, clock);
+  const std::string front = name.substr(0, 234);  // 253 - 18 bytes would cut the 79th character
+  EXPECT_EQ(first.temporaryName(), front + ".tmp.1700000000000");
+  EXPECT_EQ(second.temporaryName(), front + ".tmp.1700000000001");
+  second.write("kept");
+  second.commit();
+  EXPECT_EQ(readFile(dir.path() / name), "kept");
+  // A short name keeps the whole name in front of the suffix.
+  AtomicFileWriter shortName(folder.get(), "index.json", kSharedFileMode, clock);
+  EXPECT_EQ(shortName.temporaryName(), "index.json.tmp.1700000000000");
 }
 
 TEST(AtomicWrite, AnInterruptedWriteLeavesTheOldFileIntact) {

@@ -148,6 +148,29 @@ TEST_F(CatalogueTest, CriticalStateAndDebugLog) {
   EXPECT_EQ(log_.str(), "[App] started\n");
 }
 
+TEST_F(CatalogueTest, WithoutAWindowAppCommandsDoNothingAndTheMenuBarIsNotFound) {
+  critical_.set(true, "Syncing");
+  for (const char* command : {"lock-vault", "quit", "not-a-command"}) {
+    EXPECT_EQ(call("run_app_command", {{"command", command}}).payload, "null");
+  }
+  EXPECT_TRUE(events_.sent.empty());
+  EXPECT_EQ(call("set_menu_bar_visible", {{"visible", false}}).payload, "main window not found");
+  EXPECT_EQ(call("set_menu_bar_visible", {{"visible", "no"}}).payload.rfind("invalid args `visible`", 0), 0u);
+}
+
+TEST_F(CatalogueTest, AChangeOfTheLanguageKeyRebuildsTheMenu) {
+  int rebuilds = 0;
+  services_.languageChanged = [&] {
+    rebuilds += 1;
+    throw std::runtime_error("a menu that fails to build is ignored");
+  };
+  EXPECT_TRUE(call("store_set_value", {{"key", "other"}, {"value", "en-US"}}).ok);
+  EXPECT_EQ(rebuilds, 0);
+  EXPECT_TRUE(call("store_set_value", {{"key", "zarel-language"}, {"value", "en-US"}}).ok);
+  EXPECT_EQ(rebuilds, 1);
+  EXPECT_EQ(store_.getValue("zarel-language"), json("en-US"));
+}
+
 TEST_F(CatalogueTest, FolderDialogAnswersFromTheAnswersFile) {
   // No file, a broken file and a null answer all read as cancelled.
   EXPECT_EQ(call("select_vault_directory", json::object()).payload, "null");

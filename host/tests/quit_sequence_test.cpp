@@ -79,11 +79,30 @@ TEST_F(QuitSequenceTest, ACriticalOperationRefusesBeforeAndWhileThePageSaves) {
   EXPECT_EQ(exits_, std::vector<int>{0});
 }
 
-TEST_F(QuitSequenceTest, ARelaunchEndsAtOnceEvenDuringTheUpdatesOwnOperation) {
+TEST_F(QuitSequenceTest, ARelaunchSavesFirstAndPassesTheUpdatesOwnOperation) {
   critical_.set(true, "Installing update");
   quit_.request(kRelaunchExitCode);
+  EXPECT_EQ(eventNames(), std::vector<std::string>{"before-quit"});
+  EXPECT_TRUE(exits_.empty());
+  quit_.pageSaved();
   EXPECT_EQ(exits_, std::vector<int>{kRelaunchExitCode});
-  EXPECT_TRUE(events_.sent.empty());
+  EXPECT_EQ(eventNames(), std::vector<std::string>{"before-quit"});
+}
+
+TEST_F(QuitSequenceTest, AReloadAndAQuitAskedTogetherWaitForOneAnswer) {
+  std::vector<std::string> done;
+  quit_.afterPageSaved([&] { done.push_back("reload"); });
+  quit_.request(0);
+  EXPECT_EQ(eventNames(), std::vector<std::string>{"before-quit"});
+  ASSERT_EQ(timers_.size(), 1u);
+  timers_[0]();
+  EXPECT_EQ(done, std::vector<std::string>{"reload"});
+  EXPECT_EQ(exits_, std::vector<int>{0});
+  // The next reload asks the page again.
+  quit_.afterPageSaved([&] { done.push_back("again"); });
+  EXPECT_EQ(eventNames().size(), 2u);
+  quit_.pageSaved();
+  EXPECT_EQ(done.back(), "again");
 }
 
 TEST_F(QuitSequenceTest, AnAnswerWithNoQuitWaitingDoesNothing) {

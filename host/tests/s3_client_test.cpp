@@ -111,7 +111,8 @@ class SilentServer {
     port_ = ntohs(address.sin_port);
   }
   ~SilentServer() { ::close(socket_); }
-  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/bucket/key"; }
+  std::string authority() const { return "127.0.0.1:" + std::to_string(port_); }
+  std::string url() const { return "http://" + authority() + "/bucket/key"; }
 
  private:
   int socket_;
@@ -124,7 +125,7 @@ class SilentServer {
 std::future<TransportFailure> transferAgainst(const SilentServer& server, TransportSettings settings) {
   return std::async(std::launch::async, [url = server.url(), settings] {
     try {
-      performHttp([&] { return HttpRequest{"GET", url, {}, ""}; }, settings);
+      performHttp([&] { return HttpRequest{"GET", url, {}, {}}; }, settings);
     } catch (const TransportError& e) {
       return e.kind();
     }
@@ -155,10 +156,43 @@ TEST(PerformHttp, ASilentServerIsLeftAtTheDeadline) {
   EXPECT_EQ(outcome.get(), TransportFailure::Timeout);
 }
 
+// The address a request goes to is built from the profile: no bucket or
+// endpoint may bring a host of its own into it.
+TEST(S3ClientAddress, RefusesBucketsAndEndpointsThatNameAnotherHost) {
+  SilentServer server;
+  const std::string listener = server.authority();
+  struct Case {
+    const char* name;
+    std::string endpoint;
+    std::string bucket;
+  };
+  const Case cases[] = {
+      {"a bucket with a user part and a fragment", "https://oss-cn-hangzhou.aliyuncs.com", "x@" + listener + "#"},
+      {"a bucket with a port and a path", "https://oss-cn-hangzhou.aliyuncs.com", listener + "/x"},
+      {"a bucket of the wrong shape, path style", "http://" + listener, "Upper_Case"},
+      {"an endpoint with a user part", "http://x@" + listener, "notes"},
+      {"a region in the default endpoint", "https://s3.x@" + listener + "/.amazonaws.com", "notes"},
+  };
+  for (const Case& c : cases) {
+    S3ClientOptions options;
+    options.endpoint = c.endpoint;
+    options.region = "us-east-1";
+    options.virtualHosted = c.endpoint.find("aliyuncs") != std::string::npos;
+    options.transport.deadlineMs = 1000;
+    options.clock = [] { return std::chrono::system_clock::now(); };
+    try {
+      S3Client(options).getObject(c.bucket, "key");
+      ADD_FAILURE() << c.name << ": sent";
+    } catch (const S3Error& e) {
+      EXPECT_EQ(e.kind(), S3FailureKind::Construction) << c.name << ": " << e.cause();
+    }
+  }
+}
+
 TEST(PerformHttp, RefusesHeaderValuesThatWouldStartAnotherHeader) {
   SilentServer server;
   try {
-    performHttp([&] { return HttpRequest{"PUT", server.url(), {{"content-type", "text/plain\r\nx-evil: 1"}}, "x"}; },
+    performHttp([&] { return HttpRequest{"PUT", server.url(), {{"content-type", "text/plain\r\nx-evil: 1"}}, RequestBody::of("x")}; },
                 TransportSettings{});
     ADD_FAILURE() << "sent";
   } catch (const TransportError& e) {

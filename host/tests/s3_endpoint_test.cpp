@@ -53,6 +53,57 @@ TEST(S3Endpoint, SuggestedEndpoints) {
   EXPECT_EQ(suggestedEndpoint("aws", "auto"), std::nullopt);
   EXPECT_EQ(suggestedEndpoint("cloudflare", "auto"), std::nullopt);
   EXPECT_EQ(suggestedEndpoint("custom", "us-east-1"), std::nullopt);
+  // A region from a service's answer never brings a host of its own.
+  EXPECT_EQ(suggestedEndpoint("aliyun", "x@127.0.0.1:9000/"), std::nullopt);
+  EXPECT_EQ(suggestedEndpoint("aws", "eu-west-1.evil.example"), std::nullopt);
+}
+
+TEST(S3Endpoint, BucketNamesFollowTheS3Rules) {
+  const std::pair<std::string, bool> cases[] = {
+      {"abc", true},
+      {"my.bucket-1", true},
+      {"examplebucket-1250000000", true},
+      {std::string(63, 'a'), true},
+      {"ab", false},
+      {std::string(64, 'a'), false},
+      {"My-Bucket", false},
+      {"bucket_name", false},
+      {"-bucket", false},
+      {"bucket-", false},
+      {".bucket", false},
+      {"a..b", false},
+      {"192.168.0.1", false},
+      {"192.168.0.1x", true},
+      {"x@127.0.0.1:9000#", false},
+      {"127.0.0.1:9000/x", false},
+      {"a b", false},
+      {"a%2fb", false},
+      {"a?b", false},
+  };
+  for (const auto& [name, valid] : cases) EXPECT_EQ(isValidBucketName(name), valid) << name;
+}
+
+TEST(S3Endpoint, PlainAuthorities) {
+  const std::pair<const char*, bool> cases[] = {
+      {"oss-cn-hangzhou.aliyuncs.com", true},
+      {"my-bucket.oss-cn-hangzhou.aliyuncs.com", true},
+      {"127.0.0.1:9000", true},
+      {"minio_local:9000", true},
+      {"[::1]:9000", true},
+      {"[fe80::1]", true},
+      {"", false},
+      {"x@127.0.0.1:9000#.oss-cn-hangzhou.aliyuncs.com", false},
+      {"s3.x@127.0.0.1:9000/.amazonaws.com", false},
+      {"host:", false},
+      {"host:port", false},
+      {"host:123456", false},
+      {"a..b", false},
+      {"[::1", false},
+      {"[::1]x", false},
+      {"host?q", false},
+      {"host#f", false},
+  };
+  for (const auto& [authority, plain] : cases) EXPECT_EQ(isPlainAuthority(authority), plain) << authority;
 }
 
 }  // namespace

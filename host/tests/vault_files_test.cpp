@@ -88,6 +88,9 @@ TEST_F(VaultFilesTest, AcceptedPathsResolveInsideTheRoot) {
   EXPECT_TRUE(vault_.exists(""));
   EXPECT_TRUE(vault_.exists("docs"));
   EXPECT_FALSE(vault_.exists("docs/missing.md"));
+  const std::string longest = "docs/" + std::string(255, 'l');
+  vault_.writeText(longest, "long");
+  EXPECT_EQ(vault_.readText(longest), "long");
 }
 
 TEST_F(VaultFilesTest, TextAndBinaryRoundTrip) {

@@ -201,6 +201,9 @@ TEST_F(VaultWatcherTest, TemporaryFilesAndDsStoreAreNeverReported) {
   watcher_.start(vault_.path().string());
 
   writeAtomic(vault_.path() / "docs" / "d_1.enc", "sealed");
+  // A name so long that its temporary is shortened still hides the temporary.
+  const std::string longName(250, 'n');
+  writeAtomic(vault_.path() / "docs" / longName, "sealed");
   writeFile(vault_.path() / "sub" / ".DS_Store", "finder");
   writeFile(vault_.path() / "x.md.tmp.17", "partial");
   fs::remove(vault_.path() / "x.md.tmp.17");
@@ -211,6 +214,7 @@ TEST_F(VaultWatcherTest, TemporaryFilesAndDsStoreAreNeverReported) {
   EXPECT_FALSE(anyMentions(lines, ".DS_Store")) << ::testing::PrintToString(lines);
   // The atomic write shows as one change of its target: the rename into place.
   EXPECT_EQ(count(lines, "change docs/d_1.enc"), 1) << ::testing::PrintToString(lines);
+  EXPECT_EQ(count(lines, "change docs/" + longName), 1) << ::testing::PrintToString(lines);
   EXPECT_EQ(count(lines, "add sub"), 1);
 }
 
@@ -288,6 +292,61 @@ TEST_F(VaultWatcherTest, AnOverflowIsReportedAsAChangeOfEverythingAndWatchingGoe
   ASSERT_TRUE(events_.waitFor({"change "}));
   writeFile(vault_.path() / "unseen" / "deeper" / "found.md", "f");
   EXPECT_TRUE(events_.waitFor({"add unseen/deeper/found.md"}));
+}
+
+// The vault folder goes away (a restore swapping folders, a file-sync tool,
+// the user) and a folder is at its path again: the watch follows the path.
+TEST_F(VaultWatcherTest, AVaultFolderThatGoesAndComesBackIsWatchedAgain) {
+  const fs::path root = vault_.path() / "vault";
+  const std::vector<std::pair<std::string, std::function<void()>>> ways = {
+      {"deleted, then made again",
+       [&] {
+         fs::remove_all(root);
+         fs::create_directory(root);
+       }},
+      {"moved away, then made again",
+       [&] {
+         fs::rename(root, elsewhere_.path() / "moved-away");
+         fs::create_directory(root);
+       }},
+      {"replaced by a folder moved into its place",
+       [&] {
+         writeFile(elsewhere_.path() / "staged" / "restored.md", "r");
+         fs::remove_all(root);
+         fs::rename(elsewhere_.path() / "staged", root);
+       }},
+  };
+  for (const auto& [way, replace] : ways) {
+    SCOPED_TRACE(way);
+    fs::create_directories(root / "docs");
+    watcher_.start(root.string());
+    settle(root);
+    events_.clear();
+
+    replace();
+    // Starting again on the same path is no new watch and no lost one.
+    watcher_.start(root.string());
+    settle(root);
+    writeFile(root / "once.md", "o");
+    writeFile(root / "docs" / "after.md", "a");
+    ASSERT_TRUE(events_.waitFor({"add once.md", "add docs/after.md"}));
+    settle(root);
+    EXPECT_EQ(count(events_.lines(), "add once.md"), 1) << ::testing::PrintToString(events_.lines());
+    // What the new folder held when it came is reported as new.
+    if (fs::exists(root / "restored.md")) EXPECT_EQ(count(events_.lines(), "add restored.md"), 1);
+    // The page was told to read everything again.
+    EXPECT_GE(count(events_.lines(), "change "), 1) << ::testing::PrintToString(events_.lines());
+
+    if (fs::exists(elsewhere_.path() / "moved-away")) {
+      writeFile(elsewhere_.path() / "moved-away" / "left-behind.md", "l");
+      settle(root);
+      EXPECT_FALSE(anyMentions(events_.lines(), "left-behind")) << ::testing::PrintToString(events_.lines());
+      fs::remove_all(elsewhere_.path() / "moved-away");
+    }
+    watcher_.stop();
+    fs::remove_all(root);
+    events_.clear();
+  }
 }
 
 TEST(VaultFileChangedPayload, MapsKindsAndPathsAndDropsTemporaryFiles) {

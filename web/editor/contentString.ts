@@ -1,6 +1,6 @@
 import type { JSONContent } from '@tiptap/core';
 import type { Node as ProseMirrorNode, Schema } from '@tiptap/pm/model';
-import { editorSchema } from './extensions';
+import { editorSchema } from './schemaExtensions';
 import { htmlToDoc } from './html';
 
 export interface ContentRead {

@@ -90,7 +90,7 @@ describe.skipIf(bridgeMissing)('runtime bridge with the real host commands', () 
     host.install();
     await bridge.vault.setRoot(vaultRoot);
     // Paths outside the vault and empty keys are refused before any request, so no service is needed.
-    const config = { endpoint: 'http://127.0.0.1:9', accessKeyId: 'id', secretAccessKey: 'secret', bucket: 'b' };
+    const config = { endpoint: 'http://127.0.0.1:9', accessKeyId: 'id', secretAccessKey: 'secret', bucket: 'bucket' };
     await expect(bridge.s3.uploadVaultFile({ relativePath: '../x.enc', key: 'k' }, config)).resolves.toEqual({
       success: false,
       relativePath: '../x.enc',

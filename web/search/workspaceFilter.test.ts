@@ -14,20 +14,29 @@ const loose = item({ id: 'loose', type: 'mystery', templateId: '', name: 'Legacy
 const emptySecret = item({ id: 'empty', type: 'account', templateId: 'login-account', name: 'No password yet', fields: { username: 'bob', password: '' } });
 const imported = item({ id: 'imported', type: 'account', templateId: 'login-account', name: 'Mail', fields: { username: 'ann', secretFields: 'recovery: 7f3-recovery-code', password2: 'second-pass' } });
 const gone = item({ id: 'gone', type: 'website', templateId: 'project-website', name: 'Old docs', fields: { url: 'https://old.example' }, relatedDocIds: ['doc-gone'] });
-const all = [cache, shop, pay, loose, emptySecret, imported, gone];
+// What a pasted .env kept beside a database's fields, under the names it was written with.
+const pasted = item({
+  id: 'pasted',
+  type: 'database',
+  templateId: 'database',
+  name: 'App DB',
+  fields: { host: 'db.internal', metadata: { REDIS_HOST: 'redis.internal', STRIPE_SK: 'stripe-sk-value', DJANGO_SK: 'django-sk-value', SESSION_SALT: 'salt-value', APP_KEY: 'app-key-value', MAIL_PASS: 'mail-pass-value' }, dbPwd: 'loose-pwd-value' },
+});
+const all = [cache, shop, pay, loose, emptySecret, imported, gone, pasted];
 
 const names = (entries: WorkspaceItem[]) => entries.map((entry) => entry.id);
 
 describe('workspace entry search', () => {
   it.each([
-    ['  ', ['cache', 'shop', 'pay', 'loose', 'empty', 'imported', 'gone']],
-    ['REDIS', ['cache']],
+    ['  ', ['cache', 'shop', 'pay', 'loose', 'empty', 'imported', 'gone', 'pasted']],
+    ['redis.internal', ['pasted']],
+    ['REDIS', ['cache', 'pasted']],
     ['缓存', ['cache']],
     ['hot', ['cache']],
     ['cache.internal', ['cache']],
     ['商城', ['shop']],
     ['testing', ['shop']],
-    ['数据库', ['cache']],
+    ['数据库', ['cache', 'pasted']],
     ['微信支付', ['pay']],
     ['mch-778', ['pay']],
     ['eu-west', ['loose']],
@@ -39,7 +48,8 @@ describe('workspace entry search', () => {
   });
 
   it('never matches a secret value, in template fields, loose fields or provider fields', () => {
-    for (const secret of ['hunter2', 'legacy-pass', 'v3-secret-value', '7f3-recovery-code', 'second-pass']) {
+    const pastedSecrets = ['stripe-sk-value', 'django-sk-value', 'salt-value', 'app-key-value', 'mail-pass-value', 'loose-pwd-value'];
+    for (const secret of ['hunter2', 'legacy-pass', 'v3-secret-value', '7f3-recovery-code', 'second-pass', ...pastedSecrets]) {
       expect(filterWorkspaceEntries(all, secret, 'all', { language: 'en-US' })).toEqual([]);
     }
   });
@@ -53,7 +63,7 @@ describe('workspace entry search', () => {
 
 describe('filter modes', () => {
   it('"secrets" keeps entries with a non-empty secret, with or without a template, also one kept beside the template fields', () => {
-    expect(names(filterWorkspaceEntries(all, '', 'secrets', { language: 'en-US' }))).toEqual(['cache', 'pay', 'loose', 'imported']);
+    expect(names(filterWorkspaceEntries(all, '', 'secrets', { language: 'en-US' }))).toEqual(['cache', 'pay', 'loose', 'imported', 'pasted']);
     expect(holdsSecret(emptySecret)).toBe(false);
     expect(holdsSecret(item({ type: 'x', templateId: '', fields: { metadata: { anything: 'v' } } }))).toBe(true);
     expect(holdsSecret(item({ type: 'platform', templateId: 'payment', fields: { provider: 'wechat-pay', metadata: { mchId: 'public' } } }))).toBe(false);

@@ -80,6 +80,7 @@ function computeHoldsSecret(entry: WorkspaceItem, language: Language): boolean {
   const metadata = metadataOf(entry);
   if (!metadata) return false;
   if (!template) return Object.values(metadata).some(hasText);
+  if (Object.entries(metadata).some(([key, value]) => isSensitiveFieldKey(key) && hasText(value))) return true;
   if (template.formType !== 'platform') return false;
   const provider = providerOf(entry, template, language);
   return Boolean(provider?.fields.some((field) => field.type === 'password' && hasText(metadata[field.key])));

@@ -5,6 +5,7 @@
 import { createPinia, type Pinia } from 'pinia';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { nextTick } from 'vue';
+import { notifications } from '../shell/notifications';
 import { changeField as change, fieldOf as field, mountInPage, unmountAll } from '../shell/testing/pageMount';
 import StorageSettingsPanel from './StorageSettingsPanel.vue';
 import { useSettingsStore } from './settingsStore';
@@ -75,6 +76,49 @@ describe('storage settings panel', () => {
     await change(root, 's3-bucket', 'journal');
     expect(stored()).toMatchObject({ bucket: 'journal' });
     expect(root.querySelector('[data-testid=s3-target-pending]')).toBeNull();
+  });
+
+  it('says when a bucket name is one S3 would not accept, and tests nothing with it', async () => {
+    localStorage.setItem(CONFIG, JSON.stringify({ provider: 'custom', endpoint: 'https://s3.one.example', region: 'us-east-1', bucket: 'notes', enabled: true }));
+    const pinia = createPinia();
+    const settings = useSettingsStore(pinia);
+    const testConnection = vi.spyOn(settings, 'testS3Connection');
+    const root = await openPanel(pinia);
+    await change(root, 's3-access-key', 'AKID');
+    await change(root, 's3-secret-key', 'secret');
+    const warning = () => root.querySelector('[data-testid=s3-bucket-invalid]')?.textContent?.trim() ?? null;
+    const invalidText = 'Bucket 名称格式不正确：应为 3–63 个小写字母、数字、点（.）或短横线（-），并以字母或数字开头和结尾。';
+    expect(warning()).toBeNull();
+
+    for (const bucket of ['x@127.0.0.1:9000#', 'Notes', 'ab']) {
+      await change(root, 's3-bucket', bucket);
+      expect(warning(), bucket).toBe(invalidText);
+      (root.querySelector('[data-testid=s3-test]') as HTMLButtonElement).click();
+      await nextTick();
+      expect(notifications.at(-1), bucket).toMatchObject({ level: 'error', message: invalidText });
+    }
+    expect(testConnection).not.toHaveBeenCalled();
+
+    await change(root, 's3-bucket', 'my.notes-1');
+    expect(warning()).toBeNull();
+  });
+
+  it('keeps the largest file a transfer may move, and refuses a size the host would not take', async () => {
+    const pinia = createPinia();
+    const settings = useSettingsStore(pinia);
+    const root = await openPanel(pinia);
+    const input = field(root, 's3-max-object') as HTMLInputElement;
+    expect(input.value).toBe('512');
+    for (const [typed, kept] of [['64', 64], ['0', 64], ['1.5', 64], ['65537', 64], ['', 64], ['65536', 65536]] as const) {
+      input.value = typed;
+      input.dispatchEvent(new Event('change'));
+      await nextTick();
+      expect(input.value, typed).toBe(String(kept));
+      expect(settings.s3Config.maxObjectMiB, typed).toBe(kept);
+    }
+    expect(stored().maxObjectMiB).toBe(65536);
+    // Every host command gets the profile as its config.
+    expect(settings.getS3ConfigSnapshot().maxObjectMiB).toBe(65536);
   });
 
   it('opens on the provider chosen last, even one that left no endpoint behind', async () => {

@@ -12,9 +12,13 @@ describe('bucket addressing', () => {
   it.each([
     [{ endpoint: 'notes.oss-cn-hangzhou.aliyuncs.com', bucket: ' notes ' }, 'https://notes.oss-cn-hangzhou.aliyuncs.com'],
     [{ endpoint: 'http://127.0.0.1:9000/', bucket: 'notes' }, 'http://127.0.0.1:9000/notes'],
-    [{ endpoint: 'https://minio.example.com/base', bucket: 'a b' }, 'https://minio.example.com/base/a%20b'],
+    [{ endpoint: 'https://minio.example.com/base', bucket: 'my.notes-1' }, 'https://minio.example.com/base/my.notes-1'],
   ])('%j is reached at %s', (fields, url) => {
     expect(bucketUrl(profile(fields))).toBe(url);
+  });
+
+  it.each(['x@127.0.0.1:9000#', '127.0.0.1:9000/x', 'a b', 'Notes'])('refuses the bucket %j before building an address', (bucket) => {
+    expect(() => bucketUrl(profile({ endpoint: 'https://oss-cn-hangzhou.aliyuncs.com', bucket }))).toThrow('Invalid bucket name');
   });
 });
 

@@ -1,13 +1,14 @@
 // The page's own signed requests to storage, for browser mode only: in the
 // desktop app every request goes through the host.
 import { AwsClient } from 'aws4fetch';
-import { browserS3Target } from './s3Endpoints';
+import { browserS3Target, isValidBucketName } from './s3Endpoints';
 import type { S3Profile } from './s3Profile';
 
-/** The bucket's URL: virtual-hosted on OSS hosts, path style everywhere else. */
+/** The bucket's URL: virtual-hosted on OSS hosts, path style everywhere else. A name outside the S3 rules is refused. */
 export function bucketUrl(profile: S3Profile): string {
   const target = browserS3Target(profile);
   const bucket = profile.bucket.trim();
+  if (!isValidBucketName(bucket)) throw new Error('Invalid bucket name');
   if (target.forcePathStyle) return `${target.endpoint}/${encodeURIComponent(bucket)}`;
   const separator = target.endpoint.indexOf('://') + 3;
   return `${target.endpoint.slice(0, separator)}${bucket}.${target.endpoint.slice(separator)}`;

@@ -3,7 +3,7 @@
 // document the editor's schema accepts; any other text (legacy content)
 // merges by lines.
 import { parseContentString, serializeContent } from '../editor/contentString';
-import { editorSchema } from '../editor/extensions';
+import { editorSchema } from '../editor/schemaExtensions';
 import { mergeNode, type JsonNode } from './blockMerge';
 import { threeWayMerge, type LineMergeResult } from './lineMerge';
 

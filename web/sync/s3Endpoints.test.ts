@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { browserS3Target, clientRegion, endpointProviderOf, endpointRegionOf, suggestedEndpoint } from './s3Endpoints';
+import { browserS3Target, clientRegion, endpointProviderOf, endpointRegionOf, isValidBucketName, suggestedEndpoint } from './s3Endpoints';
 import { defaultS3Profile } from './s3Profile';
 import { S3_PROVIDER_IDS } from './s3Providers';
 
@@ -107,5 +107,27 @@ describe('browser addressing', () => {
       accessKeyId: 'AKID',
       secretAccessKey: 'secret',
     });
+  });
+});
+
+describe('bucket names', () => {
+  it.each([
+    ['abc', true],
+    ['my.bucket-1', true],
+    ['examplebucket-1250000000', true],
+    ['a'.repeat(63), true],
+    ['192.168.0.1x', true],
+    ['ab', false],
+    ['a'.repeat(64), false],
+    ['My-Bucket', false],
+    ['bucket_name', false],
+    ['-bucket', false],
+    ['bucket.', false],
+    ['a..b', false],
+    ['192.168.0.1', false],
+    ['x@127.0.0.1:9000#', false],
+    ['a b', false],
+  ])('%j follows the S3 rules: %s', (name, valid) => {
+    expect(isValidBucketName(name)).toBe(valid);
   });
 });

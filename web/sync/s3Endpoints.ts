@@ -107,6 +107,15 @@ export function clientRegion(region: string): string {
   return value.startsWith('oss-') ? value.slice(4) : value;
 }
 
+/**
+ * S3's rules for bucket names, as the host applies them: 3 to 63 lower-case
+ * letters, digits, "." and "-", a letter or digit at each end, no "..", not
+ * an IPv4 address. Only such a name stands safely in a host name or a path.
+ */
+export function isValidBucketName(name: string): boolean {
+  return /^[a-z0-9][a-z0-9.-]{1,61}[a-z0-9]$/.test(name) && !name.includes('..') && !/^\d{1,3}(\.\d{1,3}){3}$/.test(name);
+}
+
 export interface BrowserS3Target {
   /** scheme://host[/path] without the bucket label an OSS host may carry. */
   endpoint: string;

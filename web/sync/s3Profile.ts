@@ -26,7 +26,16 @@ export type S3Profile = {
   syncEnabled: boolean;
   /** The provider the user chose in the form; "" until one was. The host ignores it. */
   provider: S3ProviderId | '';
+  /** The largest object, in MiB, that a transfer sends or takes; the host refuses larger ones. */
+  maxObjectMiB: number;
 };
+
+/** The bounds the host accepts for `maxObjectMiB`, and its default. */
+export const MAX_OBJECT_MIB = { min: 1, max: 65536, default: 512 } as const;
+
+export function isMaxObjectMiB(value: unknown): value is number {
+  return Number.isInteger(value) && (value as number) >= MAX_OBJECT_MIB.min && (value as number) <= MAX_OBJECT_MIB.max;
+}
 
 export type S3ProfileField = 'endpoint' | 'region' | 'accessKeyId' | 'secretAccessKey' | 'bucket' | 'uploadPath' | 'publicUrl';
 
@@ -60,6 +69,7 @@ export function defaultS3Profile(): S3Profile {
     enabled: false,
     syncEnabled: false,
     provider: '',
+    maxObjectMiB: MAX_OBJECT_MIB.default,
   };
 }
 
@@ -78,6 +88,7 @@ export function pickProfileFields(value: unknown): Partial<S3Profile> {
     if (typeof source[flag] === 'boolean') picked[flag] = source[flag];
   }
   if (isS3ProviderId(source.provider)) picked.provider = source.provider;
+  if (isMaxObjectMiB(source.maxObjectMiB)) picked.maxObjectMiB = source.maxObjectMiB;
   return picked;
 }
 

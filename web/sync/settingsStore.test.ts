@@ -322,7 +322,7 @@ describe('profiles with plaintext credentials from before sealing', () => {
   });
 
   it('unreadable or foreign values in the stored profile fall back to the defaults', () => {
-    localStorage.setItem(CONFIG, JSON.stringify({ endpoint: 42, enabled: 'yes', bucket: 'notes', extra: 1, provider: 'minio' }));
+    localStorage.setItem(CONFIG, JSON.stringify({ endpoint: 42, enabled: 'yes', bucket: 'notes', extra: 1, provider: 'minio', maxObjectMiB: 0.5 }));
     expect(freshStore().s3Config).toEqual({
       endpoint: '',
       region: '',
@@ -334,6 +334,7 @@ describe('profiles with plaintext credentials from before sealing', () => {
       enabled: false,
       syncEnabled: false,
       provider: '',
+      maxObjectMiB: 512,
     });
   });
 });

@@ -11,6 +11,9 @@ export const syncMessages = {
         targetDiscard: '放弃修改',
         targetSaved: '连接信息已保存。',
         fieldRequired: '{field} 不能为空',
+        bucketInvalid: 'Bucket 名称格式不正确：应为 3–63 个小写字母、数字、点（.）或短横线（-），并以字母或数字开头和结尾。',
+        maxObjectMiB: '单个文件大小上限（MiB）',
+        maxObjectHint: '同步和恢复时，大于此大小的文件既不上传也不下载。',
       },
       sync: '同步设置',
       syncSummary: {
@@ -166,6 +169,9 @@ export const syncMessages = {
         targetDiscard: 'Discard Changes',
         targetSaved: 'Connection saved.',
         fieldRequired: '{field} cannot be empty',
+        bucketInvalid: 'Invalid Bucket name: use 3–63 lower-case letters, digits, dots (.) or hyphens (-), beginning and ending with a letter or digit.',
+        maxObjectMiB: 'Largest file (MiB)',
+        maxObjectHint: 'Sync and restore neither upload nor download files larger than this.',
       },
       sync: 'Sync',
       syncSummary: {

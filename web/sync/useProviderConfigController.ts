@@ -18,6 +18,7 @@ import {
   switchProvider,
   type RequiredProfileField,
 } from './providerConfigRules';
+import { isValidBucketName } from './s3Endpoints';
 import { s3ErrorText } from './s3Errors';
 import type { S3Profile } from './s3Profile';
 import { S3_PROVIDER_IDS, S3_PROVIDER_PRESETS, type S3ProviderId } from './s3Providers';
@@ -100,12 +101,21 @@ export function useProviderConfigController(options: ProviderConfigControllerOpt
     return s3ErrorText(error, t('restoreVault.restoreFailed'));
   }
 
-  /** Tells the user the first blank field; false when there is one. */
+  /** A bucket name typed that S3 would not accept; the host refuses it too. */
+  const bucketInvalid = computed(() => draft.bucket.trim() !== '' && !isValidBucketName(draft.bucket.trim()));
+
+  /** Tells the user the first blank field and, where the bucket is needed, a name S3 does not allow; false when there is one. */
   function validateConfig({ requireBucket = false }: { requireBucket?: boolean } = {}): boolean {
     const missing = firstMissingField(draft, requireBucket);
-    if (!missing) return true;
-    notify.error(t('settings.s3.fieldRequired', { field: t(FIELD_LABEL_KEYS[missing]) }));
-    return false;
+    if (missing) {
+      notify.error(t('settings.s3.fieldRequired', { field: t(FIELD_LABEL_KEYS[missing]) }));
+      return false;
+    }
+    if (requireBucket && bucketInvalid.value) {
+      notify.error(t('settings.s3.bucketInvalid'));
+      return false;
+    }
+    return true;
   }
 
   function buildS3Config(): S3Profile {
@@ -154,6 +164,7 @@ export function useProviderConfigController(options: ProviderConfigControllerOpt
     bucketOptions,
     endpointPlaceholder: endpointPlaceholderText,
     canDiscoverBuckets,
+    bucketInvalid,
     discoverBuckets,
     validateConfig,
     buildS3Config,

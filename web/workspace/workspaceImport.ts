@@ -4,7 +4,7 @@
 import { readLanguage, type Language } from '../shell/i18n/language';
 import { runtimeBridge } from '../runtime/runtimeBridge';
 import { bytesToBase64 } from '../vault/repository/codec';
-import { type ImportFile, type ImportSource } from './import/importCandidates';
+import { type ImportFile, type ImportSource, type TextEncodingName } from './import/importCandidates';
 import { ImportError, importText } from './import/importMessages';
 import { executeImport, reviewCandidates, type ImportOutcome, type ImportReviewItem } from './import/importReview';
 import { TEMPLATE_WORKBOOK_NAMES, templateCsvFileName, templateCsvText, templateWorkbookBytes } from './import/officialTemplates';
@@ -15,6 +15,8 @@ import { workspaceText } from './workspaceMessages';
 
 export interface ReviewedImport {
   delimiter: string | null;
+  /** The encoding a text file was read in. */
+  encoding: TextEncodingName | null;
   items: ImportReviewItem[];
 }
 
@@ -43,7 +45,7 @@ export function useWorkspaceImport(language: () => Language = readLanguage) {
     const projectId = currentProjectId();
     try {
       const read = await readImportFile(source, file, options, language());
-      return { delimiter: read.delimiter, items: reviewCandidates(read.candidates, projectItems(projectId), language()) };
+      return { delimiter: read.delimiter, encoding: read.encoding, items: reviewCandidates(read.candidates, projectItems(projectId), language()) };
     } catch (error) {
       throw wizardError(error, 'parseFailed', language());
     }

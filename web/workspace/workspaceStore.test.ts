@@ -1,11 +1,12 @@
 // The workspace store over a real vault, through the host commands of zarel-bridge.
-import { mkdir, readFile, stat, writeFile } from 'node:fs/promises';
+import { mkdir, readdir, readFile, stat, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { watch } from 'vue';
 import { runtimeBridge } from '../runtime/runtimeBridge';
 import { bridgeMissing } from '../runtime/testing/bridgeProcess';
 import { accept, cancel, pendingConfirmation } from '../shell/confirmation';
+import { onBeforeLock } from '../vault/beforeLock';
 import { cryptoService } from '../vault/crypto/cryptoService';
 import { useVaultStore } from '../vault/vaultStore';
 import type { WorkspaceData } from './model/types';
@@ -46,6 +47,8 @@ describe.skipIf(bridgeMissing)('workspace store in a vault', { timeout: 60_000 }
   }
 
   const onDisk = (path: string) => join(folder, path);
+  /** The copies kept in the vault's "backups" folder. */
+  const backups = () => readdir(onDisk('backups')).catch(() => [] as string[]);
 
   async function storedData(): Promise<WorkspaceData> {
     const key = useVaultStore().masterKey!.slice();
@@ -106,6 +109,21 @@ describe.skipIf(bridgeMissing)('workspace store in a vault', { timeout: 60_000 }
     expect(await vault.unlockVault(PASSWORD)).toBe(true);
     await workspace.init();
     expect(workspace.projectSpace[0]!.items.map((entry) => entry.name)).toEqual(['Bastion']);
+  });
+
+  it('keeps a form left unsaved at lock sealed, and gives it back once after the next unlock', async () => {
+    const { vault, workspace } = await openVault();
+    const releaseHook = onBeforeLock(() => workspace.holdUnsavedForm({ draft: { type: 'account', name: 'Draft', fields: { password: SECRET } }, itemId: 'item-1' }));
+    try {
+      await vault.lock();
+    } finally {
+      releaseHook();
+    }
+    await expect(workspace.takeHeldForm()).rejects.toThrow('Vault is locked');
+    expect(await vault.unlockVault(PASSWORD)).toBe(true);
+    await workspace.init();
+    expect(await workspace.takeHeldForm()).toEqual({ draft: { type: 'account', name: 'Draft', fields: { password: SECRET } }, itemId: 'item-1' });
+    expect(await workspace.takeHeldForm()).toBeNull();
   });
 
   it('lands every one of several quick changes, in the order they were made', async () => {
@@ -215,10 +233,16 @@ describe.skipIf(bridgeMissing)('workspace store in a vault', { timeout: 60_000 }
       personalItems: [{ id: 'r1', type: 'server', name: 'Rotating', lastRotatedAt: 1000, rotationIntervalDays: 1, nextRotationAt: 5 }],
     };
     await mkdir(onDisk(DEV_WORKSPACE_DIR));
-    await writeFile(onDisk(WORKSPACE_DATA_FILE), await sealWorkspaceData(old as unknown as WorkspaceData, vault.masterKey!));
+    const oldFile = await sealWorkspaceData(old as unknown as WorkspaceData, vault.masterKey!);
+    await writeFile(onDisk(WORKSPACE_DATA_FILE), oldFile);
+    const backupsBefore = await backups();
 
     await workspace.reloadFromDisk();
     await workspace.settle();
+    // The file as it was stays on this device, sealed as it was, before the new layout is written over it.
+    const kept = (await backups()).filter((name) => !backupsBefore.includes(name));
+    expect(kept).toEqual([expect.stringMatching(/^workspace-upgrade-\d+\.enc$/)]);
+    expect(await readFile(onDisk(`backups/${kept[0]}`), 'utf8')).toBe(oldFile);
     const stored = await storedData();
     expect(stored.schemaVersion).toBe(3);
     expect(stored.projectItems.p1![0]).toMatchObject({
@@ -320,8 +344,12 @@ describe.skipIf(bridgeMissing)('workspace store in a vault', { timeout: 60_000 }
     const before = structuredClone(workspace.workspaceData);
 
     const { workspace: other } = await openVault();
+    await other.addProject(undefined, 'Replaced by the import');
+    await other.settle();
+    const replacedFile = await readFile(onDisk(WORKSPACE_DATA_FILE), 'utf8');
+    const backupsBefore = await backups();
     await expect(other.importPackage({ ...written, kind: 'wrong' })).rejects.toThrow('Invalid dev workspace package kind: wrong');
-    expect(other.projects).toEqual([]);
+    expect(other.projects.map((entry) => entry.name)).toEqual(['Replaced by the import']);
     const imported = other.importPackageFromFile();
     await vi.waitFor(() => expect(pendingConfirmation.value).not.toBeNull());
     expect((pendingConfirmation.value!.input as { message: string }).message).toContain('1 个项目、1 条配置');
@@ -330,5 +358,8 @@ describe.skipIf(bridgeMissing)('workspace store in a vault', { timeout: 60_000 }
     expect(other.workspaceData).toEqual(before);
     expect(other.currentProjectId).toBe(project.id);
     expect(await storedData()).toEqual(before);
+    const kept = (await backups()).filter((name) => !backupsBefore.includes(name));
+    expect(kept).toEqual([expect.stringMatching(/^workspace-import-\d+\.enc$/)]);
+    expect(await readFile(onDisk(`backups/${kept[0]}`), 'utf8')).toBe(replacedFile);
   });
 });

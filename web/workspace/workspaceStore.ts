@@ -14,6 +14,7 @@ import { runtimeBridge } from '../runtime/runtimeBridge';
 import { confirm } from '../shell/confirmation';
 import { onBeforeLock } from '../vault/beforeLock';
 import { dropKey } from '../vault/crypto/cryptoService';
+import type { SealedText } from '../vault/crypto/sealing';
 import { VAULT_LOCKED } from '../vault/repository/documentRepository';
 import { useVaultStore } from '../vault/vaultStore';
 import { newItemDraft } from './model/drafts';
@@ -61,12 +62,16 @@ import { upgradeWorkspaceData } from './model/upgrade';
 import { validateItem } from './model/validation';
 import { buildPackage, checkPackage, PACKAGE_FILE_NAME, serializePackage, summarizePackage } from './model/workspacePackage';
 import {
+  backupWorkspaceFile,
+  openWorkspaceText,
   readProjectSummary,
   readWorkspaceData,
   sealWorkspaceData,
+  sealWorkspaceText,
   serializeProjectSummary,
   WORKSPACE_DATA_FILE,
   WORKSPACE_META_FILE,
+  type WorkspaceBackupReason,
   type WorkspaceVaultFiles,
 } from './storage/workspaceFiles';
 import { buildCustomTemplate, type CustomTemplateInput } from './templates/customTemplates';
@@ -92,6 +97,8 @@ export interface ProjectOptions {
 interface WriteTargets {
   data: boolean;
   summary: boolean;
+  /** Set when the sealed file is replaced whole: a copy of it is kept first. */
+  backup?: WorkspaceBackupReason;
 }
 
 interface PendingWrite {
@@ -101,6 +108,13 @@ interface PendingWrite {
 }
 
 export type PackageFileOutcome = 'done' | 'cancelled';
+
+/** An item form that was open, unsaved, when the vault locked. */
+export interface HeldForm {
+  draft: ItemDraft;
+  /** The item the form edited; absent for a new item. */
+  itemId?: string;
+}
 
 function isCanceled(error: unknown): boolean {
   return error instanceof Error && error.message.includes('canceled');
@@ -132,6 +146,10 @@ export const useWorkspaceStore = defineStore('devWorkspace', () => {
   let landedChangeCount = 0;
   let queuedWrite: PendingWrite | null = null;
   let listeningForDeletions = false;
+  // An unsaved item form of the vault that locked, sealed under its workspace
+  // sub-key while the key was still there: memory holds no secret of it in
+  // clear while locked, and it is offered back at that vault's next unlock.
+  let heldForm: { vaultId: string | undefined; sealed: SealedText } | null = null;
 
   // --- derived state ------------------------------------------------------------
 
@@ -233,6 +251,11 @@ export const useWorkspaceStore = defineStore('devWorkspace', () => {
     const host = files();
     const holds = changeCount;
     if (write.targets.data) {
+      if (write.targets.backup) {
+        const copy = await backupWorkspaceFile(host, write.targets.backup, Date.now());
+        if (copy) logger.info(`Previous dev workspace kept as ${copy}`);
+        ensureSession(write.session);
+      }
       const key = masterKeyCopy();
       let sealed: string;
       try {
@@ -260,6 +283,7 @@ export const useWorkspaceStore = defineStore('devWorkspace', () => {
     if (queuedWrite && queuedWrite.session === session) {
       queuedWrite.targets.data ||= targets.data;
       queuedWrite.targets.summary ||= targets.summary;
+      queuedWrite.targets.backup ??= targets.backup;
       return queuedWrite.promise;
     }
     const previous = writeTail;
@@ -365,7 +389,7 @@ export const useWorkspaceStore = defineStore('devWorkspace', () => {
         publishLoaded(stored.data, stored.summary);
         if (stored.migrated) {
           logger.info('Dev workspace upgraded to the current schema');
-          await requestWrite(DATA_ONLY);
+          await requestWrite({ ...DATA_ONLY, backup: 'upgrade' });
         }
         return;
       }
@@ -772,6 +796,35 @@ export const useWorkspaceStore = defineStore('devWorkspace', () => {
     return true;
   }
 
+  // --- a form left open at lock ------------------------------------------------------------
+
+  /** Keeps an unsaved form sealed across a lock; runs before the vault locks, while the key is there. */
+  async function holdUnsavedForm(form: HeldForm): Promise<void> {
+    const key = masterKeyCopy();
+    try {
+      heldForm = { vaultId: vault.vaultConfig?.vaultId, sealed: await sealWorkspaceText(JSON.stringify(form), key) };
+    } finally {
+      dropKey(key);
+    }
+  }
+
+  /** The form held at the last lock of this vault, once; null when there is none (or it was another vault's). */
+  async function takeHeldForm(): Promise<HeldForm | null> {
+    if (!heldForm) return null;
+    const key = masterKeyCopy();
+    const held = heldForm;
+    heldForm = null;
+    try {
+      if (held.vaultId !== vault.vaultConfig?.vaultId) return null;
+      return JSON.parse(await openWorkspaceText(held.sealed, key)) as HeldForm;
+    } catch (error) {
+      logger.error('The form held across the lock could not be opened', error);
+      return null;
+    } finally {
+      dropKey(key);
+    }
+  }
+
   // --- package ------------------------------------------------------------------------------
 
   /** The whole workspace as a package record; every secret in it is in clear. */
@@ -780,7 +833,7 @@ export const useWorkspaceStore = defineStore('devWorkspace', () => {
     return buildPackage(meta.value, workspaceData.value, Date.now());
   }
 
-  /** Replaces the whole workspace; an invalid package fails before anything changes. */
+  /** Replaces the whole workspace, keeping a copy of the sealed file first; an invalid package fails before anything changes. */
   async function importPackage(pkg: unknown): Promise<void> {
     ensureWritable();
     const now = Date.now();
@@ -792,7 +845,7 @@ export const useWorkspaceStore = defineStore('devWorkspace', () => {
     currentProjectModule.value = 'all';
     currentWorkspaceScope.value = 'project';
     setCustomTemplates(data.customTemplates);
-    const written = commit(data, BOTH);
+    const written = commit(data, { ...BOTH, backup: 'import' });
     selectDefaultProject();
     await written;
   }
@@ -915,5 +968,8 @@ export const useWorkspaceStore = defineStore('devWorkspace', () => {
     importSnapshot: importPackage,
     exportPackageToFile,
     importPackageFromFile,
+    // a form left open at lock
+    holdUnsavedForm,
+    takeHeldForm,
   };
 });

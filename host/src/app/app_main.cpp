@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QIcon>
 #include <QMetaObject>
+#include <QProcess>
 #include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineProfile>
@@ -16,21 +17,26 @@
 #include <iostream>
 #include <memory>
 
+#include "app/app_menu_bar.h"
 #include "app/asset_scheme_handler.h"
 #include "app/host_channel.h"
 #include "app/main_window.h"
+#include "app/qt_app_window.h"
 #include "app/qt_clipboard.h"
 #include "app/qt_dialogs.h"
 #include "app/qt_event_sink.h"
+#include "app/single_instance.h"
 #include "app/system_url_opener.h"
 #include "app/tray.h"
 #include "app/unix_signals.h"
 #include "app/vault_scheme_handler.h"
 #include "app/web_page.h"
 #include "app/window_style.h"
+#include "main/app_commands.h"
 #include "main/app_identity.h"
 #include "main/command_catalogue.h"
 #include "main/devtools_address.h"
+#include "main/process_hardening.h"
 #include "main/quit_sequence.h"
 #include "s3/s3_commands.h"
 
@@ -115,19 +121,15 @@ void endCriticalOperationWithThePage(QWebEnginePage& page, zarel::CriticalOperat
                    });
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  restrictDevToolsToLoopback();
-  registerSchemes();
-  QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  QApplication app(argc, argv);
-  QApplication::setApplicationName(zarel::kProductName);
-  QApplication::setApplicationVersion(zarel::kProductVersion);
-  QApplication::setQuitOnLastWindowClosed(false);
-  QApplication::setWindowIcon(QIcon(":/zarel/icon.png"));
-  if (QApplication::windowIcon().isNull()) qFatal("default icon");
-  if (sodium_init() < 0) qFatal("libsodium failed to initialise");
+// Everything the running app holds, torn down (the page, the watcher, the
+// workers) before main decides whether to start again.
+int runApp(QApplication& app) {
+  const QString dataDir = QString::fromStdString(zarel::resolveAppDataDir().string());
+  zarel::SingleInstance instance(dataDir);
+  if (!instance.claim()) {
+    std::cerr << "Zarel is already running: its window was brought forward\n";
+    return 0;
+  }
 
   zarel::KeyValueStore store(zarel::resolveAppDataDir);
   zarel::VaultFiles vault(store);
@@ -150,25 +152,36 @@ int main(int argc, char** argv) {
       [&app](std::chrono::milliseconds after, std::function<void()> then) {
         QTimer::singleShot(after, &app, std::move(then));
       });
-  zarel::HostServices services{store,    vault,  documents, critical, events,
-                               *dialogs, opener, std::cerr, watcher,  [&quit] { quit.pageSaved(); },
-                               clipboard};
-  // Declared after everything its handlers use, so its workers stop first.
-  zarel::CommandDispatcher dispatcher(4, [&app](std::function<void()> task) {
-    QMetaObject::invokeMethod(&app, std::move(task), Qt::QueuedConnection);
-  });
-  zarel::registerHostCommands(dispatcher, services);
 
-  const QString dataDir = QString::fromStdString(zarel::resolveAppDataDir().string());
   auto* profile = new QWebEngineProfile("zarel", &app);
   profile->setPersistentStoragePath(dataDir + "/webview");
   profile->setCachePath(dataDir + "/webview-cache");
   profile->installUrlSchemeHandler(zarel::kAppScheme,
                                    new zarel::AssetSchemeHandler(zarel::webAssets(), profile));
   profile->installUrlSchemeHandler(zarel::kVaultScheme, new zarel::VaultSchemeHandler(vault, profile));
-
   auto* page = new zarel::WebPage(profile, opener, &window);
   endCriticalOperationWithThePage(*page, critical);
+
+  auto requestExit = [&quit](int code) { quit.request(code); };
+  zarel::QtAppWindow appWindow(window, *page);
+  const zarel::AppCommands appCommands(critical, events, &appWindow, requestExit,
+                                       [&quit](std::function<void()> then) { quit.afterPageSaved(std::move(then)); });
+  zarel::AppMenuBar menu(window, *page, appCommands);
+  const auto buildMenu = [&menu, &store] { menu.build(zarel::menuLabels(zarel::currentMenuLanguage(store))); };
+  buildMenu();
+
+  zarel::HostServices services{store,    vault,  documents, critical, events,
+                               *dialogs, opener, std::cerr, watcher,  [&quit] { quit.pageSaved(); },
+                               clipboard};
+  services.window = &appWindow;
+  services.appCommands = &appCommands;
+  services.languageChanged = buildMenu;
+  // Declared after everything its handlers use, so its workers stop first.
+  zarel::CommandDispatcher dispatcher(4, [&app](std::function<void()> task) {
+    QMetaObject::invokeMethod(&app, std::move(task), Qt::QueuedConnection);
+  });
+  zarel::registerHostCommands(dispatcher, services);
+
   auto* host = new zarel::HostChannel(dispatcher, window, &window);
   events.attach(host);
   zarel::watchStoredVaultRoot(store, watcher);
@@ -181,10 +194,11 @@ int main(int argc, char** argv) {
   const std::string styleError = zarel::applyMainWindowStyle(window);
   if (!styleError.empty()) std::cerr << "failed to apply main window style: " << styleError << '\n';
 
-  auto requestExit = [&quit](int code) { quit.request(code); };
   zarel::routeTerminationSignals([requestExit] { requestExit(0); });
   zarel::Tray tray(zarel::trayLabels(zarel::currentMenuLanguage(store)), window, critical,
                    requestExit);
+  QObject::connect(&instance, &zarel::SingleInstance::activationRequested, &window,
+                   [&window] { window.showAndFocus(); });
 
   page->load(QUrl(QStringLiteral("%1://%2/").arg(zarel::kAppScheme, zarel::kAppHost)));
   window.show();
@@ -192,4 +206,39 @@ int main(int argc, char** argv) {
   // A transfer still running would hold the worker pool's join below.
   zarel::cancelS3Transfers();
   return exitCode;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Before anything holds a secret; the web engine's processes inherit the core limit.
+  if (const std::string failed = zarel::keepMemoryOutOfDumps(); !failed.empty()) {
+    std::cerr << "could not keep memory out of core dumps: " << failed << '\n';
+  }
+  restrictDevToolsToLoopback();
+  registerSchemes();
+  int exitCode = 0;
+  QString program;
+  QStringList arguments;
+  {
+    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(zarel::kProductName);
+    QApplication::setApplicationVersion(zarel::kProductVersion);
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(QIcon(":/zarel/icon.png"));
+    if (QApplication::windowIcon().isNull()) qFatal("default icon");
+    if (sodium_init() < 0) qFatal("libsodium failed to initialise");
+    program = QCoreApplication::applicationFilePath();
+    arguments = QCoreApplication::arguments().mid(1);
+    exitCode = runApp(app);
+  }
+  // A relaunch (after an update) starts the program anew once this one let
+  // go of everything, its single-instance lock included.
+  if (exitCode != zarel::kRelaunchExitCode) return exitCode;
+  if (!QProcess::startDetached(program, arguments)) {
+    std::cerr << "could not start Zarel again\n";
+    return 1;
+  }
+  return 0;
 }

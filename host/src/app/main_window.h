@@ -5,13 +5,15 @@
 #include "main/critical_operation_state.h"
 #include "main/event_sink.h"
 
+class QMenuBar;
 class QWebEngineView;
 class QWebEnginePage;
 
 namespace zarel {
 
 // The single frameless window "main". Its close button hides it to the
-// tray; while a critical operation runs the close is refused instead.
+// tray; while a critical operation runs the close is refused instead. Its
+// native menu bar starts hidden: the page draws its own title bar.
 class MainWindow : public QWidget {
   Q_OBJECT
 
@@ -20,6 +22,8 @@ class MainWindow : public QWidget {
 
   void setPage(QWebEnginePage* page);
   QWebEngineView* view() const { return view_; }
+  QMenuBar* menuBar() const { return menuBar_; }
+  void setMenuBarVisible(bool visible);
   void showAndFocus();
   void setFullscreen(bool on);
   void startDragging();
@@ -32,6 +36,7 @@ class MainWindow : public QWidget {
   const CriticalOperationState& critical_;
   EventSink& events_;
   QWebEngineView* view_;
+  QMenuBar* menuBar_;
 };
 
 }  // namespace zarel

@@ -9,8 +9,12 @@
 #include "main/app_identity.h"
 #include "main/command_catalogue.h"
 #include "main/line_bridge.h"
+#include "main/process_hardening.h"
 
 int main() {
+  if (const std::string failed = zarel::keepMemoryOutOfDumps(); !failed.empty()) {
+    std::cerr << "could not keep memory out of core dumps: " << failed << '\n';
+  }
   if (sodium_init() < 0) {
     std::cerr << "libsodium failed to initialise\n";
     return 1;

@@ -2,6 +2,7 @@
 
 #include "documents/markdown_import.h"
 #include "main/command_error.h"
+#include "main/menu_language.h"
 #include "main/utf8.h"
 #include "s3/s3_commands.h"
 #include "vault/base64.h"
@@ -25,6 +26,13 @@ void registerStoreCommands(CommandDispatcher& d, HostServices& s) {
     const std::string& key = a.text("key");
     const json& value = a.any("value");
     s.store.setValue(key, value);
+    // A menu that cannot be rebuilt keeps its old texts.
+    if (key == kLanguageKey && s.languageChanged) {
+      try {
+        s.languageChanged();
+      } catch (const std::exception&) {
+      }
+    }
     return json(nullptr);
   });
 }
@@ -202,6 +210,18 @@ void registerAppCommands(CommandDispatcher& d, HostServices& s) {
     s.critical.set(active, a.optionalText("reason"));
     return json(nullptr);
   });
+  // A fixed id picks a fixed action; the text itself is never run.
+  d.addSync("run_app_command", [&s](const CommandArgs& a) {
+    const std::string& command = a.text("command");
+    if (s.appCommands) s.appCommands->run(command);
+    return json(nullptr);
+  });
+  d.addSync("set_menu_bar_visible", [&s](const CommandArgs& a) {
+    const bool visible = a.boolean("visible");
+    if (!s.window) throw CommandError("main window not found");
+    s.window->setMenuBarVisible(visible);
+    return json(nullptr);
+  });
   d.addSync("open_url", [&s](const CommandArgs& a) {
     const std::string& url = a.text("url");
     checkOpenableAddress(url);
@@ -248,9 +268,13 @@ void registerHostCommands(CommandDispatcher& dispatcher, HostServices& services)
   registerImportExportCommands(dispatcher, services);
   registerAppCommands(dispatcher, services);
   registerClipboardCommands(dispatcher, services);
-  // S3 commands (host/src/s3), each with `config`, the connection profile.
+  // S3 commands (host/src/s3), each with `config`, the connection profile,
+  // whose `maxObjectMiB` (1-65536, 512 by default) limits every object a
+  // transfer sends or takes. A bucket name outside the S3 naming rules is
+  // refused before any address is built ("Invalid bucket name").
   // Profile commands: s3_test_connection, s3_discover_buckets,
-  // s3_list_files {prefix} (every page), s3_delete_file {key},
+  // s3_list_files {prefix} (every page, at most 1,000 pages and a million
+  // entries; a repeated continuation token ends it), s3_delete_file {key},
   // s3_download_file {key, ifNoneMatch?} -> {success, base64, etag?,
   // notModified?} and s3_upload {file: {name, type, key?, buffer: base64}}
   // -> the object's public URL.
@@ -267,19 +291,22 @@ void registerHostCommands(CommandDispatcher& dispatcher, HostServices& services)
   //   s3_head_object {key} -> {success, exists, size?, etag?} (a 404 is
   //     success with exists false)
   // Vault paths follow the vault file rules and are checked before any
-  // request; a download replaces its file atomically, only on success, and
-  // "not modified" leaves it untouched. An empty key is refused everywhere.
+  // request; an upload is read from its file as it is sent, a download is
+  // written to a temporary file beside its target as it arrives and replaces
+  // it atomically, only on success, and "not modified" leaves it untouched.
+  // An empty key is refused everywhere.
   // Batch items run 8 at a time on worker threads that keep their
   // connections; a list of any length is one command, and a caller that
   // wants progress sends it in slices.
   // Every request is retried on 429, 5xx (not 501), refused, reset or cut
   // connections and stalls (under 1 KiB/s for ZAREL_S3_STALL_TIMEOUT_SECONDS),
   // up to 4 attempts with jittered back-off, within a deadline per request
-  // (ZAREL_S3_DEADLINE_MS, 120 s by default, plus a second per 64 KiB of
-  // body). A failure that got an answer carries its `status` and the
-  // service's `errorCode` (404 "NoSuchKey": the object is not there); one
-  // without an answer carries `detail` ("request has timed out: ...",
-  // "dispatch failure: ..."). Both come after the retries: the caller
+  // (ZAREL_S3_DEADLINE_MS, 120 s by default, plus a second per 64 KiB that
+  // has moved; what a server announces extends nothing). A failure that got
+  // an answer carries its `status` and the service's `errorCode` (404
+  // "NoSuchKey": the object is not there); one without an answer carries
+  // `detail` ("request has timed out: ...", "dispatch failure: ...",
+  // "object too large: ..."). Both come after the retries: the caller
   // decides whether to try again later.
   registerS3Commands(dispatcher, s3SettingsFromEnvironment(), services.vault);
 }

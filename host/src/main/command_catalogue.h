@@ -6,6 +6,8 @@
 #include "clipboard/clipboard_service.h"
 #include "dialogs/dialog_service.h"
 #include "documents/document_files.h"
+#include "main/app_commands.h"
+#include "main/app_window.h"
 #include "main/command_dispatcher.h"
 #include "main/critical_operation_state.h"
 #include "main/event_sink.h"
@@ -32,6 +34,12 @@ struct HostServices {
   // where nothing quits that way (the headless bridge).
   std::function<void()> pageReadyToQuit = {};
   ClipboardService& clipboard = unavailableClipboard();
+  // The main window and its app commands; none in the headless bridge, where
+  // run_app_command does nothing and set_menu_bar_visible finds no window.
+  AppWindow* window = nullptr;
+  const AppCommands* appCommands = nullptr;
+  // After "zarel-language" changed in the store: the menu follows it.
+  std::function<void()> languageChanged = {};
 };
 
 void registerHostCommands(CommandDispatcher& dispatcher, HostServices& services);

@@ -77,6 +77,15 @@ std::optional<std::string> CommandArgs::optionalBytes(const char* key) const {
   return bytes;
 }
 
+std::optional<std::uint64_t> CommandArgs::optionalCount(const char* key, std::uint64_t largest) const {
+  const json* value = find(key);
+  if (!value || value->is_null()) return std::nullopt;
+  if (!value->is_number_unsigned() || value->get<std::uint64_t>() == 0 || value->get<std::uint64_t>() > largest) {
+    fail(key, "invalid value: expected a whole number from 1 to " + std::to_string(largest));
+  }
+  return value->get<std::uint64_t>();
+}
+
 CommandArgs CommandArgs::record(const char* key) const {
   const json* value = find(key);
   if (!value) fail(key, "missing required key " + std::string(key));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -36,6 +37,8 @@ class CommandArgs {
   // Bytes as standard base64 text or as an array of integers 0-255 (how
   // older pages sent them), null, or an absent key.
   std::optional<std::string> optionalBytes(const char* key) const;
+  // A whole number from 1 to `largest`, null, or an absent key.
+  std::optional<std::uint64_t> optionalCount(const char* key, std::uint64_t largest) const;
   // A nested record, read the same way; its errors name the outer key and
   // the field.
   CommandArgs record(const char* key) const;

@@ -8,13 +8,20 @@ QuitSequence::QuitSequence(const CriticalOperationState& critical, EventSink& ev
 
 void QuitSequence::request(int exitCode) {
   if (critical_.refusesExit(exitCode, events_)) return;
-  if (exitCode == kRelaunchExitCode) {
+  // A second exit while the page saves changes nothing: the wait is bounded.
+  if (exitWaiting_) return;
+  exitWaiting_ = true;
+  afterPageSaved([this, exitCode] {
+    exitWaiting_ = false;
+    // The page may have begun a critical operation while it saved.
+    if (critical_.refusesExit(exitCode, events_)) return;
     exit_(exitCode);
-    return;
-  }
-  // A second request while the page saves changes nothing: the wait is bounded.
-  if (waitingExitCode_) return;
-  waitingExitCode_ = exitCode;
+  });
+}
+
+void QuitSequence::afterPageSaved(std::function<void()> then) {
+  waiting_.push_back(std::move(then));
+  if (waiting_.size() > 1) return;
   const unsigned attempt = ++attempt_;
   events_.send(kBeforeQuitEvent, nullptr);
   timer_(kBeforeQuitWait, [this, attempt] {
@@ -23,16 +30,14 @@ void QuitSequence::request(int exitCode) {
 }
 
 void QuitSequence::pageSaved() {
-  if (waitingExitCode_) finish();
+  if (!waiting_.empty()) finish();
 }
 
 void QuitSequence::finish() {
-  const int exitCode = *waitingExitCode_;
-  waitingExitCode_.reset();
   ++attempt_;
-  // The page may have begun a critical operation while it saved.
-  if (critical_.refusesExit(exitCode, events_)) return;
-  exit_(exitCode);
+  std::vector<std::function<void()>> actions;
+  actions.swap(waiting_);
+  for (auto& action : actions) action();
 }
 
 }  // namespace zarel

@@ -3,24 +3,27 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "main/critical_operation_state.h"
 #include "main/event_sink.h"
 
 namespace zarel {
 
-// The page's name for "the app is about to end: save now, then answer with
-// the command ready_to_quit". Payload null.
+// The page's name for "the page is about to go away (the app ends, relaunches
+// or reloads the page): save now, then answer with the command
+// ready_to_quit". Payload null.
 inline constexpr const char* kBeforeQuitEvent = "before-quit";
-// How long the page may take to answer before the app ends anyway.
+// How long the page may take to answer before the app goes on anyway.
 inline constexpr std::chrono::milliseconds kBeforeQuitWait{5000};
 
 // Every way out of the app (tray Quit, termination signals, the menu's
-// Quit) goes through request(): a critical operation refuses it as before;
-// otherwise the page is told with "before-quit" and the app ends once the
-// page answers that it saved, or when kBeforeQuitWait has passed, whichever
-// comes first. A relaunch after an update ends at once. Runs on the loop
-// thread.
+// Quit, a relaunch after an update) and every reload of the page goes
+// through here: the page is told with "before-quit" and the action runs
+// once the page answers that it saved, or when kBeforeQuitWait has passed,
+// whichever comes first. A critical operation refuses an exit before and
+// after the page saved, except a relaunch, which the update's own operation
+// must let through. Runs on the loop thread.
 class QuitSequence {
  public:
   using Exit = std::function<void(int exitCode)>;
@@ -30,7 +33,10 @@ class QuitSequence {
   QuitSequence(const CriticalOperationState& critical, EventSink& events, Exit exit, Timer timer);
 
   void request(int exitCode);
-  // The page's answer to "before-quit"; nothing when no quit is waiting.
+  // Runs `then` once the page saved (or the wait ran out). Actions asked for
+  // while the page saves wait for the same answer.
+  void afterPageSaved(std::function<void()> then);
+  // The page's answer to "before-quit"; nothing when nothing waits for it.
   void pageSaved();
 
  private:
@@ -40,7 +46,8 @@ class QuitSequence {
   EventSink& events_;
   Exit exit_;
   Timer timer_;
-  std::optional<int> waitingExitCode_;
+  std::vector<std::function<void()>> waiting_;
+  bool exitWaiting_ = false;
   unsigned attempt_ = 0;
 };
 

@@ -1,14 +1,18 @@
 #include "s3/http_transport.h"
 
 #include <curl/curl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdlib>
+#include <exception>
 #include <random>
 #include <variant>
 
 #include "s3/s3_endpoint.h"
+#include "vault/os_error.h"
 
 namespace zarel {
 
@@ -23,6 +27,8 @@ constexpr milliseconds kBackoffBase{200};
 constexpr milliseconds kBackoffCap{3000};
 // A body announced as larger than this is still read, just not reserved up front.
 constexpr size_t kLargestReservation = 256 * 1024 * 1024;
+// What is kept of an unsuccessful answer's body: its error document.
+constexpr size_t kErrorBodyLimit = 64 * 1024;
 constexpr const char* kCancelledText = "transfer cancelled: the application is quitting";
 
 void initialiseCurlOnce() {
@@ -82,48 +88,89 @@ CURL* threadHandle() {
   return handle.get();
 }
 
-// The request's end: a base time plus an allowance for every byte known to
-// travel (the body sent, or the length a response announces).
+// The request's end: a base time plus a second for every 64 KiB that has
+// moved either way. A server that announces a large body and trickles earns
+// nothing by announcing it.
 class Deadline {
  public:
   explicit Deadline(long baseMs) : base_(SteadyClock::now() + milliseconds(baseMs)) {}
-  void learnSize(curl_off_t bytes) { knownBytes_ = std::max(knownBytes_, bytes); }
+  void credit(curl_off_t bytes) { movedBytes_ += bytes; }
   SteadyClock::time_point at() const {
-    return base_ + milliseconds(knownBytes_ * 1000 / kAllowanceBytesPerSecond);
+    return base_ + milliseconds(movedBytes_ * 1000 / kAllowanceBytesPerSecond);
   }
 
  private:
   SteadyClock::time_point base_;
-  curl_off_t knownBytes_ = 0;
+  curl_off_t movedBytes_ = 0;
 };
 
 struct Attempt {
   const TransportSettings& settings;
+  const ResponseHandling& handling;
   Deadline& deadline;
-  std::string_view body;
-  size_t sent = 0;
+  const RequestBody& body;
+  bool headOnly;
+  std::uint64_t sent = 0;
+  // Bytes of this attempt already credited to the deadline.
+  curl_off_t credited = 0;
+  // Body bytes of a successful answer received so far.
+  std::uint64_t received = 0;
+  long status = 0;
   HttpResponse response;
   // Set when quitting ended the attempt; otherwise an abort is the deadline's.
   bool cancelled = false;
+  bool tooLarge = false;
+  // The body's file or the sink failed; the exchange ends with it.
+  std::exception_ptr localFailure;
 };
 
+bool isSuccess(long status) { return status >= 200 && status < 300; }
+
 size_t collectBody(char* data, size_t size, size_t count, void* target) {
-  static_cast<Attempt*>(target)->response.body.append(data, size * count);
-  return size * count;
+  auto& attempt = *static_cast<Attempt*>(target);
+  const std::string_view bytes(data, size * count);
+  std::string& kept = attempt.response.body;
+  if (!isSuccess(attempt.status)) {
+    kept.append(bytes.substr(0, kErrorBodyLimit - std::min(kept.size(), kErrorBodyLimit)));
+    return bytes.size();
+  }
+  if (bytes.size() > attempt.handling.maxBodyBytes - attempt.received) {
+    attempt.tooLarge = true;
+    return 0;
+  }
+  attempt.received += bytes.size();
+  if (!attempt.handling.sink) {
+    kept.append(bytes);
+    return bytes.size();
+  }
+  try {
+    attempt.handling.sink->write(bytes);
+  } catch (...) {
+    attempt.localFailure = std::current_exception();
+    return 0;
+  }
+  return bytes.size();
 }
 
 size_t collectHeader(char* data, size_t size, size_t count, void* target) {
-  auto& response = static_cast<Attempt*>(target)->response;
+  auto& attempt = *static_cast<Attempt*>(target);
+  auto& response = attempt.response;
   std::string_view line(data, size * count);
   // A new status line (after an interim answer) starts a fresh header set.
   if (line.substr(0, 5) == "HTTP/") {
     response.headers.clear();
+    const size_t space = line.find(' ');
+    attempt.status = space == std::string_view::npos ? 0 : std::strtol(std::string(line.substr(space + 1, 3)).c_str(), nullptr, 10);
   } else if (const size_t colon = line.find(':'); colon != std::string_view::npos) {
     std::string name = asciiLower(trim(line.substr(0, colon)));
     std::string value = trim(line.substr(colon + 1));
-    if (name == "content-length") {
-      const size_t announced = std::strtoull(value.c_str(), nullptr, 10);
-      response.body.reserve(std::min(announced, kLargestReservation));
+    if (name == "content-length" && isSuccess(attempt.status) && !attempt.headOnly) {
+      const std::uint64_t announced = std::strtoull(value.c_str(), nullptr, 10);
+      if (announced > attempt.handling.maxBodyBytes) {
+        attempt.tooLarge = true;
+        return 0;
+      }
+      if (!attempt.handling.sink) response.body.reserve(std::min<std::uint64_t>(announced, kLargestReservation));
     }
     response.headers.emplace_back(std::move(name), std::move(value));
   }
@@ -132,30 +179,38 @@ size_t collectHeader(char* data, size_t size, size_t count, void* target) {
 
 size_t sendBody(char* buffer, size_t size, size_t count, void* source) {
   auto& attempt = *static_cast<Attempt*>(source);
-  const size_t chunk = std::min(size * count, attempt.body.size() - attempt.sent);
-  std::copy_n(attempt.body.data() + attempt.sent, chunk, buffer);
-  attempt.sent += chunk;
-  return chunk;
+  try {
+    const size_t chunk = attempt.body.read(attempt.sent, buffer, size * count);
+    attempt.sent += chunk;
+    return chunk;
+  } catch (...) {
+    attempt.localFailure = std::current_exception();
+    return CURL_READFUNC_ABORT;
+  }
 }
 
 // libcurl rewinds the body when it sends the request again on a fresh
 // connection (a kept connection the server had closed).
 int seekBody(void* source, curl_off_t offset, int origin) {
   auto& attempt = *static_cast<Attempt*>(source);
-  if (origin != SEEK_SET || offset < 0 || static_cast<size_t>(offset) > attempt.body.size()) {
+  if (origin != SEEK_SET || offset < 0 || static_cast<std::uint64_t>(offset) > attempt.body.size()) {
     return CURL_SEEKFUNC_CANTSEEK;
   }
-  attempt.sent = static_cast<size_t>(offset);
+  attempt.sent = static_cast<std::uint64_t>(offset);
   return CURL_SEEKFUNC_OK;
 }
 
-int watchProgress(void* target, curl_off_t downloadTotal, curl_off_t, curl_off_t uploadTotal, curl_off_t) {
+int watchProgress(void* target, curl_off_t, curl_off_t downloadNow, curl_off_t, curl_off_t uploadNow) {
   auto& attempt = *static_cast<Attempt*>(target);
   if (attempt.settings.cancellation->cancelled()) {
     attempt.cancelled = true;
     return 1;
   }
-  attempt.deadline.learnSize(std::max(downloadTotal, uploadTotal));
+  const curl_off_t moved = downloadNow + uploadNow;
+  if (moved > attempt.credited) {
+    attempt.deadline.credit(moved - attempt.credited);
+    attempt.credited = moved;
+  }
   return SteadyClock::now() >= attempt.deadline.at() ? 1 : 0;
 }
 
@@ -165,6 +220,9 @@ struct Failure {
 };
 
 Failure classify(CURLcode code, const Attempt& attempt, const char* errorText) {
+  if (attempt.tooLarge) {
+    return {TransportError(TransportFailure::TooLarge, tooLargeText(attempt.handling.maxBodyBytes)), false};
+  }
   const std::string text =
       std::string(curl_easy_strerror(code)) + " (" + (errorText[0] ? errorText : curl_easy_strerror(code)) + ")";
   switch (code) {
@@ -252,7 +310,9 @@ std::variant<HttpResponse, Failure> attemptOnce(const HttpRequest& request, Atte
     curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
   }
 
+  if (attempt.handling.sink) attempt.handling.sink->restart();
   const CURLcode code = curl_easy_perform(h);
+  if (attempt.localFailure) std::rethrow_exception(attempt.localFailure);
   if (code != CURLE_OK) return classify(code, attempt, errorText);
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &attempt.response.status);
   return std::move(attempt.response);
@@ -280,15 +340,63 @@ bool TransferCancellation::sleepFor(milliseconds duration) const {
   return !wake_.wait_for(lock, duration, [this] { return cancelled_.load(); });
 }
 
+std::string tooLargeText(std::uint64_t limitBytes) {
+  constexpr std::uint64_t kMiB = 1024 * 1024;
+  const std::string limit =
+      limitBytes % kMiB == 0 ? std::to_string(limitBytes / kMiB) + " MiB" : std::to_string(limitBytes) + " bytes";
+  return "the object is larger than the limit of " + limit;
+}
+
+RequestBody RequestBody::of(std::string_view bytes) {
+  RequestBody body;
+  body.bytes_ = bytes;
+  body.size_ = bytes.size();
+  return body;
+}
+
+RequestBody RequestBody::ofFile(int fd, std::uint64_t size) {
+  RequestBody body;
+  body.fd_ = fd;
+  body.size_ = size;
+  return body;
+}
+
+size_t RequestBody::read(std::uint64_t offset, char* out, size_t length) const {
+  if (offset >= size_) return 0;
+  length = static_cast<size_t>(std::min<std::uint64_t>(length, size_ - offset));
+  if (fd_ < 0) {
+    std::copy_n(bytes_.data() + offset, length, out);
+    return length;
+  }
+  for (;;) {
+    const ssize_t got = ::pread(fd_, out, length, static_cast<off_t>(offset));
+    if (got >= 0) return static_cast<size_t>(got);
+    if (errno != EINTR) throw std::runtime_error(osErrorText(errno));
+  }
+}
+
+std::string RequestBody::sha256() const {
+  if (fd_ < 0) return sha256Hex(bytes_);
+  Sha256 digest;
+  std::string buffer(1024 * 1024, '\0');
+  for (std::uint64_t offset = 0; offset < size_;) {
+    const size_t got = read(offset, buffer.data(), buffer.size());
+    if (got == 0) throw std::runtime_error("the file ended early");
+    digest.update(std::string_view(buffer.data(), got));
+    offset += got;
+  }
+  return digest.hex();
+}
+
 bool isRetryableStatus(long status) { return status == 429 || (status >= 500 && status != 501); }
 
-HttpResponse performHttp(const RequestBuilder& build, const TransportSettings& settings) {
+HttpResponse performHttp(const RequestBuilder& build, const TransportSettings& settings,
+                         const ResponseHandling& handling) {
   Deadline deadline(settings.deadlineMs);
   for (int attemptNumber = 1;; ++attemptNumber) {
     if (settings.cancellation->cancelled()) throw TransportError(TransportFailure::Dispatch, kCancelledText);
     const HttpRequest request = build();
-    deadline.learnSize(static_cast<curl_off_t>(request.body.size()));
-    Attempt attempt{settings, deadline, request.body, 0, {}, false};
+    Attempt attempt{settings, handling, deadline, request.body, request.method == "HEAD"};
     auto outcome = attemptOnce(request, attempt);
 
     bool retryable = false;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -14,24 +15,68 @@
 
 namespace zarel {
 
+// What a request sends: bytes in memory or the start of an open file, read
+// from any offset (a retry sends them again).
+class RequestBody {
+ public:
+  RequestBody() = default;
+  // Viewed, not copied: the caller keeps the bytes alive for the exchange.
+  static RequestBody of(std::string_view bytes);
+  // The first `size` bytes of the open file `fd`, read as they are sent; the
+  // caller keeps the descriptor open for the exchange.
+  static RequestBody ofFile(int fd, std::uint64_t size);
+
+  std::uint64_t size() const { return size_; }
+  // Up to `length` bytes from `offset` into `out`; how many. Throws
+  // std::exception when the file cannot be read.
+  size_t read(std::uint64_t offset, char* out, size_t length) const;
+  // SHA-256 of every byte, in lower-case hexadecimal.
+  std::string sha256() const;
+
+ private:
+  std::string_view bytes_;
+  int fd_ = -1;
+  std::uint64_t size_ = 0;
+};
+
 struct HttpRequest {
   std::string method;
   std::string url;
   HeaderList headers;
-  // Viewed, not copied: the caller keeps the bytes alive for the exchange.
-  std::string_view body;
+  RequestBody body;
 };
 
 struct HttpResponse {
   long status = 0;
   HeaderList headers;  // names lower-cased, in the order received
+  // The body, unless a sink took it.
   std::string body;
   // Attempts the exchange took, the answered one included.
   int attempts = 1;
 };
 
+// Takes the body of a successful (2xx) answer as it arrives instead of
+// memory. Answers of other statuses (error documents) stay in memory.
+class BodySink {
+ public:
+  virtual ~BodySink() = default;
+  // An attempt's body begins: what an earlier attempt gave is dropped.
+  virtual void restart() = 0;
+  // Throws std::exception when the bytes cannot be kept; the exchange ends
+  // with that exception.
+  virtual void write(std::string_view bytes) = 0;
+};
+
+// How a request takes its answer's body.
+struct ResponseHandling {
+  // The largest successful body accepted: one announced or grown larger ends
+  // the request at once (TransportFailure::TooLarge), without a retry.
+  std::uint64_t maxBodyBytes = 16 * 1024 * 1024;
+  BodySink* sink = nullptr;
+};
+
 // How a request failed before a complete answer arrived.
-enum class TransportFailure { Construction, Timeout, Dispatch, Response };
+enum class TransportFailure { Construction, Timeout, Dispatch, Response, TooLarge };
 
 class TransportError : public std::runtime_error {
  public:
@@ -63,7 +108,8 @@ struct TransportSettings {
   // abandoned (and retried): a trickling server cannot hold a worker.
   long stallTimeoutSeconds = 30;
   // Every attempt and back-off wait of one request ends by this deadline,
-  // extended by a second for each 64 KiB of body known to travel.
+  // extended by a second for each 64 KiB that has moved either way. What a
+  // server announces extends nothing: a trickle cannot keep a request alive.
   long deadlineMs = 120'000;
   int maxAttempts = 4;
   std::shared_ptr<const TransferCancellation> cancellation = std::make_shared<TransferCancellation>();
@@ -81,8 +127,12 @@ using RequestBuilder = std::function<HttpRequest()>;
 // thread shares resolved names and TLS sessions, so back-to-back requests to
 // one service reuse their connection.
 // Answers the last response whatever its status; throws TransportError when
-// no answer came.
-HttpResponse performHttp(const RequestBuilder& build, const TransportSettings& settings);
+// no answer came, or what the body's file or the sink threw.
+HttpResponse performHttp(const RequestBuilder& build, const TransportSettings& settings,
+                         const ResponseHandling& handling = {});
+
+// "the object is larger than the limit of 512 MiB"
+std::string tooLargeText(std::uint64_t limitBytes);
 
 // Whether an answer's status is worth another attempt.
 bool isRetryableStatus(long status);

@@ -130,6 +130,8 @@ const char* kindText(S3FailureKind kind) {
       return "response error";
     case S3FailureKind::Service:
       return "service error";
+    case S3FailureKind::TooLarge:
+      return "object too large";
   }
   return "service error";
 }
@@ -162,10 +164,16 @@ S3Client::S3Client(S3ClientOptions options)
     : options_(std::move(options)), signer_(options_.credentials, options_.region, options_.clock) {}
 
 HttpResponse S3Client::exchange(const std::string& method, const std::string& bucket, const std::string& key,
-                                const HeaderList& query, const HeaderList& headers, std::string_view body) const {
+                                const HeaderList& query, const HeaderList& headers, const RequestBody& body,
+                                const ResponseHandling& handling) const {
   const size_t separator = options_.endpoint.find("://");
   if (separator == std::string::npos) {
     throw S3Error(S3FailureKind::Construction, "endpoint without scheme");
+  }
+  // The bucket becomes part of the host or the path: only a name S3 allows
+  // is put there, and the address must still name one plain host.
+  if (!bucket.empty() && !isValidBucketName(bucket)) {
+    throw S3Error(S3FailureKind::Construction, "invalid bucket name");
   }
   const std::string scheme = options_.endpoint.substr(0, separator);
   std::string host = options_.endpoint.substr(separator + 3);
@@ -178,13 +186,14 @@ HttpResponse S3Client::exchange(const std::string& method, const std::string& bu
     if (!key.empty()) path += "/" + uriEncode(key, true);
   }
   host = signedAuthority(scheme, host);
+  if (!isPlainAuthority(host)) throw S3Error(S3FailureKind::Construction, "the endpoint names no plain host");
 
   std::string url = scheme + "://" + host + path;
   for (size_t i = 0; i < query.size(); ++i) {
     url += (i == 0 ? "?" : "&") + uriEncode(query[i].first, false) + "=" + uriEncode(query[i].second, false);
   }
   // Hashed once; each attempt signs afresh with the time it is sent at.
-  const std::string payloadHash = body.empty() ? kEmptyPayloadHash : sha256Hex(body);
+  const std::string payloadHash = body.size() == 0 ? kEmptyPayloadHash : body.sha256();
   const auto build = [&]() {
     SigningRequest signing{method, path, query, headers, payloadHash};
     signing.headers.emplace_back("host", host);
@@ -193,25 +202,26 @@ HttpResponse S3Client::exchange(const std::string& method, const std::string& bu
     return HttpRequest{method, url, std::move(signing.headers), body};
   };
   try {
-    return performHttp(build, options_.transport);
+    return performHttp(build, options_.transport, handling);
   } catch (const TransportError& e) {
     static const S3FailureKind kinds[] = {S3FailureKind::Construction, S3FailureKind::Timeout,
-                                          S3FailureKind::Dispatch, S3FailureKind::Response};
+                                          S3FailureKind::Dispatch, S3FailureKind::Response,
+                                          S3FailureKind::TooLarge};
     throw S3Error(kinds[static_cast<int>(e.kind())], e.what());
   }
 }
 
 HttpResponse S3Client::send(const std::string& method, const std::string& bucket, const std::string& key,
-                            const HeaderList& query, const HeaderList& headers, std::string_view body) const {
+                            const HeaderList& query, const HeaderList& headers, const RequestBody& body) const {
   HttpResponse response = exchange(method, bucket, key, query, headers, body);
   throwUnlessSuccess(response);
   return response;
 }
 
-void S3Client::headBucket(const std::string& bucket) const { send("HEAD", bucket, "", {}, {}, ""); }
+void S3Client::headBucket(const std::string& bucket) const { send("HEAD", bucket, "", {}, {}); }
 
 std::vector<BucketInfo> S3Client::listBuckets() const {
-  const HttpResponse response = send("GET", "", "", {}, {}, "");
+  const HttpResponse response = send("GET", "", "", {}, {});
   pugi::xml_document document;
   const pugi::xml_node root = answerRoot(document, response.body, "ListAllMyBucketsResult");
   std::vector<BucketInfo> buckets;
@@ -222,7 +232,7 @@ std::vector<BucketInfo> S3Client::listBuckets() const {
 }
 
 std::optional<std::string> S3Client::bucketLocation(const std::string& bucket) const {
-  const HttpResponse response = send("GET", bucket, "", {{"location", ""}}, {}, "");
+  const HttpResponse response = send("GET", bucket, "", {{"location", ""}}, {});
   pugi::xml_document document;
   return nonEmpty(trim(answerRoot(document, response.body, "LocationConstraint").text().as_string()));
 }
@@ -234,32 +244,45 @@ ObjectPage S3Client::listObjectsPage(const std::string& bucket, const std::strin
   HeaderList query = {{"list-type", "2"}, {"prefix", prefix}, {"encoding-type", "url"}};
   if (continuationToken) query.emplace_back("continuation-token", *continuationToken);
   if (delimiter) query.emplace_back("delimiter", *delimiter);
-  return parseObjectListing(send("GET", bucket, "", query, {}, "").body);
+  return parseObjectListing(send("GET", bucket, "", query, {}).body);
 }
 
 ObjectHead S3Client::headObject(const std::string& bucket, const std::string& key) const {
   refuseEmptyKey(key);
-  const HttpResponse response = send("HEAD", bucket, key, {}, {}, "");
+  const HttpResponse response = send("HEAD", bucket, key, {}, {});
   const std::optional<std::string> length = headerValue(response.headers, "content-length");
   return {length ? std::atoll(length->c_str()) : 0, headerValue(response.headers, "etag")};
 }
 
-FetchedObject S3Client::getObject(const std::string& bucket, const std::string& key,
-                                  const std::optional<std::string>& ifNoneMatch) const {
+FetchedObject S3Client::fetch(const std::string& bucket, const std::string& key,
+                             const std::optional<std::string>& ifNoneMatch, BodySink* sink) const {
   refuseEmptyKey(key);
   HeaderList headers;
   if (ifNoneMatch) headers.emplace_back("if-none-match", *ifNoneMatch);
-  HttpResponse response = exchange("GET", bucket, key, {}, headers, "");
+  HttpResponse response = exchange("GET", bucket, key, {}, headers, {}, {options_.maxObjectBytes, sink});
   std::optional<std::string> etag = headerValue(response.headers, "etag");
   if (ifNoneMatch && response.status == 304) return {"", etag ? etag : ifNoneMatch, true};
   throwUnlessSuccess(response);
   return {std::move(response.body), std::move(etag), false};
 }
 
+FetchedObject S3Client::getObject(const std::string& bucket, const std::string& key,
+                                  const std::optional<std::string>& ifNoneMatch) const {
+  return fetch(bucket, key, ifNoneMatch, nullptr);
+}
+
+FetchedObject S3Client::getObjectInto(const std::string& bucket, const std::string& key,
+                                      const std::optional<std::string>& ifNoneMatch, BodySink& sink) const {
+  return fetch(bucket, key, ifNoneMatch, &sink);
+}
+
 std::optional<std::string> S3Client::putObject(const std::string& bucket, const std::string& key,
-                                               std::string_view body, const std::string& contentType,
+                                               const RequestBody& body, const std::string& contentType,
                                                const PutConditions& conditions) const {
   refuseEmptyKey(key);
+  if (body.size() > options_.maxObjectBytes) {
+    throw S3Error(S3FailureKind::TooLarge, tooLargeText(options_.maxObjectBytes));
+  }
   // A blank content type would be signed, then dropped on the way.
   HeaderList headers = {{"content-type", trim(contentType).empty() ? "application/octet-stream" : contentType}};
   if (conditions.ifMatch) headers.emplace_back("if-match", *conditions.ifMatch);
@@ -269,7 +292,7 @@ std::optional<std::string> S3Client::putObject(const std::string& bucket, const 
 
 void S3Client::deleteObject(const std::string& bucket, const std::string& key) const {
   refuseEmptyKey(key);
-  send("DELETE", bucket, key, {}, {}, "");
+  send("DELETE", bucket, key, {}, {});
 }
 
 ObjectPage parseObjectListing(std::string_view xml) {

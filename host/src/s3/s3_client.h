@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -12,7 +13,7 @@
 namespace zarel {
 
 // The kinds a failed request is reported as, with their fixed texts.
-enum class S3FailureKind { Construction, Timeout, Dispatch, Response, Service };
+enum class S3FailureKind { Construction, Timeout, Dispatch, Response, Service, TooLarge };
 const char* kindText(S3FailureKind kind);
 
 // A failed S3 request. For service errors: the status, the response headers
@@ -46,6 +47,9 @@ class S3Error : public std::runtime_error {
   std::optional<std::string> message_;
 };
 
+// The largest object a transfer moves unless the profile says otherwise.
+inline constexpr std::uint64_t kDefaultMaxObjectBytes = 512ull * 1024 * 1024;
+
 struct S3ClientOptions {
   std::string endpoint;  // scheme://host[:port]
   std::string region;
@@ -53,6 +57,8 @@ struct S3ClientOptions {
   Credentials credentials;
   TransportSettings transport;
   Clock clock;
+  // Objects larger than this are neither sent nor taken.
+  std::uint64_t maxObjectBytes = kDefaultMaxObjectBytes;
 };
 
 struct BucketInfo {
@@ -80,6 +86,7 @@ struct ObjectHead {
 };
 
 struct FetchedObject {
+  // Empty when a sink took the body.
   std::string body;
   std::optional<std::string> etag;
   // The object still has the ETag the request named: no body came.
@@ -109,18 +116,26 @@ class S3Client {
   ObjectHead headObject(const std::string& bucket, const std::string& key) const;
   FetchedObject getObject(const std::string& bucket, const std::string& key,
                           const std::optional<std::string>& ifNoneMatch = std::nullopt) const;
+  // The same with the body streamed into `sink` as it arrives.
+  FetchedObject getObjectInto(const std::string& bucket, const std::string& key,
+                              const std::optional<std::string>& ifNoneMatch, BodySink& sink) const;
   // The stored object's ETag when the service names it.
-  std::optional<std::string> putObject(const std::string& bucket, const std::string& key, std::string_view body,
+  std::optional<std::string> putObject(const std::string& bucket, const std::string& key, const RequestBody& body,
                                        const std::string& contentType, const PutConditions& conditions = {}) const;
   void deleteObject(const std::string& bucket, const std::string& key) const;
 
   const S3ClientOptions& options() const { return options_; }
 
  private:
+  // Answers other than objects (listings, locations) are kept in memory up
+  // to a fixed limit; object bodies up to the object limit.
   HttpResponse exchange(const std::string& method, const std::string& bucket, const std::string& key,
-                        const HeaderList& query, const HeaderList& headers, std::string_view body) const;
+                        const HeaderList& query, const HeaderList& headers, const RequestBody& body = {},
+                        const ResponseHandling& handling = {}) const;
   HttpResponse send(const std::string& method, const std::string& bucket, const std::string& key,
-                    const HeaderList& query, const HeaderList& headers, std::string_view body) const;
+                    const HeaderList& query, const HeaderList& headers, const RequestBody& body = {}) const;
+  FetchedObject fetch(const std::string& bucket, const std::string& key, const std::optional<std::string>& ifNoneMatch,
+                      BodySink* sink) const;
 
   S3ClientOptions options_;
   SigV4Signer signer_;

@@ -1,6 +1,7 @@
 #include "s3/s3_commands.h"
 
 #include <cstdlib>
+#include <set>
 
 #include "main/command_error.h"
 #include "s3/s3_client.h"
@@ -19,15 +20,20 @@ namespace {
 // Transfers of one batch in flight at once.
 constexpr unsigned kBatchParallelism = 8;
 
-ordered_json diagnosed(ordered_json result, const std::string& label, const S3Error& error,
-                       const S3Config& config) {
-  const Diagnosis d = diagnoseS3Failure(label, error, config.endpoint, config.region);
+constexpr const char* kInvalidBucket = "Invalid bucket name";
+
+ordered_json withDiagnosis(ordered_json result, const Diagnosis& d) {
   result["message"] = d.message;
   if (d.detail) result["detail"] = *d.detail;
   if (d.hint) result["hint"] = *d.hint;
   if (!d.suspectFields.empty()) result["suspectFields"] = d.suspectFields;
   if (d.errorCode) result["errorCode"] = *d.errorCode;
   return result;
+}
+
+ordered_json diagnosed(ordered_json result, const std::string& label, const S3Error& error,
+                       const S3Config& config) {
+  return withDiagnosis(std::move(result), diagnoseS3Failure(label, error, config.endpoint, config.region));
 }
 
 // A refused HEAD has no error document to say why. The bucket's location
@@ -45,13 +51,20 @@ S3Error withServiceCode(const S3Client& client, const std::string& bucket, const
 ordered_json testConnection(const S3Settings& settings, const S3Config& config) {
   const S3Client client = profileClient(settings, config);
   const std::string label = "连接测试";
-  if (!config.trimmedBucket().empty()) {
-    try {
-      client.headBucket(*config.bucket);
-      return {{"success", true}, {"message", "连接成功，已确认可访问存储桶 \"" + *config.bucket + "\"。"}};
-    } catch (const S3Error& error) {
-      return diagnosed({{"success", false}}, label, withServiceCode(client, *config.bucket, error), config);
-    }
+  const std::string bucket = config.trimmedBucket();
+  switch (checkBucket(config)) {
+    case BucketCheck::Invalid:
+      return withDiagnosis({{"success", false}}, diagnoseInvalidBucketName(label));
+    case BucketCheck::Usable:
+      // The bucket as sync will use it: trimmed.
+      try {
+        client.headBucket(bucket);
+        return {{"success", true}, {"message", "连接成功，已确认可访问存储桶 \"" + bucket + "\"。"}};
+      } catch (const S3Error& error) {
+        return diagnosed({{"success", false}}, label, withServiceCode(client, bucket, error), config);
+      }
+    case BucketCheck::Blank:
+      break;
   }
   try {
     // Without a bucket the credentials are still checked with the service.
@@ -152,6 +165,19 @@ ordered_json fileEntry(const ObjectInfo& object) {
           {"lastModified", object.lastModified ? ordered_json(*object.lastModified) : ordered_json(nullptr)}};
 }
 
+// A listing of at most a million keys (S3 gives 1,000 a page); more is no
+// vault's, and would hold memory without end.
+constexpr size_t kMaxListingPages = 1000;
+constexpr size_t kMaxListedEntries = 1'000'000;
+
+ordered_json endlessListing(ordered_json result, const std::string& detail) {
+  result["message"] = "列出远程 Vault 失败：服务返回的对象列表没有尽头。";
+  result["detail"] = detail;
+  result["hint"] = "这通常是存储服务或其前面的代理出了问题；请确认 Endpoint 指向真正的 S3 兼容服务。";
+  result["suspectFields"] = ordered_json::array({"endpoint"});
+  return result;
+}
+
 // With a delimiter the answer also names the common prefixes ("prefixes"),
 // so that a listing of "vaults/" by "/" costs a request per page of vault
 // folders instead of one per thousand objects inside them.
@@ -159,25 +185,40 @@ ordered_json listFiles(const S3Settings& settings, const std::string& prefix,
                        const std::optional<std::string>& delimiter, const S3Config& config) {
   ordered_json result = {{"success", false}, {"files", ordered_json::array()}};
   const std::string bucket = config.trimmedBucket();
-  if (bucket.empty()) {
-    result["message"] = "列出远程 Vault 失败：Bucket Name 不能为空。";
-    result["hint"] = "Bucket Name 不能为空。";
-    result["suspectFields"] = ordered_json::array({"bucket"});
-    return result;
+  switch (checkBucket(config)) {
+    case BucketCheck::Blank:
+      result["message"] = "列出远程 Vault 失败：Bucket Name 不能为空。";
+      result["hint"] = "Bucket Name 不能为空。";
+      result["suspectFields"] = ordered_json::array({"bucket"});
+      return result;
+    case BucketCheck::Invalid:
+      return withDiagnosis(std::move(result), diagnoseInvalidBucketName("列出远程 Vault"));
+    case BucketCheck::Usable:
+      break;
   }
   const S3Client client = profileClient(settings, config);
   ordered_json files = ordered_json::array();
   ordered_json prefixes = ordered_json::array();
   try {
     // Every page: a caller that sees only the first thousand keys would take
-    // the rest for deleted.
+    // the rest for deleted. A listing that never ends, or comes back to a
+    // page it gave before, is stopped with what it has cost so far.
     std::optional<std::string> token;
+    std::set<std::string> tokensSeen;
+    size_t pages = 0;
     do {
+      if (++pages > kMaxListingPages) {
+        return endlessListing(std::move(result), "列表超过 " + std::to_string(kMaxListingPages) + " 页仍未结束，已停止读取。");
+      }
       const ObjectPage page = client.listObjectsPage(bucket, prefix, token, delimiter);
       for (const ObjectInfo& object : page.objects) files.push_back(fileEntry(object));
       for (const std::string& common : page.commonPrefixes) prefixes.push_back(common);
-      if (page.nextToken && page.nextToken == token) {
-        throw S3Error(S3FailureKind::Response, "listing repeated its continuation token");
+      if (files.size() + prefixes.size() > kMaxListedEntries) {
+        return endlessListing(std::move(result), "列表超过 " + std::to_string(kMaxListedEntries) + " 项，已停止读取。");
+      }
+      if (page.nextToken && !tokensSeen.insert(*page.nextToken).second) {
+        return endlessListing(std::move(result),
+                              "服务再次给出了之前用过的续页标记（continuation token），列表会无限循环，已停止读取。");
       }
       token = page.nextToken;
     } while (token);
@@ -203,6 +244,7 @@ ordered_json downloadFile(const S3Settings& settings, const std::string& key,
                           const std::optional<std::string>& ifNoneMatch, const S3Config& config) {
   const std::string bucket = config.trimmedBucket();
   if (bucket.empty()) return {{"success", false}, {"base64", ""}, {"message", "Bucket is required"}};
+  if (!isValidBucketName(bucket)) return {{"success", false}, {"base64", ""}, {"message", kInvalidBucket}};
   if (key.empty()) return {{"success", false}, {"base64", ""}, {"message", "Object key is required"}};
   FetchedObject object;
   try {
@@ -230,6 +272,7 @@ ordered_json deleteFile(const S3Settings& settings, const std::string& key, cons
             {"hint", "Bucket Name 不能为空。"},
             {"suspectFields", ordered_json::array({"bucket"})}};
   }
+  if (!isValidBucketName(bucket)) return withDiagnosis({{"success", false}}, diagnoseInvalidBucketName("删除文件"));
   // An empty key names the bucket: DELETE would remove the bucket itself.
   if (key.empty()) return {{"success", false}, {"message", "Object key is required"}};
   try {
@@ -243,6 +286,7 @@ ordered_json deleteFile(const S3Settings& settings, const std::string& key, cons
 ordered_json headObject(const S3Settings& settings, const std::string& key, const S3Config& config) {
   const std::string bucket = config.trimmedBucket();
   if (bucket.empty()) return {{"success", false}, {"message", "Bucket is required"}};
+  if (!isValidBucketName(bucket)) return {{"success", false}, {"message", kInvalidBucket}};
   if (key.empty()) return {{"success", false}, {"message", "Object key is required"}};
   try {
     const ObjectHead head = profileClient(settings, config).headObject(bucket, key);
@@ -297,12 +341,13 @@ std::string freshUploadKey(const S3Client& client, const std::string& bucket, co
 std::string upload(const S3Settings& settings, const UploadPayload& payload, const S3Config& config) {
   const std::string bucket = config.trimmedBucket();
   if (bucket.empty()) throw CommandError("Bucket is required");
+  if (!isValidBucketName(bucket)) throw CommandError(kInvalidBucket);
   if (!payload.buffer) throw CommandError("No file content provided");
   const S3Client client = profileClient(settings, config);
   const bool keyGiven = payload.key && !trim(*payload.key).empty();
   try {
     const std::string key = keyGiven ? *payload.key : freshUploadKey(client, bucket, settings, config, payload.name);
-    client.putObject(bucket, key, *payload.buffer, payload.type);
+    client.putObject(bucket, key, RequestBody::of(*payload.buffer), payload.type);
     return publicObjectUrl(config.publicUrl, client.options().endpoint, bucket, key);
   } catch (const S3Error& error) {
     throw CommandError(error.summary());

@@ -81,6 +81,7 @@ std::vector<Rule> matchingRules(const S3Error& error) {
       return {Rule::Unreachable};
     case S3FailureKind::Construction:
     case S3FailureKind::Response:
+    case S3FailureKind::TooLarge:
       return {};
     case S3FailureKind::Service:
       break;
@@ -210,6 +211,14 @@ class DiagnosisBuilder {
 };
 
 }  // namespace
+
+Diagnosis diagnoseInvalidBucketName(const std::string& label) {
+  DiagnosisBuilder builder(label);
+  builder.apply(Rule::BadBucketName);
+  Diagnosis d = builder.finish(S3Error(S3FailureKind::Construction, "invalid bucket name"));
+  d.hint = "Bucket Name 由 3–63 个小写字母、数字、点（.）或短横线（-）组成，并以字母或数字开头和结尾。";
+  return d;
+}
 
 Diagnosis diagnoseS3Failure(const std::string& label, const S3Error& error, const std::string& endpoint,
                             const std::optional<std::string>& region) {

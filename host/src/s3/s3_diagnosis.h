@@ -21,4 +21,7 @@ struct Diagnosis {
 Diagnosis diagnoseS3Failure(const std::string& label, const S3Error& error, const std::string& endpoint,
                             const std::optional<std::string>& region);
 
+// A bucket name S3 does not allow, refused before any request.
+Diagnosis diagnoseInvalidBucketName(const std::string& label);
+
 }  // namespace zarel

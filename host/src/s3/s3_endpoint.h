@@ -32,6 +32,14 @@ std::optional<std::string> locationRegion(std::string_view region);
 std::optional<std::string> endpointRegion(std::string_view endpoint);
 // The provider's endpoint for a region; nullopt when it has none.
 std::optional<std::string> suggestedEndpoint(std::string_view provider, std::string_view region);
+// S3's rules for bucket names: 3 to 63 characters of lower-case letters,
+// digits, "." and "-", a letter or digit at each end, no ".." and not an
+// IPv4 address. Only such a name stands safely in a host name or a path.
+bool isValidBucketName(std::string_view name);
+// A host name or IP address with an optional port and nothing else (no
+// user, path, query or fragment): all that an address built from a profile
+// may name.
+bool isPlainAuthority(std::string_view authority);
 // Where the client goes without an endpoint override.
 std::string defaultAwsEndpoint(std::string_view region);
 

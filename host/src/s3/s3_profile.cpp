@@ -6,6 +6,12 @@ namespace zarel {
 
 std::string S3Config::trimmedBucket() const { return trim(bucket.value_or("")); }
 
+BucketCheck checkBucket(const S3Config& config) {
+  const std::string bucket = config.trimmedBucket();
+  if (bucket.empty()) return BucketCheck::Blank;
+  return isValidBucketName(bucket) ? BucketCheck::Usable : BucketCheck::Invalid;
+}
+
 S3Config readS3Config(const CommandArgs& args) {
   const CommandArgs config = args.record("config");
   S3Config c;
@@ -16,6 +22,7 @@ S3Config readS3Config(const CommandArgs& args) {
   c.bucket = config.optionalText("bucket");
   c.publicUrl = config.optionalText("publicUrl");
   c.uploadPath = config.optionalText("uploadPath");
+  if (const auto mib = config.optionalCount("maxObjectMiB", kLargestMaxObjectMiB)) c.maxObjectBytes = *mib * 1024 * 1024;
   return c;
 }
 
@@ -29,7 +36,8 @@ S3Client makeS3Client(const S3Settings& settings, const S3Config& config, const 
                    virtualHosted,
                    {config.accessKeyId, config.secretAccessKey},
                    settings.transport,
-                   settings.clock});
+                   settings.clock,
+                   config.maxObjectBytes});
 }
 
 S3Client profileClient(const S3Settings& settings, const S3Config& config) {

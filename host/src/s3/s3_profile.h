@@ -16,6 +16,9 @@ struct S3Settings {
   Clock clock;
 };
 
+// The largest `maxObjectMiB` a profile may set (64 GiB).
+inline constexpr std::uint64_t kLargestMaxObjectMiB = 64 * 1024;
+
 // The connection profile of a command's `config` argument.
 struct S3Config {
   std::string endpoint;
@@ -25,9 +28,16 @@ struct S3Config {
   std::optional<std::string> bucket;
   std::optional<std::string> publicUrl;
   std::optional<std::string> uploadPath;
+  // `maxObjectMiB`: the largest object a transfer moves.
+  std::uint64_t maxObjectBytes = kDefaultMaxObjectBytes;
 
   std::string trimmedBucket() const;
 };
+
+// Whether the profile's bucket (trimmed) can be addressed; commands check it
+// before building any address.
+enum class BucketCheck { Usable, Blank, Invalid };
+BucketCheck checkBucket(const S3Config& config);
 
 S3Config readS3Config(const CommandArgs& args);
 

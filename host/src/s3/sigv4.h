@@ -7,6 +7,9 @@
 #include <utility>
 #include <vector>
 
+// OpenSSL's digest context (EVP_MD_CTX).
+struct evp_md_ctx_st;
+
 namespace zarel {
 
 using Clock = std::function<std::chrono::system_clock::time_point()>;
@@ -31,6 +34,21 @@ struct SigningRequest {
 // when `keepSlash`).
 std::string uriEncode(std::string_view text, bool keepSlash);
 std::string sha256Hex(std::string_view bytes);
+
+// SHA-256 of bytes that arrive in pieces.
+class Sha256 {
+ public:
+  Sha256();
+  ~Sha256();
+  Sha256(const Sha256&) = delete;
+  Sha256& operator=(const Sha256&) = delete;
+  void update(std::string_view bytes);
+  // Lower-case hexadecimal; ends the digest.
+  std::string hex();
+
+ private:
+  ::evp_md_ctx_st* context_;
+};
 
 // AWS Signature Version 4 for the "s3" service.
 class SigV4Signer {

@@ -1,8 +1,13 @@
 #include "s3/vault_transfers.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 
 #include "main/command_error.h"
+#include "s3/s3_endpoint.h"
+#include "vault/os_error.h"
 #include "vault/vault_path.h"
 
 namespace zarel {
@@ -108,26 +113,71 @@ ordered_json failedRequest(ordered_json result, const std::string& message, cons
   return result;
 }
 
+// Streams a download into a temporary file beside its vault file; the file
+// is replaced only by commit(), once the whole body has arrived. Nothing is
+// created before the first byte of a successful answer.
+class VaultFileSink final : public BodySink {
+ public:
+  VaultFileSink(const VaultFiles& vault, std::string relativePath)
+      : vault_(vault), relativePath_(std::move(relativePath)) {}
+
+  void restart() override {
+    if (writer_) writer_->restart();
+    size_ = 0;
+  }
+
+  void write(std::string_view bytes) override {
+    open().write(bytes);
+    size_ += bytes.size();
+  }
+
+  void commit() { open().commit(); }
+  std::uint64_t size() const { return size_; }
+
+ private:
+  AtomicFileWriter& open() {
+    if (!writer_) writer_ = vault_.openAtomicWriter(relativePath_);
+    return *writer_;
+  }
+
+  const VaultFiles& vault_;
+  std::string relativePath_;
+  std::unique_ptr<AtomicFileWriter> writer_;
+  std::uint64_t size_ = 0;
+};
+
+std::uint64_t fileSize(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) throw CommandError(osErrorText(errno));
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
+// The file is sent from disk as it is read: its size costs no memory.
 ordered_json uploadVaultFile(const S3Client& client, const std::string& bucket, const VaultFiles& vault,
                              const UploadItem& item) {
   ordered_json result = {{"success", false}, {"relativePath", item.relativePath}, {"key", item.key}};
   if (bucket.empty()) return failed(std::move(result), "Bucket is required");
+  if (!isValidBucketName(bucket)) return failed(std::move(result), "Invalid bucket name");
   if (item.key.empty()) return failed(std::move(result), "Object key is required");
-  std::string bytes;
+  UniqueFd file;
+  std::uint64_t size = 0;
   try {
-    bytes = vault.readBytes(item.relativePath);
+    file = vault.openForReading(item.relativePath);
+    size = fileSize(file.get());
   } catch (const std::exception& e) {
     return failed(std::move(result), std::string("Failed to read vault file: ") + e.what());
   }
   try {
-    const auto etag =
-        client.putObject(bucket, item.key, bytes, item.contentType.value_or(""), item.conditions);
+    const auto etag = client.putObject(bucket, item.key, RequestBody::ofFile(file.get(), size),
+                                       item.contentType.value_or(""), item.conditions);
     result["success"] = true;
-    result["size"] = bytes.size();
+    result["size"] = size;
     if (etag) result["etag"] = *etag;
     return result;
   } catch (const S3Error& error) {
     return failedRequest(std::move(result), "Failed to upload object", error);
+  } catch (const std::exception& e) {
+    return failed(std::move(result), std::string("Failed to read vault file: ") + e.what());
   }
 }
 
@@ -135,6 +185,7 @@ ordered_json downloadVaultFile(const S3Client& client, const std::string& bucket
                                const DownloadItem& item) {
   ordered_json result = {{"success", false}, {"key", item.key}, {"relativePath", item.relativePath}};
   if (bucket.empty()) return failed(std::move(result), "Bucket is required");
+  if (!isValidBucketName(bucket)) return failed(std::move(result), "Invalid bucket name");
   if (item.key.empty()) return failed(std::move(result), "Object key is required");
   try {
     // Where it would land is checked before anything is fetched; the vault
@@ -143,13 +194,16 @@ ordered_json downloadVaultFile(const S3Client& client, const std::string& bucket
   } catch (const std::exception& e) {
     return failed(std::move(result), std::string("Failed to write vault file: ") + e.what());
   }
+  VaultFileSink sink(vault, item.relativePath);
   FetchedObject object;
   try {
-    object = client.getObject(bucket, item.key, item.ifNoneMatch);
+    object = client.getObjectInto(bucket, item.key, item.ifNoneMatch, sink);
   } catch (const S3Error& error) {
     const bool bodyLost = error.kind() == S3FailureKind::Response;
     return failedRequest(std::move(result),
                          bodyLost ? "Failed to read downloaded object body" : "Failed to download object", error);
+  } catch (const std::exception& e) {
+    return failed(std::move(result), std::string("Failed to write vault file: ") + e.what());
   }
   if (object.notModified) {
     result["success"] = true;
@@ -158,12 +212,12 @@ ordered_json downloadVaultFile(const S3Client& client, const std::string& bucket
     return result;
   }
   try {
-    vault.writeBytes(item.relativePath, object.body);
+    sink.commit();
   } catch (const std::exception& e) {
     return failed(std::move(result), std::string("Failed to write vault file: ") + e.what());
   }
   result["success"] = true;
-  result["size"] = object.body.size();
+  result["size"] = sink.size();
   if (object.etag) result["etag"] = *object.etag;
   return result;
 }

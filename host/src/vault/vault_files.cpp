@@ -128,6 +128,13 @@ void VaultFiles::writeBytes(std::string_view relativePath, std::string_view byte
   writeAtomicAt(path.parent(), path.leaf(), bytes);
 }
 
+std::unique_ptr<AtomicFileWriter> VaultFiles::openAtomicWriter(std::string_view relativePath) const {
+  const RelativeVaultPath relative = parseRelativeVaultPath(relativePath);
+  if (relative.namesRoot()) throw CommandError("Invalid path");
+  const PathBeneath path = PathBeneath::make(root(), relative.components);
+  return std::make_unique<AtomicFileWriter>(path.parent(), path.leaf());
+}
+
 void VaultFiles::writeText(std::string_view relativePath, std::string_view content) const {
   writeBytes(relativePath, content);
 }

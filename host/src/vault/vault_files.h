@@ -1,10 +1,12 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "store/key_value_store.h"
+#include "vault/atomic_write.h"
 #include "vault/unique_fd.h"
 
 namespace zarel {
@@ -34,6 +36,9 @@ class VaultFiles {
   std::string readBinaryBase64(std::string_view relativePath) const;
   // Atomic: readers see the old bytes or the new ones.
   void writeBytes(std::string_view relativePath, std::string_view bytes) const;
+  // The same for bytes that arrive in pieces: the file is replaced when the
+  // writer commits. Creates the missing folders on the way.
+  std::unique_ptr<AtomicFileWriter> openAtomicWriter(std::string_view relativePath) const;
   void writeText(std::string_view relativePath, std::string_view content) const;
   void writeBinaryBase64(std::string_view relativePath, std::string_view base64) const;
   void rename(std::string_view fromRelativePath, std::string_view toRelativePath) const;

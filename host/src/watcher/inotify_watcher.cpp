@@ -22,6 +22,10 @@ namespace {
 
 constexpr std::uint32_t kFolderMask =
     IN_CREATE | IN_MODIFY | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR | IN_EXCL_UNLINK;
+// The root also tells when it goes away itself.
+constexpr std::uint32_t kRootMask = kFolderMask | IN_DELETE_SELF | IN_MOVE_SELF;
+// How often a root that went away is looked for again.
+constexpr int kRootPollMs = 500;
 
 std::string watchErrorText(int error) {
   if (error == ENOSPC) {
@@ -76,7 +80,7 @@ class InotifyWatcher final : public FileSystemWatcher {
   // 0 or the error. The root may be a link the user chose; links below it
   // are never followed.
   int addWatch(const fs::path& relative) {
-    const std::uint32_t mask = relative.empty() ? kFolderMask : kFolderMask | IN_DONT_FOLLOW;
+    const std::uint32_t mask = relative.empty() ? kRootMask : kFolderMask | IN_DONT_FOLLOW;
     const int wd = inotify_add_watch(inotifyFd_, absolute(relative).c_str(), mask);
     if (wd < 0) return errno;
     folders_[wd] = relative;
@@ -128,11 +132,34 @@ class InotifyWatcher final : public FileSystemWatcher {
     }
   }
 
-  // After an overflow the map may name folders that moved unseen: start over.
-  void rewatchAll() {
+  void unwatchAll() {
     for (const auto& [wd, folder] : folders_) inotify_rm_watch(inotifyFd_, wd);
     folders_.clear();
-    if (addWatch({}) == 0) watchBelow({}, false);
+  }
+
+  // After an overflow the map may name folders that moved unseen: start over.
+  void rewatchAll() {
+    unwatchAll();
+    rootLost_ = addWatch({}) != 0;
+    if (!rootLost_) watchBelow({}, false);
+  }
+
+  // The root folder was deleted or moved away: nothing at its path is
+  // watched any more. The path is looked at again until a folder is there.
+  void loseRoot() {
+    unwatchAll();
+    rootLost_ = true;
+    report(FileChangeKind::Overflow, {});
+    findRoot();
+  }
+
+  // Once a folder is at the root's path again, everything in it is new.
+  void findRoot() {
+    unwatchAll();
+    rootLost_ = addWatch({}) != 0;
+    if (rootLost_) return;
+    report(FileChangeKind::Overflow, {});
+    watchBelow({}, true);
   }
 
   void report(FileChangeKind kind, const fs::path& path) { onChange_(FileChange{kind, path}); }
@@ -145,6 +172,12 @@ class InotifyWatcher final : public FileSystemWatcher {
     }
     const auto found = folders_.find(event.wd);
     if (found == folders_.end()) return;
+    const bool isRoot = found->second.empty();
+    // A root moved away keeps its watch, but its events no longer describe the vault's path.
+    if (isRoot && (event.mask & (IN_IGNORED | IN_MOVE_SELF))) {
+      loseRoot();
+      return;
+    }
     if (event.mask & IN_IGNORED) {
       folders_.erase(found);
       return;
@@ -172,11 +205,16 @@ class InotifyWatcher final : public FileSystemWatcher {
     alignas(inotify_event) char buffer[64 * 1024];
     pollfd descriptors[2] = {{inotifyFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
     for (;;) {
-      if (poll(descriptors, 2, -1) < 0) {
+      const int ready = poll(descriptors, 2, rootLost_ ? kRootPollMs : -1);
+      if (ready < 0) {
         if (errno == EINTR) continue;
         return;
       }
       if (descriptors[1].revents != 0) return;
+      if (ready == 0) {
+        findRoot();
+        continue;
+      }
       const ssize_t length = read(inotifyFd_, buffer, sizeof buffer);
       if (length < 0) {
         if (errno == EINTR || errno == EAGAIN) continue;
@@ -197,6 +235,8 @@ class InotifyWatcher final : public FileSystemWatcher {
   // Watch descriptor → watched folder relative to the root. Touched by the
   // caller of watchRecursively until the thread starts, then by the thread only.
   std::unordered_map<int, fs::path> folders_;
+  // Nothing is at the root's path that could be watched; touched by the thread only.
+  bool rootLost_ = false;
   std::thread thread_;
 };
 

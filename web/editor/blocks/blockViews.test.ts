@@ -1,13 +1,13 @@
 // @vitest-environment happy-dom
-// The blocks' views are swapped in by name for the schema's own nodes: an
-// editor that shows them must read and write documents exactly as the schema
-// that sync, search and conversions use, or equal documents would stop
+// Editors draw the custom blocks through views swapped in by name for the
+// schema's own nodes: an editor must read and write documents exactly as the
+// schema that sync, search and conversions use, or equal documents would stop
 // serialising to equal strings.
 import { Editor, getSchema } from '@tiptap/core';
 import type { Schema } from '@tiptap/pm/model';
 import { afterEach, describe, expect, it } from 'vitest';
-import { createEditorExtensions, editorSchema } from '../extensions';
-import { BLOCK_VIEWS } from './blockViews';
+import { createEditorExtensions } from '../extensions';
+import { editorSchema } from '../schemaExtensions';
 
 function schemaOutline(schema: Schema) {
   const attrs = (spec: { attrs?: Record<string, { default?: unknown }> }) => Object.entries(spec.attrs ?? {}).map(([name, attr]) => [name, attr.default]);
@@ -26,20 +26,19 @@ function schemaOutline(schema: Schema) {
   };
 }
 
+const BLOCKS = ['secretBlock', 'credentialBlock', 'serviceBlock', 'aiProviderBlock', 'linkBlock', 'paper', 'callout', 'mathBlock', 'codeBlock'];
+
 let editor: Editor | undefined;
 afterEach(() => editor?.destroy());
 
-describe('the blocks with their views', () => {
-  it('give the editor the schema documents are stored in', () => {
-    expect(schemaOutline(getSchema(createEditorExtensions({ views: BLOCK_VIEWS })))).toEqual(schemaOutline(editorSchema()));
+describe('the editor with the blocks\' views', () => {
+  it('has the schema documents are stored in', () => {
+    expect(schemaOutline(getSchema(createEditorExtensions()))).toEqual(schemaOutline(editorSchema()));
   });
 
-  it('each take the place of a node of the schema and draw it', () => {
-    editor = new Editor({ element: document.createElement('div'), extensions: createEditorExtensions({ views: BLOCK_VIEWS }) });
-    const names = BLOCK_VIEWS.map((view) => view.name);
-    expect(names.filter((name) => !editorSchema().nodes[name])).toEqual([]);
-    expect(Object.keys(editor.extensionManager.nodeViews).sort()).toEqual(expect.arrayContaining(names.sort()));
-    // The code block's highlighting comes with its view.
+  it('draws every custom block through its view and highlights code', () => {
+    editor = new Editor({ element: document.createElement('div'), extensions: createEditorExtensions() });
+    expect(Object.keys(editor.extensionManager.nodeViews)).toEqual(expect.arrayContaining(BLOCKS));
     expect(editor.extensionManager.plugins.some((plugin) => (plugin as unknown as { key: string }).key.startsWith('lowlight'))).toBe(true);
   });
 });

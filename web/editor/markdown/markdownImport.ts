@@ -1,7 +1,7 @@
 import type { Node as ProseMirrorNode, Schema } from '@tiptap/pm/model';
 import { createLogger } from '../../runtime/logger';
 import { serializeContent } from '../contentString';
-import { editorSchema } from '../extensions';
+import { editorSchema } from '../schemaExtensions';
 import { htmlToDoc } from '../html';
 import { renderMarkdown } from './markdownRender';
 

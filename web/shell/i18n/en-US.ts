@@ -65,6 +65,10 @@ const enUS: MessageSchema = {
     collapseWorkspace: 'Collapse workspace',
     expandWorkspace: 'Expand workspace',
   },
+  titlebarMenus: {
+    view: { title: 'View', reload: 'Reload', devtools: 'Developer Tools', fullscreen: 'Fullscreen' },
+    help: { title: 'Help', about: 'About Zarel', docs: 'Documentation', feedback: 'Send Feedback' },
+  },
   titlebar: {
     minimize: 'Minimize',
     maximize: 'Maximize',

@@ -64,6 +64,10 @@ const zhCN = {
     collapseWorkspace: '折叠工作台',
     expandWorkspace: '展开工作台',
   },
+  titlebarMenus: {
+    view: { title: '视图', reload: '刷新', devtools: '开发者工具', fullscreen: '全屏' },
+    help: { title: '帮助', about: '关于 Zarel', docs: '使用文档', feedback: '问题反馈' },
+  },
   titlebar: {
     minimize: '最小化',
     maximize: '最大化',

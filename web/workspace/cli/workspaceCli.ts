@@ -47,6 +47,7 @@ async function importCommand(path: string | undefined): Promise<unknown> {
   return {
     source: read.source,
     delimiter: read.delimiter,
+    encoding: read.encoding,
     candidates: read.candidates.map((candidate) => ({
       id: candidate.id,
       rowNumber: candidate.source.rowNumber,

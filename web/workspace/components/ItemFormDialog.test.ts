@@ -1,12 +1,15 @@
 // @vitest-environment happy-dom
 // The item form as a user changes it: the port follows the database kind
 // unless the user chose one, and another provider starts with empty values.
-import { afterEach, describe, expect, it } from 'vitest';
+import { getActivePinia } from 'pinia';
+import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { nextTick } from 'vue';
 import { changeField as change, fieldOf as field, mountInPage, unmountAll } from '../../shell/testing/pageMount';
 import { draftFromTemplate } from '../model/drafts';
 import type { ItemDraft } from '../model/types';
 import { getTemplate } from '../templates/templateCatalogue';
+import { bridgeMissing } from '../../runtime/testing/bridgeProcess';
+import { openWorkspaceFixture, type WorkspaceFixture } from '../testing/workspaceFixture';
 import ItemFormDialog from './ItemFormDialog.vue';
 
 async function openForm(draft: ItemDraft): Promise<HTMLElement> {
@@ -56,5 +59,34 @@ describe('item form', () => {
     (root.ownerDocument.querySelector('[data-testid="item-form-save"]') as HTMLButtonElement).click();
     await nextTick();
     expect(root.ownerDocument.querySelector('[data-testid="item-form-error"]')?.textContent).toBe('请填写 主机');
+  });
+});
+
+describe.skipIf(bridgeMissing)('item form over a real vault', { timeout: 60_000 }, () => {
+  let fixture: WorkspaceFixture;
+
+  beforeAll(async () => {
+    fixture = await openWorkspaceFixture('item form password');
+  }, 120_000);
+
+  afterAll(async () => {
+    await fixture?.stop();
+  });
+
+  it('tells that the item was deleted meanwhile and saves the form as a new item', async () => {
+    const { workspace } = await fixture.openWorkspace();
+    workspace.setWorkspaceScope('personal');
+    const item = await workspace.addItemToCurrentContext({ type: 'account', templateId: 'login-account', name: 'Mail', fields: { username: 'ann', password: 'old-pw' } });
+    const saved = vi.fn();
+    const { root } = await mountInPage(ItemFormDialog, { draft: structuredClone(item), itemId: item.id, onSaved: saved }, getActivePinia()!);
+    await change(root, 'item-field-password', 'new-pw');
+    await workspace.deleteItemInCurrentContext(item.id);
+
+    (root.querySelector('[data-testid="item-form-save"]') as HTMLButtonElement).click();
+    await vi.waitFor(() => expect(root.ownerDocument.querySelector('[data-testid="item-form-error"]')?.textContent).toContain('已被删除'));
+    expect(saved).not.toHaveBeenCalled();
+    (root.querySelector('[data-testid="item-form-save-as-new"]') as HTMLButtonElement).click();
+    await vi.waitFor(() => expect(saved).toHaveBeenCalledWith(expect.objectContaining({ name: 'Mail' }), true));
+    expect(workspace.currentItems.map((entry) => [entry.name, entry.fields.password])).toEqual([['Mail', 'new-pw']]);
   });
 });

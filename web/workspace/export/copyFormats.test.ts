@@ -177,6 +177,14 @@ describe('item copy formats', () => {
     });
   });
 
+  it('names every Compose variable once and readably, so that the block parses as YAML', () => {
+    const odd = item({ type: 'apikey', templateId: '', fields: { 密码: 'p1', 口令: 'p2', 'api-key': 'k1', apiKey: 'k2', café: 'c', metadata: { apiKey: 'k3' } } });
+    const compose = format(itemCopyFormats(odd, 'en-US'), 'docker-compose-env');
+    expect(YAML.parse(compose.value)).toEqual({
+      environment: { API_VALUE: 'p1', API_VALUE_2: 'p2', API_API_KEY: 'k1', API_API_KEY_2: 'k2', API_CAFE: 'c', API_API_KEY_3: 'k3' },
+    });
+  });
+
   it('falls back to the whole item as JSON without a known profile', () => {
     const odd = { type: 'mystery', name: 'Odd', templateId: '', fields: { a: 1 } };
     const formats = itemCopyFormats(odd, 'en-US');

@@ -21,9 +21,19 @@ export function upperSnake(key: string): string {
     .toUpperCase();
 }
 
-/** A variable name from a prefix and a field key; a key with nothing usable in it reads as VALUE. */
+/**
+ * A variable name from a prefix and a field key: accents dropped ("café" is
+ * CAFE); a key with nothing usable left (Chinese, say) reads as VALUE.
+ */
 export function envName(prefix: string, key: string): string {
-  return `${prefix}_${upperSnake(key) || 'VALUE'}`;
+  return `${prefix}_${upperSnake(key.normalize('NFKD').replace(/\p{M}/gu, '')) || 'VALUE'}`;
+}
+
+/** The name, or the name numbered "_2", "_3", … until it is not among the taken ones. */
+export function freeName(name: string, taken: { has(name: string): boolean }): string {
+  let free = name;
+  for (let suffix = 2; taken.has(free); suffix++) free = `${name}_${suffix}`;
+  return free;
 }
 
 /** An item name made fit to lead a variable name: ASCII letters and digits, "_" for the rest, at most 24 characters. */

@@ -1,7 +1,7 @@
 // A project's items as one .env file or one Docker Compose environment block,
 // with every variable name used once.
 import type { WorkspaceItem } from '../model/types';
-import { commentText, envLine, envSafeName } from './envFormat';
+import { commentText, envLine, envSafeName, freeName } from './envFormat';
 import { itemVariables, type EnvVariable } from './itemVariables';
 import { composeEnvironment } from './yamlFormat';
 
@@ -35,9 +35,7 @@ export function projectVariables(items: readonly WorkspaceItem[]): ProjectVariab
       let name = variable.name;
       if (used.has(name)) {
         if (used.get(name) === value) continue;
-        const base = `${envSafeName(item.name)}_${variable.name}`;
-        name = base;
-        for (let suffix = 2; used.has(name); suffix++) name = `${base}_${suffix}`;
+        name = freeName(`${envSafeName(item.name)}_${variable.name}`, used);
       }
       used.set(name, value);
       variables.push({ name, value: variable.value });

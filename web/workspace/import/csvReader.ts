@@ -85,6 +85,11 @@ export function parseCsvRows(text: string, delimiter: CsvDelimiter): string[][] 
 
 const isBlankRow = (row: string[]) => row.every((cell) => !cell.trim());
 
+/** A cell under a header name that may repeat: the first one that holds anything wins over empty ones. */
+export function keepFilled(values: Record<string, string>, name: string, cell: string): void {
+  if (!Object.hasOwn(values, name) || (values[name] === '' && cell !== '')) values[name] = cell;
+}
+
 /**
  * The table of a CSV text: the first non-blank row is the header (an empty
  * header cell is named "field_" and its column number), every later
@@ -100,10 +105,7 @@ export function readCsv(text: string): CsvTable {
   const records = dataRows.map((row, index) => {
     // Header names come from the file: no prototype for "__proto__" to reach.
     const values: Record<string, string> = Object.create(null) as Record<string, string>;
-    row.forEach((cell, column) => {
-      const name = header[column] ?? `field_${column + 1}`;
-      if (!Object.hasOwn(values, name)) values[name] = cell;
-    });
+    row.forEach((cell, column) => keepFilled(values, header[column] ?? `field_${column + 1}`, cell));
     return { rowNumber: index + 2, values };
   });
   return { delimiter, header, records };

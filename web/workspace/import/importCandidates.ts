@@ -34,6 +34,8 @@ export interface ImportReadResult {
   source: ImportSource;
   /** The CSV delimiter, for CSV files. */
   delimiter: CsvDelimiter | null;
+  /** The text encoding the file was read in, for text files (not workbooks). */
+  encoding: TextEncodingName | null;
   candidates: ImportCandidate[];
 }
 
@@ -43,8 +45,40 @@ export interface ImportFile {
   bytes: Uint8Array;
 }
 
+export type TextEncodingName = 'UTF-8' | 'UTF-16LE' | 'UTF-16BE' | 'GB18030';
+
+export interface DecodedText {
+  text: string;
+  encoding: TextEncodingName;
+}
+
+const BYTE_ORDER_MARKS: [bytes: number[], encoding: TextEncodingName, label: string][] = [
+  [[0xef, 0xbb, 0xbf], 'UTF-8', 'utf-8'],
+  [[0xff, 0xfe], 'UTF-16LE', 'utf-16le'],
+  [[0xfe, 0xff], 'UTF-16BE', 'utf-16be'],
+];
+
+/**
+ * A text file's text and the encoding it was read in: the one its
+ * byte-order mark names, else UTF-8 when every byte sequence is valid
+ * UTF-8, else GB18030 (what a spreadsheet program on a Chinese system saves
+ * CSV files in; it also reads GBK and GB2312).
+ */
+export function decodeText(bytes: Uint8Array): DecodedText {
+  for (const [mark, encoding, label] of BYTE_ORDER_MARKS) {
+    if (mark.every((byte, index) => bytes[index] === byte)) {
+      return { text: new TextDecoder(label).decode(bytes.subarray(mark.length)), encoding };
+    }
+  }
+  try {
+    return { text: new TextDecoder('utf-8', { fatal: true }).decode(bytes), encoding: 'UTF-8' };
+  } catch {
+    return { text: new TextDecoder('gb18030').decode(bytes), encoding: 'GB18030' };
+  }
+}
+
 export function fileText(file: ImportFile): string {
-  return new TextDecoder('utf-8').decode(file.bytes);
+  return decodeText(file.bytes).text;
 }
 
 /** Header keys compared folded: lower case without white space, "_", ".", "-", "/", "(" and ")". */

@@ -5,6 +5,7 @@ import type { ImportCandidate } from './importCandidates';
 import { executeImport, importPlan, planText, resolveAllDuplicates, reviewCandidates, setResolution } from './importReview';
 import { readOfficialTemplateFile } from './officialTemplates';
 import { readPasswordCsv } from './passwordCsv';
+import { readStructuredConfig } from './structuredConfig';
 
 const file = (name: string, text: string) => ({ name, bytes: new TextEncoder().encode(text) });
 
@@ -81,6 +82,16 @@ describe('import review', () => {
     expect(preview.password).toMatchObject({ label: 'Password', newValue: 'new-pw', oldValue: 'old-pw', sensitive: true, changed: true });
     expect(preview.host).toMatchObject({ newValue: 'pg.internal', oldValue: 'pg.internal', sensitive: false, changed: false });
     expect(preview.relatedDocIds).toMatchObject({ label: 'Linked docs', newValue: 'doc-9', oldValue: 'spec-doc' });
+  });
+
+  it('previews a config file’s extra values one by one, each secret masked on its own', () => {
+    const env = 'DB_HOST=db.internal\nDB_NAME=shop\nDB_USER=app\nDB_PASSWORD=db-pw\nREDIS_HOST=cache.internal\nREDIS_PASSWORD=cache-pw\nSTRIPE_SK=sk_test_0123456789abcdef';
+    const [item] = reviewCandidates(readStructuredConfig(file('.env', env), 'en-US').candidates, [], 'en-US');
+    const preview = Object.fromEntries(item!.previewFields.map((field) => [field.key, field]));
+    expect(preview['metadata.REDIS_HOST']).toMatchObject({ newValue: 'cache.internal', sensitive: false });
+    expect(preview['metadata.REDIS_PASSWORD']).toMatchObject({ newValue: 'cache-pw', sensitive: true });
+    expect(preview['metadata.STRIPE_SK']).toMatchObject({ sensitive: true });
+    expect(preview.metadata).toBeUndefined();
   });
 
   it('a MySQL row needs no SQLite file path', async () => {

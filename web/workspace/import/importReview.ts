@@ -2,13 +2,15 @@
 // item validation, duplicates, what the review table shows, the user's
 // decisions, and carrying them out.
 import { readLanguage, type Language } from '../../shell/i18n/language';
-import { fieldText, isEmptyValue, readField } from '../model/fieldValues';
+import { fieldText, isEmptyValue, isRecord, readField } from '../model/fieldValues';
 import { isSensitiveFieldKey } from '../model/sensitiveFields';
 import { isReservedItemField, type FieldValue, type FieldValues, type ItemDraft, type WorkspaceItem } from '../model/types';
 import { validateItem } from '../model/validation';
 import { recognitionText, fieldLabel } from '../recognition/recognitionMessages';
 import { isFieldVisible } from '../templates/fieldVisibility';
 import { getTemplate } from '../templates/templateCatalogue';
+import type { TemplateRecord } from '../templates/templateTypes';
+import { isSecretMetadataKey } from '../views/detailModel';
 import type { ImportCandidate } from './importCandidates';
 import { importText } from './importMessages';
 
@@ -183,9 +185,39 @@ function displayValue(value: unknown, secret: boolean): string {
   return fieldText(value);
 }
 
+/**
+ * The preview rows: the name and the provided fields, with a `metadata`
+ * record shown entry by entry ("metadata.KEY"), so that each secret in it is
+ * masked on its own.
+ */
 function previewFields(candidate: ImportCandidate, draft: ItemDraft, duplicate: ImportDuplicate | undefined, language: Language): ImportPreviewField[] {
   const template = getTemplate(draft.templateId, language);
   const keys = [...new Set(['name', ...candidate.providedFields])].filter((key) => valueOf(draft, key) !== undefined);
+  const metadata = valueOf(draft, 'metadata');
+  const metadataRows = keys.includes('metadata') && isRecord(metadata) ? metadataPreview(draft, metadata, template, duplicate) : [];
+  return [...fieldPreview(keys.filter((key) => key !== 'metadata' || !isRecord(metadata)), draft, template, duplicate, language), ...metadataRows];
+}
+
+function metadataPreview(draft: ItemDraft, metadata: Record<string, unknown>, template: TemplateRecord | undefined, duplicate: ImportDuplicate | undefined): ImportPreviewField[] {
+  const oldMetadata = duplicate ? valueOf(duplicate.existingItem, 'metadata') : undefined;
+  return Object.entries(metadata)
+    .filter(([, value]) => !isEmptyValue(value as FieldValue, true))
+    .map(([key, value]) => {
+      const sensitive = isSecretMetadataKey(draft, template, key);
+      const newValue = displayValue(value, sensitive);
+      const old = isRecord(oldMetadata) ? oldMetadata[key] : undefined;
+      const oldValue = old === undefined ? null : displayValue(old, sensitive);
+      return { key: `metadata.${key}`, label: key, newValue, oldValue, sensitive, changed: oldValue === null || oldValue !== newValue };
+    });
+}
+
+function fieldPreview(
+  keys: string[],
+  draft: ItemDraft,
+  template: TemplateRecord | undefined,
+  duplicate: ImportDuplicate | undefined,
+  language: Language,
+): ImportPreviewField[] {
   return keys.map((key) => {
     const templateField = template?.fields.find((field) => field.key === key);
     const label =

@@ -5,7 +5,7 @@ import { computed, ref, shallowRef } from 'vue';
 import { readLanguage, type Language } from '../../shell/i18n/language';
 import { categoryName } from '../templates/templateCatalogue';
 import { useWorkspaceImport } from '../workspaceImport';
-import type { ImportFile, ImportSource, PasswordProvider } from './importCandidates';
+import type { ImportFile, ImportSource, PasswordProvider, TextEncodingName } from './importCandidates';
 import { ImportError, importText } from './importMessages';
 import { importPlan, planText, resolveAllDuplicates, setResolution, type ImportOutcome, type ImportReviewItem } from './importReview';
 import { officialTemplateDescriptors } from './officialTemplates';
@@ -33,6 +33,8 @@ export function useImportWizard(language: () => Language = readLanguage) {
   const templateCsvTemplateId = ref('');
   const passwordProvider = ref<PasswordProvider | 'auto'>('auto');
   const fileName = ref('');
+  /** The encoding the chosen text file was read in (null for workbooks). */
+  const encoding = ref<TextEncodingName | null>(null);
   const reviewItems = shallowRef<ImportReviewItem[]>([]);
   const executionSummary = ref<ImportOutcome | null>(null);
   const isProcessing = ref(false);
@@ -51,6 +53,7 @@ export function useImportWizard(language: () => Language = readLanguage) {
 
   function clearFile(): void {
     fileName.value = '';
+    encoding.value = null;
     reviewItems.value = [];
     executionSummary.value = null;
     revealed.value = new Set();
@@ -114,6 +117,7 @@ export function useImportWizard(language: () => Language = readLanguage) {
         provider: passwordProvider.value,
       });
       fileName.value = file.name;
+      encoding.value = reviewed.encoding;
       reviewItems.value = reviewed.items;
       step.value = 3;
     } catch (failure) {
@@ -189,6 +193,7 @@ export function useImportWizard(language: () => Language = readLanguage) {
     templateCsvTemplateId,
     passwordProvider,
     fileName,
+    encoding,
     reviewItems,
     executionSummary,
     isProcessing,

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { readField } from '../model/fieldValues';
+import { decodeText } from './importCandidates';
 import {
   findDescriptor,
   officialTemplateDescriptors,
@@ -9,11 +10,46 @@ import {
   templateWorkbookBytes,
 } from './officialTemplates';
 import { loadSpreadsheets } from './spreadsheets';
+import { expiryTime } from '../views/formRules';
 
 const file = (name: string, content: string | Uint8Array) => ({
   name,
   bytes: typeof content === 'string' ? new TextEncoder().encode(content) : content,
 });
+
+/** The text in GB18030, as a spreadsheet program on a Chinese system saves it (the web platform has no such encoder). */
+function encodeGb18030(text: string): Uint8Array {
+  const bytes: number[] = [];
+  for (const character of text) {
+    if (character.charCodeAt(0) < 0x80) {
+      bytes.push(character.charCodeAt(0));
+      continue;
+    }
+    bytes.push(...GB18030_OF.get(character)!);
+  }
+  return new Uint8Array(bytes);
+}
+
+/** Every two-byte GB18030 sequence, decoded once: the characters the tests write, found by decoding. */
+const GB18030_OF = (() => {
+  const decoder = new TextDecoder('gb18030');
+  const table = new Map<string, number[]>();
+  for (let lead = 0x81; lead <= 0xfe; lead++) {
+    for (let trail = 0x40; trail <= 0xfe; trail++) {
+      if (trail === 0x7f) continue;
+      const character = decoder.decode(new Uint8Array([lead, trail]));
+      if (character.length === 1 && !table.has(character)) table.set(character, [lead, trail]);
+    }
+  }
+  return table;
+})();
+
+function utf16(text: string, littleEndian: boolean): Uint8Array {
+  const bytes = new Uint8Array(text.length * 2);
+  const view = new DataView(bytes.buffer);
+  for (let index = 0; index < text.length; index++) view.setUint16(index * 2, text.charCodeAt(index), littleEndian);
+  return bytes;
+}
 
 describe('official template columns', () => {
   it('puts the seven base columns first, then the template fields without name or a second note', () => {
@@ -59,9 +95,49 @@ describe('official template columns', () => {
       environment: 'staging',
       tags: ['ops', 'admin'],
       relatedDocIds: ['doc-1', 'doc-2'],
-      expiresAt: Date.parse('2031-05-01'),
+      expiresAt: expiryTime('2031-05-01'),
       fields: { username: 'ops', password: ' p,w ', loginUrl: 'https://ops.example.com' },
     });
+  });
+
+  it('reads a template saved by a spreadsheet program on a Chinese system (GB18030), and says so', async () => {
+    const text = `${templateCsvText('login-account', 'zh-CN')}运维后台,,,,,,,ops,p@ss,https://ops.example.com\n`;
+    const bytes = encodeGb18030(text);
+    expect(new TextDecoder('utf-8', { fatal: false }).decode(bytes)).not.toContain('名称');
+    const read = await readOfficialTemplateFile(file('dev-workspace-login-account-template.zh-CN.csv', bytes), undefined, 'zh-CN');
+    expect(read.encoding).toBe('GB18030');
+    expect(read.candidates.at(-1)!.draft).toMatchObject({ name: '运维后台', fields: { username: 'ops', password: 'p@ss' } });
+  });
+
+  it.each([
+    ['a UTF-8 byte-order mark', [0xef, 0xbb, 0xbf], (text: string) => new TextEncoder().encode(text), 'UTF-8'],
+    ['UTF-16 little-endian', [0xff, 0xfe], (text: string) => utf16(text, true), 'UTF-16LE'],
+    ['UTF-16 big-endian', [0xfe, 0xff], (text: string) => utf16(text, false), 'UTF-16BE'],
+  ])('reads a file with %s in the encoding it names', (_, mark, encode, encoding) => {
+    const decoded = decodeText(new Uint8Array([...mark, ...encode('名称,用户名\n订单,ops\n')]));
+    expect(decoded).toEqual({ text: '名称,用户名\n订单,ops\n', encoding });
+  });
+
+  it('takes the filled cell of a header that appears twice, whichever comes first', async () => {
+    const text = 'name,username,password,username\nFirst,,pw1,ann\nSecond,bob,pw2,\n';
+    const read = await readOfficialTemplateFile(file('dev-workspace-login-account-template.csv', text), undefined, 'en-US');
+    expect(read.candidates.map((candidate) => readField(candidate.draft!, 'username'))).toEqual(['ann', 'bob']);
+  });
+
+  it('reads an expiry day as that day where the user is, also west of Greenwich', async () => {
+    const zone = process.env.TZ;
+    process.env.TZ = 'America/Los_Angeles';
+    try {
+      const text = 'name,username,password,expiresAt\nDue,ann,pw,2031-05-01\nSlashed,ann,pw,2031/5/1\n';
+      const read = await readOfficialTemplateFile(file('dev-workspace-login-account-template.csv', text), undefined, 'en-US');
+      for (const candidate of read.candidates) {
+        const expiry = new Date(candidate.draft!.expiresAt!);
+        expect([expiry.getFullYear(), expiry.getMonth() + 1, expiry.getDate()]).toEqual([2031, 5, 1]);
+      }
+    } finally {
+      if (zone === undefined) delete process.env.TZ;
+      else process.env.TZ = zone;
+    }
   });
 
   it.each([
@@ -118,7 +194,7 @@ describe('official template workbooks', { timeout: 60_000 }, () => {
     const read = await readOfficialTemplateFile(file('mine.xlsx', bytes), undefined, 'zh-CN');
     const added = read.candidates.find((candidate) => candidate.draft?.name === '订单库')!;
     expect(added.source).toEqual({ filename: 'mine.xlsx', rowNumber: 3, sheetName: '数据库' });
-    expect(added.draft!.expiresAt).toBe(Date.UTC(2030, 0, 31));
+    expect(added.draft!.expiresAt).toBe(expiryTime('2030-01-31'));
     expect(added.draft!.fields).toMatchObject({ dbType: 'postgresql', host: 'pg.internal', port: 5432, database: 'orders', password: '  two  spaces ' });
     expect(readField(added.draft!, 'filePath')).toBe('');
   });

@@ -6,9 +6,10 @@ import { draftFromTemplate } from '../model/drafts';
 import { setDraftField } from '../model/fieldValues';
 import { getTemplate, officialTemplates } from '../templates/templateCatalogue';
 import type { TemplateRecord } from '../templates/templateTypes';
-import { csvCell, readCsv } from './csvReader';
+import { expiryTime } from '../views/formRules';
+import { csvCell, keepFilled, readCsv } from './csvReader';
 import {
-  fileText,
+  decodeText,
   foldHeader,
   foldRecord,
   importedValue,
@@ -148,9 +149,19 @@ function splitList(value: string): string[] {
   return [...new Set(value.split(LIST_SEPARATORS).map((part) => part.trim()).filter(Boolean))];
 }
 
+/** A date written without a time: "2030-01-31", "2030/1/31", "2030.01.31", "2030年1月31日". */
+const DAY_ONLY = /^(\d{4})\s*[-/.年]\s*(\d{1,2})\s*[-/.月]\s*(\d{1,2})\s*日?$/;
+
+/**
+ * An expiry: a day without a time is that day where the user is, kept as the
+ * item form keeps it (23:59:59 local time), so that it never shows as the
+ * day before west of Greenwich; a moment with a time or zone as written.
+ */
 function parseDate(value: string): number | undefined {
   const text = value.trim();
   if (!text) return undefined;
+  const day = DAY_ONLY.exec(text);
+  if (day) return expiryTime(`${day[1]}-${day[2]!.padStart(2, '0')}-${day[3]!.padStart(2, '0')}`);
   const time = Date.parse(text);
   return Number.isFinite(time) ? time : undefined;
 }
@@ -224,7 +235,8 @@ function csvTemplate(fileName: string, chosen: string | undefined, language: Lan
 
 function readTemplateCsv(file: ImportFile, chosenTemplateId: string | undefined, language: Language): ImportReadResult {
   const descriptor = csvTemplate(file.name, chosenTemplateId, language);
-  const table = readCsv(fileText(file));
+  const { text, encoding } = decodeText(file.bytes);
+  const table = readCsv(text);
   const candidates = table.records.map((record) =>
     templateRowCandidate(
       descriptor,
@@ -233,7 +245,7 @@ function readTemplateCsv(file: ImportFile, chosenTemplateId: string | undefined,
       language,
     ),
   );
-  return { source: 'official-template', delimiter: table.delimiter, candidates };
+  return { source: 'official-template', delimiter: table.delimiter, encoding, candidates };
 }
 
 async function readTemplateWorkbook(file: ImportFile, language: Language): Promise<ImportReadResult> {
@@ -255,16 +267,14 @@ async function readTemplateWorkbook(file: ImportFile, language: Language): Promi
     sheet.eachRow({ includeEmpty: false }, (row, rowNumber) => {
       if (rowNumber === 1) return;
       const values: Record<string, string> = Object.create(null) as Record<string, string>;
-      header.forEach((name, index) => {
-        if (!Object.hasOwn(values, name)) values[name] = cellText(row.getCell(index + 1).value);
-      });
+      header.forEach((name, index) => keepFilled(values, name, cellText(row.getCell(index + 1).value)));
       if (Object.values(values).every((value) => !value.trim())) return;
       candidates.push(
         templateRowCandidate(descriptor, values, { kind: 'official-template-xlsx', filename: file.name, sheetName: sheet.name, rowNumber }, language),
       );
     });
   }
-  return { source: 'official-template', delimiter: null, candidates };
+  return { source: 'official-template', delimiter: null, encoding: null, candidates };
 }
 
 /** A filled-in official template: a workbook, or the CSV file of one template. */

@@ -11,7 +11,7 @@ import { OTP_FIELD_KEY } from '../otp/totp';
 import { getTemplate } from '../templates/templateCatalogue';
 import { readCsv, type CsvRecord } from './csvReader';
 import {
-  fileText,
+  decodeText,
   foldHeader,
   foldRecord,
   normalizeDraft,
@@ -192,12 +192,14 @@ function loginCandidate(record: CsvRecord, provider: PasswordProvider, fileName:
 
 /** The records of a password-manager export; the provider is detected from the header when "auto". */
 export function readPasswordCsv(file: ImportFile, provider: PasswordProvider | 'auto', language: Language = readLanguage()): ImportReadResult {
-  const table = readCsv(fileText(file));
+  const { text, encoding } = decodeText(file.bytes);
+  const table = readCsv(text);
   const chosen = provider === 'auto' ? detectPasswordProvider(table.header) : provider;
   if (!chosen) throw importError('noPasswordSource', {}, language);
   return {
     source: 'password-csv',
     delimiter: table.delimiter,
+    encoding,
     candidates: table.records.map((record) => loginCandidate(record, chosen, file.name, language)),
   };
 }

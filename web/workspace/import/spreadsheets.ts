@@ -12,7 +12,8 @@ function cellText(value: CellValue): string {
   if (value === null || value === undefined) return '';
   if (typeof value === 'string') return value;
   if (typeof value === 'number' || typeof value === 'boolean') return String(value);
-  if (value instanceof Date) return value.toISOString();
+  // A date cell holds a day at midnight UTC (the workbook knows no zone): it reads as that day.
+  if (value instanceof Date) return value.getUTCHours() + value.getUTCMinutes() + value.getUTCSeconds() === 0 ? value.toISOString().slice(0, 10) : value.toISOString();
   if ('richText' in value) return value.richText.map((run) => run.text).join('');
   if ('formula' in value || 'sharedFormula' in value) return cellText((value.result ?? null) as CellValue);
   if ('text' in value) return cellText(value.text as CellValue);

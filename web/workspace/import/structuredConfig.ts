@@ -7,7 +7,7 @@ import { toDraft } from '../recognition/recognitionDraft';
 import { recognize } from '../recognition/recognize';
 import { getTemplate } from '../templates/templateCatalogue';
 import { stripByteOrderMark } from './csvReader';
-import { fileText, normalizeDraft, type ImportCandidate, type ImportFile, type ImportReadResult } from './importCandidates';
+import { decodeText, normalizeDraft, type ImportCandidate, type ImportFile, type ImportReadResult } from './importCandidates';
 import { importError, importText } from './importMessages';
 
 interface ConfigRecord {
@@ -41,7 +41,8 @@ function recognizedKeys(draft: ItemDraft, language: Language): string[] {
  * unsupported and the others are still imported.
  */
 export function readStructuredConfig(file: ImportFile, language: Language = readLanguage()): ImportReadResult {
-  const text = stripByteOrderMark(fileText(file));
+  const decoded = decodeText(file.bytes);
+  const text = stripByteOrderMark(decoded.text);
   if (!text.trim()) throw importError('configEmpty', {}, language);
   const records = configRecords(file, text, language);
   const several = records.length > 1;
@@ -72,5 +73,5 @@ export function readStructuredConfig(file: ImportFile, language: Language = read
       warnings: result.warnings.map((warning) => warning.message),
     };
   });
-  return { source: 'structured-config', delimiter: null, candidates };
+  return { source: 'structured-config', delimiter: null, encoding: decoded.encoding, candidates };
 }

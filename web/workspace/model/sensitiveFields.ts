@@ -1,18 +1,36 @@
 // Which field values are secrets outside a template's own secret fields:
-// values an import or a paste keeps under their own keys.
+// values an import or a paste keeps under their own keys, as written
+// ("REDIS_PASSWORD", "STRIPE_SK", "sessionSalt").
 
 /** A password manager's custom fields, as "name: value" lines. */
 export const SECRET_FIELDS_FIELD = 'secretFields';
 
 const SENSITIVE_KEYS = new Set(['password', 'key', 'secret', 'apiKey', 'privateKey', 'credential']);
-const SENSITIVE_WORDS = /password|passwd|secret|token|apikey|privatekey|credential/i;
+/** Parts of a key that mean a secret wherever they stand. */
+const SENSITIVE_PARTS = /pass|pwd|secret|token|credential|salt|private|apikey|密码|口令|密钥|密匙|秘钥|私钥|令牌|凭证/i;
+/** Words that mean a secret as the last word of a key: "APP_KEY", "STRIPE_SK", "encodingAesKey", "BASIC_AUTH". */
+const SENSITIVE_LAST_WORDS = new Set(['key', 'keys', 'sk', 'pk', 'psk', 'dsn', 'auth', 'cookie']);
+
+/** The words of a key: split at separators and where a lower-case letter or digit meets a capital. */
+function keyWords(key: string): string[] {
+  return key
+    .replace(/([a-z0-9])([A-Z])/g, '$1 $2')
+    .toLowerCase()
+    .split(/[^a-z0-9]+/)
+    .filter(Boolean);
+}
 
 /**
- * A key whose value is shown masked: the usual secret keys (also numbered,
- * "password2" when a paste held two), or any key that says password,
- * passwd, secret, token, API key, private key or credential. Such values are
- * never searched either.
+ * A key whose value is shown masked and never searched: the usual secret
+ * keys (also numbered, "password2" when a paste held two), any key that
+ * says pass(word), pwd, secret, token, credential, salt, private or API
+ * key (or their Chinese words), and any key whose last word is key, sk, pk, dsn, auth or cookie
+ * ("APP_KEY", "STRIPE_SK", "SENTRY_DSN"). A key's id ("accessKeyId") and
+ * its kind ("authType") are no secret.
  */
 export function isSensitiveFieldKey(key: string): boolean {
-  return SENSITIVE_KEYS.has(key.replace(/\d+$/, '')) || SENSITIVE_WORDS.test(key);
+  if (SENSITIVE_KEYS.has(key.replace(/\d+$/, ''))) return true;
+  if (SENSITIVE_PARTS.test(key)) return true;
+  const last = keyWords(key).at(-1);
+  return last !== undefined && SENSITIVE_LAST_WORDS.has(last.replace(/\d+$/, ''));
 }

@@ -78,7 +78,9 @@ function parseUrlForm(text: string): ConnectionParts | null {
     }
   }
 
-  const authorityEnd = rest.search(jdbc ? /[/?#;]/ : /[/?#]/);
+  // JDBC and SQL Server addresses carry ";key=value" properties right after the host.
+  const semicolonProperties = Boolean(jdbc) || scheme === 'sqlserver';
+  const authorityEnd = rest.search(semicolonProperties ? /[/?#;]/ : /[/?#]/);
   const authority = authorityEnd >= 0 ? rest.slice(0, authorityEnd) : rest;
   const tail = authorityEnd >= 0 ? rest.slice(authorityEnd) : '';
   const at = authority.lastIndexOf('@');
@@ -88,10 +90,12 @@ function parseUrlForm(text: string): ConnectionParts | null {
   const hosts = dbType === 'sqlite' && hostList === '' ? [{ host: '' }] : hostList.split(',').map(parseHostPort);
   if (hosts.some((host) => !host)) return null;
 
-  const pathMatch = /^([^?#;]*)(\?[^#;]*)?(;[^#]*)?(#.*)?$/.exec(tail);
+  // Properties may hold "#", "?" and ";" inside braces: after the host they run to the end.
+  const pathMatch = tail.startsWith(';') ? null : /^([^?#;]*)(\?[^#;]*)?(;[^#]*)?(#.*)?$/.exec(tail);
   const path = pathMatch?.[1] ?? '';
   const query = splitParams((pathMatch?.[2] ?? '').slice(1), '&');
-  const properties = splitParams((pathMatch?.[3] ?? '').slice(1), ';');
+  const properties = splitPairs(pathMatch ? (pathMatch[3] ?? '').slice(1) : tail.slice(1));
+  if (!properties) return null;
   const params = [...query, ...properties];
 
   const colon = userInfo.indexOf(':');
@@ -117,7 +121,9 @@ function parseUrlForm(text: string): ConnectionParts | null {
     ...(username && { username }),
     ...(password && { password }),
     address,
-    needsAddress: kind === 'database' && (hosts.length > 1 || scheme.endsWith('+srv') || keptQuery.length > 0 || keptProperties.length > 0),
+    needsAddress:
+      kind === 'database' &&
+      (hosts.length > 1 || scheme.endsWith('+srv') || keptQuery.length > 0 || properties.some((param) => !CREDENTIAL_PARAMS.has(param.key) && !DATABASE_PARAMS.has(param.key))),
   };
 }
 
@@ -181,9 +187,39 @@ const CONNECTION_KEYS = new Set([
   'charset',
 ]);
 
-/** "key=value" parts separated by ";", with ADO.NET's quoted values. */
-function splitPairs(text: string): { key: string; value: string; raw: string }[] | null {
-  const pairs: { key: string; value: string; raw: string }[] = [];
+/**
+ * A value that starts at `start`: in braces ("{a;b}}c}" is "a;b}c", as
+ * ODBC, JDBC and ADO.NET write it), in quotes (a doubled quote stands for
+ * one), or bare up to the next ";". Null when a brace or quote never closes
+ * or something other than ";" follows it.
+ */
+function readValue(text: string, start: number): { value: string; end: number } | null {
+  const open = text[start];
+  const close = open === '{' ? '}' : open === '"' || open === "'" ? open : null;
+  if (!close) {
+    const end = text.indexOf(';', start);
+    return { value: text.slice(start, end < 0 ? undefined : end).trim(), end: end < 0 ? text.length : end };
+  }
+  let value = '';
+  for (let index = start + 1; index < text.length; index++) {
+    if (text[index] !== close) {
+      value += text[index];
+      continue;
+    }
+    if (text[index + 1] === close) {
+      value += close;
+      index += 1;
+      continue;
+    }
+    const rest = /^\s*(;|$)/.exec(text.slice(index + 1));
+    return rest ? { value, end: index + 1 + rest[0].length - rest[1]!.length } : null;
+  }
+  return null;
+}
+
+/** "key=value" parts separated by ";", with quoted and braced values. */
+function splitPairs(text: string): Param[] | null {
+  const pairs: Param[] = [];
   let index = 0;
   while (index < text.length) {
     const equals = text.indexOf('=', index);
@@ -192,22 +228,13 @@ function splitPairs(text: string): { key: string; value: string; raw: string }[]
       break;
     }
     const key = text.slice(index, equals).trim();
-    let end: number;
-    let value: string;
-    const quote = text[equals + 1];
-    if (quote === '"' || quote === "'") {
-      const close = text.indexOf(quote, equals + 2);
-      if (close < 0) return null;
-      value = text.slice(equals + 2, close);
-      end = text.indexOf(';', close);
-    } else {
-      end = text.indexOf(';', equals);
-      value = text.slice(equals + 1, end < 0 ? undefined : end).trim();
-    }
-    if (end < 0) end = text.length;
-    if (!key || key.length > 40 || /[|:]/.test(key)) return null;
-    pairs.push({ key: alphanumericKey(key), value, raw: text.slice(index, end) });
-    index = end + 1;
+    if (!key || key.length > 40 || /[|:;]/.test(key)) return null;
+    let valueStart = equals + 1;
+    while (text[valueStart] === ' ') valueStart += 1;
+    const read = readValue(text, valueStart);
+    if (!read) return null;
+    pairs.push({ key: alphanumericKey(key), value: read.value, raw: text.slice(index, read.end) });
+    index = read.end + 1;
   }
   return pairs;
 }
@@ -261,6 +288,7 @@ export function parseConnection(text: string): ConnectionParts | null {
   const trimmed = text.trim();
   if (!trimmed || /\n/.test(trimmed)) return null;
   if (/^jdbc:oracle:thin:/i.test(trimmed)) return parseOracleThin(trimmed);
-  if (URL_FORM.test(trimmed)) return /\s/.test(trimmed) ? null : parseUrlForm(trimmed);
+  // A URL holds no white space, except inside a braced property value ("password={a b}").
+  if (URL_FORM.test(trimmed)) return /\s/.test(trimmed.replace(/\{(?:[^}]|\}\})*\}/g, '')) ? null : parseUrlForm(trimmed);
   return parsePairForm(trimmed);
 }

@@ -129,7 +129,11 @@ export function fieldEvidence(field: string, rawKey: string, value: string, cont
     const port = portNumber(value);
     return port === undefined ? [] : [claim('port', port)];
   }
-  if (OTP_KEY.test(foldKey(rawKey)) && isOneTimePasswordSeed(value)) return [claim(OTP_FIELD_KEY, value)];
+  // A sender is an address; "MAIL_FROM_NAME" and the like stay as written.
+  if (field === 'fromEmail' && !value.includes('@')) return [metadataEvidence(rawKey, value, { source, extractor, lineNumbers, priority: 20 })];
+  // A YAML key is written with its blocks ("environment.POSTGRES_USER"); its own name tells the kind.
+  const ownKey = rawKey.split('.').at(-1)!;
+  if (OTP_KEY.test(foldKey(ownKey)) && isOneTimePasswordSeed(value)) return [claim(OTP_FIELD_KEY, value)];
   const found: Evidence[] = [];
   if (URL_FIELDS.has(field)) {
     const parts = parseConnection(value);
@@ -140,7 +144,8 @@ export function fieldEvidence(field: string, rawKey: string, value: string, cont
   } else {
     found.push(claim(field, value));
   }
-  const dbType = dbTypeOfKey(rawKey, field);
-  if (dbType) found.push(evidence({ field: 'dbType', value: dbType, source, priority: 60, confidence: 70, extractor, lineNumbers, rawKey }));
+  const dbType = dbTypeOfKey(ownKey, field);
+  // Told by the key's prefix, not written: no key of its own to be kept under.
+  if (dbType) found.push(evidence({ field: 'dbType', value: dbType, source, priority: 60, confidence: 70, extractor, lineNumbers }));
   return found;
 }

@@ -3,7 +3,7 @@
 // are left to the ones that own them.
 import { connectionEvidence, evidence, fieldEvidence, isServiceConnection, metadataEvidence, type FieldContext } from './evidence';
 import { resolveAlias, resolveEnvKey, resolveTypeFieldKey } from './fieldKeys';
-import { normalizeTypeField } from './keywordTables';
+import { databaseTypeIn, normalizeTypeField, platformProviderNamed } from './keywordTables';
 import { isLogRecord } from './noiseLines';
 import type { Evidence, RecognitionInput } from './recognitionTypes';
 import { cleanValue, foldKey, isHostLike, isUrlLike, portNumber } from './textRules';
@@ -54,6 +54,8 @@ export function extractJson(input: RecognitionInput): Evidence[] {
   if (typeof parsed !== 'object' || parsed === null || Array.isArray(parsed)) return [];
   if (isLogRecord(parsed as Record<string, unknown>)) return [];
   const lineNumbers = input.lines.map((_, index) => index);
+  const serviceAccount = serviceAccountEvidence(parsed as Record<string, unknown>, text, lineNumbers);
+  if (serviceAccount) return serviceAccount;
   const context: FieldContext = {
     source: 'json',
     priority: 93,
@@ -69,11 +71,31 @@ export function extractJson(input: RecognitionInput): Evidence[] {
     const value = jsonText(raw);
     if (!value.trim()) continue;
     const field = resolveEnvKey(key) ?? resolveAlias(key);
-    if (field) found.push(...fieldEvidence(field, key, value, context));
+    const databaseKind = DATABASE_KIND_KEYS.has(foldKey(key)) ? databaseTypeIn(foldKey(value)) : undefined;
+    if (databaseKind) found.push(evidence({ field: 'dbType', value: databaseKind, source: 'json', extractor: 'json', lineNumbers, rawKey: key, rawValue: value }));
+    else if (field) found.push(...fieldEvidence(field, key, value, context));
     else if (isServiceConnection(value)) found.push(...connectionEvidence(value, { ...context, priority: 94, extractor: 'json.connection', includeUrl: false }));
     else found.push(metadataEvidence(key, value, { source: 'json', extractor: 'json', lineNumbers, priority: 25 }));
   }
   return found;
+}
+
+/**
+ * A cloud service account's key file: the whole file is the credential (its
+ * private key signs for the account), kept as one secret value of a cloud
+ * platform item rather than taken apart into an id and a key.
+ */
+function serviceAccountEvidence(record: Record<string, unknown>, text: string, lineNumbers: number[]): Evidence[] | null {
+  if (record.type !== 'service_account' || typeof record.private_key !== 'string') return null;
+  const context = { source: 'json' as const, extractor: 'json' as const, lineNumbers, priority: 96 };
+  const claim = (field: string, value: string) => evidence({ ...context, field, value, confidence: 95 });
+  const projectId = typeof record.project_id === 'string' ? record.project_id : '';
+  return [
+    claim('provider', 'gcp'),
+    claim('platformType', 'cloud'),
+    ...(projectId ? [claim('name', projectId), metadataEvidence('projectId', projectId, context)] : []),
+    metadataEvidence('serviceAccountJson', text, context),
+  ];
 }
 
 const KEY_VALUE_LINE = /^[^|=\t:：]{1,40}\s*[:=：]\s*\S/;
@@ -228,7 +250,7 @@ function bareKey(key: string): string {
     .replace(/^(["'])(.*)\1$/, '$2');
 }
 
-function splitKeyValue(line: string): KeyValue | null {
+export function splitKeyValue(line: string): KeyValue | null {
   const barred = /^([^|]+?)\s*\|\s*(.+)$/.exec(line);
   if (barred) return { key: barred[1]!.trim(), value: barred[2]!, separated: true };
   const separated = /^([^|=\t:：]{1,40}?)\s*[:=：]\s*(.*)$/.exec(line);
@@ -238,46 +260,134 @@ function splitKeyValue(line: string): KeyValue | null {
   return spaced ? { key: spaced[1]!, value: spaced[2]!, separated: false } : null;
 }
 
+/** Keys whose value names the kind of database ("DB_CONNECTION=pgsql", Rails' "adapter", Django's "ENGINE"), when it names a known one. */
+const DATABASE_KIND_KEYS = new Set(['dbconnection', 'dbengine', 'dbdriver', 'databaseengine', 'databasedriver', 'databasetype', 'adapter', 'engine', 'dialect']);
+
+/** The field a key names, read in its YAML block: "name" under "database:" is the database's name. */
+function resolveKey(key: string, parent: string | undefined): { field: string; source: 'env' | 'kv'; typeField: boolean } | undefined {
+  const env = (parent !== undefined ? resolveEnvKey(`${parent}_${key}`) : undefined) ?? resolveEnvKey(key);
+  if (env) return { field: env, source: 'env', typeField: false };
+  const typeField = resolveTypeFieldKey(key);
+  if (typeField) return { field: typeField, source: 'kv', typeField: true };
+  const alias = resolveAlias(key);
+  return alias ? { field: alias, source: 'kv', typeField: false } : undefined;
+}
+
+/** Where pairs may start on a "label: value label: value" line: a key and ":" at the start or after a space or comma. */
+const LABEL_START = /(?:^|[\s,，;；])([^\s:=：,，;；|"']{1,24})\s*[:：]/g;
+
+/**
+ * The pairs of a line. Several "label: value" pairs on one line
+ * ("账号：admin 密码：…") are split where a key that names a field starts;
+ * anything else is one pair. Lines of "KEY=value" are never split: their
+ * values may hold words and colons of their own.
+ */
+function pairsOnLine(line: string): KeyValue[] {
+  const first = splitKeyValue(line);
+  if (!first?.separated || /^[^:：]*=/.test(line)) return first ? [first] : [];
+  const starts = [...line.matchAll(LABEL_START)]
+    .map((match) => ({ key: match[1]!, at: match.index! + match[0].indexOf(match[1]!) }))
+    .filter((start, position) => position === 0 || resolveKey(start.key, undefined) !== undefined);
+  if (starts.length < 2 || starts[0]!.at !== 0 || !resolveKey(starts[0]!.key, undefined)) return [first];
+  return starts.flatMap((start, position) => {
+    const segment = line.slice(start.at, starts[position + 1]?.at ?? line.length).replace(/[\s,，;；]+$/, '');
+    const pair = splitKeyValue(segment);
+    return pair ? [pair] : [];
+  });
+}
+
+export interface YamlBlock {
+  /** The keys of the blocks a line sits in, outermost first. */
+  parents: string[];
+  /** The line numbers of those blocks' own lines. */
+  parentLines: number[];
+}
+
+/**
+ * The YAML blocks of each line: a "key:" line without a value opens a block
+ * for the more indented lines after it.
+ */
+export function yamlBlocks(input: RecognitionInput, skip: ReadonlySet<number>): YamlBlock[] {
+  const stack: { indent: number; key: string; line: number }[] = [];
+  return input.lines.map((line, index) => {
+    const indent = input.indents[index] ?? 0;
+    while (stack.length > 0 && stack.at(-1)!.indent >= indent) stack.pop();
+    const block = { parents: stack.map((entry) => entry.key), parentLines: stack.map((entry) => entry.line) };
+    const opener = /^(["']?)([^\s:"'|=]{1,40})\1\s*:$/.exec(line);
+    if (opener && !skip.has(index) && (input.indents[index + 1] ?? -1) > indent) stack.push({ indent, key: opener[2]!, line: index });
+    return block;
+  });
+}
+
+/** Whether a line reads as a pair whose key names a field (so it is no value of the line before). */
+function isFieldLine(line: string): boolean {
+  const pair = splitKeyValue(line);
+  return Boolean(pair?.separated && resolveKey(pair.key, undefined));
+}
+
 export function extractKeyValues(input: RecognitionInput, skip: ReadonlySet<number>): Evidence[] {
   const found: Evidence[] = [];
+  const blocks = yamlBlocks(input, skip);
+  const taken = new Set<number>();
   input.lines.forEach((line, index) => {
-    if (skip.has(index) || isUrlLike(line) || SSH_CONFIG_LINE.test(line) || SSH_COMMAND.test(line)) return;
+    if (skip.has(index) || taken.has(index) || isUrlLike(line) || SSH_CONFIG_LINE.test(line) || SSH_COMMAND.test(line)) return;
     // A whole "Server=…;Database=…;Password=…" line is a connection string, left to that extractor.
     if (parseConnection(line)) return;
-    const pair = splitKeyValue(line);
-    if (!pair) return;
-    const value = cleanValue(pair.value);
-    if (!value.trim()) return;
-    const lineNumbers = [index];
-    const envField = resolveEnvKey(pair.key);
-    const typeField = envField ? undefined : resolveTypeFieldKey(pair.key);
-    let field = envField ?? typeField ?? resolveAlias(pair.key);
-    if (!pair.separated && !field) return;
-    const source = envField ? 'env' : 'kv';
-    const context: FieldContext = {
-      source,
-      priority: envField ? 93 : 92,
-      confidence: envField ? 90 : 88,
-      extractor: 'key-value',
-      connectionExtractor: 'key-value.connection',
-      connectionPriority: 94,
-      lineNumbers,
-    };
-    let claimed = value;
-    const bearer = /^bearer\s+(\S+)$/i.exec(value);
-    if (foldKey(pair.key) === 'authorization' && bearer) {
-      field = 'secret';
-      claimed = bearer[1]!;
+    const { parents, parentLines } = blocks[index]!;
+    for (const pair of pairsOnLine(line)) {
+      const lineNumbers = [...parentLines, index];
+      let value = cleanValue(pair.value);
+      const resolved = resolveKey(pair.key, parents.at(-1));
+      // "password:" with the password on the next line.
+      const next = index + 1;
+      if (!value.trim() && resolved && pair.separated && next < input.lines.length && !skip.has(next) && !isFieldLine(input.lines[next]!)) {
+        if ((input.indents[next] ?? 0) <= (input.indents[index] ?? 0) || !/:$/.test(line)) {
+          value = input.lines[next]!;
+          taken.add(next);
+          lineNumbers.push(next);
+        }
+      }
+      if (!value.trim()) continue;
+      found.push(...pairEvidence(pair, value, resolved, [...parents, pair.key].join('.'), lineNumbers));
     }
-    if (!field) {
-      if (isServiceConnection(value)) found.push(...connectionEvidence(value, { ...context, priority: 94, extractor: 'key-value.connection', includeUrl: false }));
-      else found.push(metadataEvidence(pair.key, value, { source, extractor: 'key-value', lineNumbers, priority: 20 }));
-      return;
-    }
-    if (typeField) claimed = normalizeTypeField(typeField, value);
-    found.push(...fieldEvidence(field, pair.key, claimed, context));
   });
   return found;
+}
+
+/** The evidence of one written pair, under its field or as metadata named by its key as written. */
+function pairEvidence(
+  pair: KeyValue,
+  value: string,
+  resolved: ReturnType<typeof resolveKey>,
+  writtenKey: string,
+  lineNumbers: number[],
+): Evidence[] {
+  if (!pair.separated && !resolved) return [];
+  const source = resolved?.source ?? 'kv';
+  const context: FieldContext = {
+    source,
+    priority: source === 'env' ? 93 : 92,
+    confidence: source === 'env' ? 90 : 88,
+    extractor: 'key-value',
+    connectionExtractor: 'key-value.connection',
+    connectionPriority: 94,
+    lineNumbers,
+  };
+  let field = resolved?.field;
+  let claimed = value;
+  const bearer = /^bearer\s+(\S+)$/i.exec(value);
+  if (foldKey(pair.key) === 'authorization' && bearer) {
+    field = 'secret';
+    claimed = bearer[1]!;
+  }
+  const databaseKind = DATABASE_KIND_KEYS.has(foldKey(pair.key)) ? databaseTypeIn(foldKey(value)) : undefined;
+  if (databaseKind) return [evidence({ field: 'dbType', value: databaseKind, source, extractor: 'key-value', lineNumbers, rawKey: writtenKey, rawValue: value })];
+  if (!field) {
+    if (isServiceConnection(value)) return connectionEvidence(value, { ...context, priority: 94, extractor: 'key-value.connection', includeUrl: false });
+    return [metadataEvidence(writtenKey, value, { source, extractor: 'key-value', lineNumbers, priority: 20 })];
+  }
+  if (resolved?.typeField) claimed = normalizeTypeField(field, value);
+  return fieldEvidence(field, writtenKey, claimed, context);
 }
 
 export function extractConnectionStrings(input: RecognitionInput, skip: ReadonlySet<number>): Evidence[] {
@@ -327,7 +437,13 @@ export function extractTokens(input: RecognitionInput, skip: ReadonlySet<number>
     const pair = splitKeyValue(line);
     const value = pair?.separated ? cleanValue(pair.value) : '';
     const shape = TOKEN_SHAPES.find(([pattern]) => pattern.test(value));
-    if (shape) found.push(claim('provider', shape[2]));
+    if (shape) {
+      found.push(claim('provider', shape[2]));
+      return;
+    }
+    // "TWILIO_AUTH_TOKEN=…": the key's first word names the platform.
+    const platform = pair?.separated ? platformProviderNamed(pair.key.split(/[_-]/)[0]!) : undefined;
+    if (platform) found.push(evidence({ field: 'provider', value: platform, source: 'tokens', priority: 65, confidence: 70, extractor: 'tokens', lineNumbers: [index] }));
   });
   return found;
 }

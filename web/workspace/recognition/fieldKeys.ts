@@ -1,5 +1,6 @@
 // Which field a written key names: the alias table (table headers, key-value
 // keys, JSON keys), the environment-style keys and the type-field keys.
+import { isSensitiveFieldKey } from '../model/sensitiveFields';
 import { OTP_FIELD_KEY } from '../otp/totp';
 import { alphanumericKey, foldKey } from './textRules';
 
@@ -38,6 +39,8 @@ const FIELD_ALIASES: [field: string, aliases: string[]][] = [
   ['content', ['内容', '模板', '配置内容', '配置', '正文', 'config']],
   ['privateKey', ['私钥', 'private key', 'ssh私钥', '密钥文件', 'key文件', 'identity file']],
   ['apiKey', ['apikey', 'api密钥', 'api密匙', 'api token', '应用密钥', '应用token']],
+  ['defaultModel', ['model', 'defaultmodel', 'modelname', 'modelid', '模型', '默认模型']],
+  ['fromEmail', ['fromaddress', 'fromemail', 'mailfrom', 'smtpfrom', 'sender', '发件人', '发件邮箱']],
 ];
 
 interface Alias {
@@ -104,6 +107,7 @@ const ENV_KEYS: [key: string, field: string][] = [
   ['db_host', 'host'],
   ['db_port', 'port'],
   ['db_name', 'database'],
+  ['db_database', 'database'],
   ['db_user', 'username'],
   ['db_username', 'username'],
   ['db_password', 'password'],
@@ -233,6 +237,26 @@ export const TYPE_FIELDS = new Set(Object.values(TYPE_FIELD_KEYS));
 
 /** Fields whose values are secrets: never trimmed, never shown in a warning. */
 export const SECRET_FIELDS = new Set(['password', 'secret', 'key', 'apiKey', 'privateKey', OTP_FIELD_KEY]);
+
+/** The secret values among recognised fields: secret fields, numbered ones ("password2") and metadata under secret-sounding keys. */
+export function secretValues(fields: Record<string, unknown>): string[] {
+  const values: string[] = [];
+  for (const [key, value] of Object.entries(fields)) {
+    if (key === 'metadata' && typeof value === 'object' && value !== null) {
+      for (const [metaKey, metaValue] of Object.entries(value)) if (isSensitiveFieldKey(metaKey) && typeof metaValue === 'string') values.push(metaValue);
+    } else if ((SECRET_FIELDS.has(key.replace(/\d+$/, '')) || isSensitiveFieldKey(key)) && typeof value === 'string') {
+      values.push(value);
+    }
+  }
+  return values.filter((value) => value.trim() !== '');
+}
+
+/** The text with every secret value blanked out: random characters of a token must never decide a type or template. */
+export function withoutSecrets(text: string, fields: Record<string, unknown>): string {
+  return secretValues(fields)
+    .sort((a, b) => b.length - a.length)
+    .reduce((rest, secret) => rest.split(secret).join(' '), text);
+}
 
 const DB_TYPE_BY_KEY_PREFIX: [prefix: string, dbType: string][] = [
   ['postgresql', 'postgresql'],

@@ -1,6 +1,8 @@
 // Keyword tables: words in a text that name a database, an access type, a
 // panel, a website or account kind, a server kind or an AI provider; and the
 // normalisation of values given for the type fields.
+import { pick } from '../templates/bilingual';
+import { PROVIDER_GROUPS } from '../templates/providerCatalogue';
 import { foldKey } from './textRules';
 
 // Short words match as words only: "bt" is no panel in "subtitle", "pre" no stage in "express".
@@ -13,12 +15,14 @@ const DATABASE_SCHEMES: [key: string, value: string][] = [
   ['mysql2', 'mysql'],
   ['postgresql', 'postgresql'],
   ['postgres', 'postgresql'],
+  ['pgsql', 'postgresql'],
   ['mongodb', 'mongodb'],
   ['mongo', 'mongodb'],
   ['sqlite', 'sqlite'],
   ['oracle', 'oracle'],
   ['sqlserver', 'sqlserver'],
   ['mssql', 'sqlserver'],
+  ['sqlsrv', 'sqlserver'],
   ['redis', 'other'],
   ['rediss', 'other'],
   ['amqp', 'other'],
@@ -118,4 +122,24 @@ export function normalizeTypeField(field: string, value: string): string {
     default:
       return value;
   }
+}
+
+/**
+ * The outside platforms of the provider catalogue (payment, messaging,
+ * monitoring, social, …) by their values and labels, lower-cased and
+ * without separators. Cloud providers are left out: their keys are access
+ * credentials, not a platform account.
+ */
+const PLATFORM_PROVIDER_NAMES = new Map(
+  PROVIDER_GROUPS.filter((group) => group.value !== 'cloud').flatMap((group) =>
+    group.providers.flatMap((provider) => {
+      const label = pick(provider.label, 'en-US');
+      return [provider.value, label, pick(provider.label, 'zh-CN')].map((name): [string, string] => [foldKey(name).replace(/[^\p{L}\p{N}]/gu, ''), label]);
+    }),
+  ),
+);
+
+/** The English label of an outside platform a name stands for ("stripe", "TWILIO"), if it is one. */
+export function platformProviderNamed(name: string): string | undefined {
+  return PLATFORM_PROVIDER_NAMES.get(foldKey(name).replace(/[^\p{L}\p{N}]/gu, ''));
 }

@@ -7,6 +7,7 @@ import { toDraft } from './recognitionDraft';
 import { recognitionText } from './recognitionMessages';
 import type { RecognitionResult } from './recognitionTypes';
 import { recognize } from './recognize';
+import { splitServices } from './serviceSplit';
 
 export interface RecognizedSnippet {
   result: RecognitionResult;
@@ -19,6 +20,20 @@ export function recognizeSnippet(text: string, language: Language = readLanguage
   return result ? { result, draft: toDraft(result, result.suggestedType, language) } : null;
 }
 
+export interface RecognizedService extends RecognizedSnippet {
+  /** What tells the service apart in the snippet ("REDIS", "spring.redis", an SSH host alias). */
+  label: string;
+}
+
+/** Each service of a snippet that holds several, recognised on its own; none for a snippet of one service. */
+export function recognizeServices(text: string, language: Language = readLanguage()): RecognizedService[] {
+  const services = splitServices(text).flatMap((service) => {
+    const recognized = recognizeSnippet(service.text, language);
+    return recognized ? [{ label: service.label, ...recognized }] : [];
+  });
+  return services.length >= 2 ? services : [];
+}
+
 export type RecognitionState = 'idle' | 'parsed' | 'empty';
 
 /** "high" at 80 or more, "mid" at 65 or more, else "low". */
@@ -27,13 +42,14 @@ export function confidenceBand(confidence: number): 'high' | 'mid' | 'low' {
 }
 
 /**
- * The paste drawer's state: the text, the last result, whether it is stale
- * (the text changed since), and the type to apply (the suggestion unless
- * the user picked another).
+ * The paste drawer's state: the text, the last result (and its services
+ * when it holds several), whether it is stale (the text changed since), and
+ * the type to apply (the suggestion unless the user picked another).
  */
 export function usePasteRecognition(language: () => Language = readLanguage) {
   const text = ref('');
   const result = shallowRef<RecognitionResult | null>(null);
+  const services = shallowRef<RecognizedService[]>([]);
   const state = ref<RecognitionState>('idle');
   const chosenType = ref<ItemType | null>(null);
   const recognizedText = ref('');
@@ -42,6 +58,7 @@ export function usePasteRecognition(language: () => Language = readLanguage) {
   function run(): void {
     recognizedText.value = text.value.trim();
     result.value = recognize(text.value, language());
+    services.value = result.value ? recognizeServices(text.value, language()) : [];
     state.value = result.value ? 'parsed' : 'empty';
     chosenType.value = result.value?.suggestedType ?? null;
   }
@@ -55,6 +72,7 @@ export function usePasteRecognition(language: () => Language = readLanguage) {
   function reset(): void {
     text.value = '';
     result.value = null;
+    services.value = [];
     state.value = 'idle';
     chosenType.value = null;
     recognizedText.value = '';
@@ -68,5 +86,5 @@ export function usePasteRecognition(language: () => Language = readLanguage) {
     return { draft: toDraft(result.value, type, language()), message: recognitionText('applied', { type: typeLabel }, language()) };
   }
 
-  return { text, result, state, stale, chosenType, run, paste, reset, apply };
+  return { text, result, services, state, stale, chosenType, run, paste, reset, apply };
 }

@@ -5,12 +5,15 @@ import { draftFromTemplate } from '../model/drafts';
 import { setDraftField } from '../model/fieldValues';
 import { computeFields } from '../model/normalize';
 import type { FieldValue, ItemDraft, ItemType } from '../model/types';
-import { defaultTemplateOf, getTemplate, inferTemplateId } from '../templates/templateCatalogue';
-import { TYPE_FIELDS } from './fieldKeys';
+import { defaultTemplateOf, getTemplate, inferTemplateId, providerGroups } from '../templates/templateCatalogue';
+import type { ProviderDefinition } from '../templates/templateTypes';
+import { isSensitiveFieldKey } from '../model/sensitiveFields';
+import { SECRET_FIELDS, TYPE_FIELDS, withoutSecrets } from './fieldKeys';
 import { ACCESS_TYPES, ACCOUNT_TYPES, AI_PROVIDERS, databaseTypeIn, matchKeyword, PANEL_TYPES, SERVER_TYPES, WEBSITE_TYPES } from './keywordTables';
 import { fallbackWord, recognitionText } from './recognitionMessages';
 import type { RecognitionResult, RecognizedFields } from './recognitionTypes';
-import { hostOf, pathOf, portOf } from './textRules';
+import { foldKey, hostOf, pathOf, portOf } from './textRules';
+import { MAIL_WORDS } from './typeScoring';
 
 /** Default ports of the database types, for a connection that names none. */
 const DATABASE_PORTS: Record<string, number> = { mysql: 3306, postgresql: 5432, mongodb: 27017, oracle: 1521, sqlserver: 1433 };
@@ -26,12 +29,112 @@ type Values = Record<string, FieldValue>;
 
 interface Mapping {
   fields: RecognizedFields;
+  /** The key each recognised value was written under. */
+  writtenKeys: Record<string, string>;
   rawText: string;
   note: string;
   language: Language;
 }
 
-function mapFields(type: ItemType, { fields, rawText, note, language }: Mapping): Values {
+/** A provider the snippet names (by value or label, any case), with the platform type it serves. */
+function namedProvider(provider: string, language: Language): { platformType: string; provider: ProviderDefinition } | undefined {
+  const wanted = provider.trim().toLowerCase();
+  if (!wanted) return undefined;
+  for (const group of providerGroups(language)) {
+    const found = group.providers.find((entry) => entry.value.toLowerCase() === wanted || entry.label.toLowerCase() === wanted);
+    if (found) return { platformType: group.value, provider: found };
+  }
+  return undefined;
+}
+
+const CODE_HOSTS: Record<string, string> = { 'github.com': 'GitHub', 'gitlab.com': 'GitLab', 'gitee.com': 'Gitee', 'bitbucket.org': 'Bitbucket' };
+
+/** The code platform of a repository address: a well-known one by name, else its host. */
+function codeHostOf(address: string): string {
+  if (!address) return '';
+  const host = hostOf(address.replace(/^git@([^:]+):/, 'https://$1/')).replace(/^www\./, '');
+  return CODE_HOSTS[host] ?? host;
+}
+
+/** Values a provider's keys have by their shape alone. */
+const PROVIDER_VALUE_SHAPES: [pattern: RegExp, key: string][] = [
+  [/^pk_(?:live|test)_/, 'publishableKey'],
+  [/^[rs]k_(?:live|test)_/, 'secretKey'],
+  [/^whsec_/, 'webhookSecret'],
+];
+
+/**
+ * The provider's own fields, from the values written under keys that end in
+ * the field's name ("STRIPE_SECRET_KEY" is Stripe's `secretKey`) or that
+ * have its shape; the keys those values came from are given too.
+ */
+function providerFieldValues(definition: ProviderDefinition, { fields, writtenKeys }: Mapping): { values: Record<string, string>; usedKeys: Set<string> } {
+  const metadata = (fields.metadata as Record<string, string> | undefined) ?? {};
+  const written = [
+    ...Object.entries(writtenKeys).flatMap(([field, key]) => (typeof fields[field] === 'string' ? [{ key, value: fields[field] as string }] : [])),
+    ...Object.entries(metadata).map(([key, value]) => ({ key, value })),
+  ];
+  const values: Record<string, string> = {};
+  const usedKeys = new Set<string>();
+  for (const field of definition.fields) {
+    const folded = foldKey(field.key);
+    const found =
+      written.find((entry) => !usedKeys.has(entry.key) && foldKey(entry.key).endsWith(folded)) ??
+      written.find((entry) => !usedKeys.has(entry.key) && PROVIDER_VALUE_SHAPES.some(([shape, key]) => key === field.key && shape.test(entry.value)));
+    if (!found) continue;
+    values[field.key] = found.value;
+    usedKeys.add(found.key);
+  }
+  return { values, usedKeys };
+}
+
+/**
+ * A platform item: a mail server's settings become the SMTP provider's
+ * fields, a named provider's values its own fields; what no field takes
+ * stays in `metadata` under the key it was written under.
+ */
+function platformValues(mapping: Mapping, name: string, word: string): Values {
+  const { fields, rawText, note, language } = mapping;
+  const text = (key: string) => (typeof fields[key] === 'string' ? (fields[key] as string) : '');
+  const first = (...keys: string[]) => keys.map(text).find(Boolean) ?? '';
+  const metadata: Record<string, FieldValue> = { ...((fields.metadata as Record<string, string> | undefined) ?? {}) };
+  // A mail server's settings are the SMTP provider's, unless the snippet names another provider.
+  const named = namedProvider(text('provider') || (MAIL_WORDS.test(rawText) ? 'smtp' : ''), language);
+  const mail = named?.provider.value === 'smtp';
+  let username = text('username');
+  let credential = first('secret', 'apiKey', 'key');
+  if (mail) {
+    const port = fields.port;
+    Object.assign(metadata, {
+      smtpHost: text('host'),
+      smtpPort: port === undefined ? '' : String(port),
+      fromEmail: text('fromEmail'),
+      password: text('password'),
+    });
+  } else if (named) {
+    const { values, usedKeys } = providerFieldValues(named.provider, mapping);
+    for (const key of usedKeys) delete metadata[key];
+    Object.assign(metadata, values);
+    const taken = new Set(Object.values(values));
+    if (taken.has(credential)) credential = '';
+    if (taken.has(username)) username = '';
+  }
+  // An application's id and secret: the secret is the credential, the id the account.
+  const identifier = text('secret') ? first('key', 'apiKey') : '';
+  return {
+    name: name || (mail ? `SMTP ${text('host')}`.trim() : named?.provider.label || text('provider')) || word,
+    platformType: text('platformType') || named?.platformType || 'social',
+    provider: named?.provider.value ?? (text('provider') || name),
+    consoleUrl: first('consoleUrl', 'url'),
+    username: username || (named && !mail ? '' : identifier),
+    credential,
+    note,
+    ...(Object.keys(metadata).length > 0 && { metadata }),
+  };
+}
+
+function mapFields(type: ItemType, mapping: Mapping): Values {
+  const { fields, rawText, note, language } = mapping;
   const text = (key: string) => (typeof fields[key] === 'string' ? (fields[key] as string) : '');
   const first = (...keys: string[]) => keys.map(text).find(Boolean) ?? '';
   const word = fallbackWord(type, language);
@@ -111,35 +214,25 @@ function mapFields(type: ItemType, { fields, rawText, note, language }: Mapping)
         endpoint: first('endpoint', 'url', 'consoleUrl'),
         note,
       };
-    case 'aiprovider':
+    case 'aiprovider': {
+      const aiProvider = matchKeyword(AI_PROVIDERS, `${text('provider')} ${rawText}`) ?? 'custom';
       return {
         name: name || text('provider') || word,
-        provider: matchKeyword(AI_PROVIDERS, `${text('provider')} ${rawText}`) ?? 'custom',
+        provider: aiProvider,
         apiKey: first('apiKey', 'key'),
         endpoint: first('endpoint', 'url', 'consoleUrl'),
-        defaultModel: text('content') || 'gpt-4o',
+        // A model the snippet names wins; OpenAI's usual model only for OpenAI and unknown providers.
+        defaultModel: text('defaultModel') || text('content') || (/^(openai|custom)$/.test(aiProvider) ? 'gpt-4o' : ''),
         note,
-      };
-    case 'platform': {
-      // An application's id and secret: the secret is the credential, the id the account.
-      const credential = first('secret', 'apiKey', 'key');
-      const identifier = text('secret') ? first('key', 'apiKey') : '';
-      return {
-        name: name || text('provider') || word,
-        platformType: text('platformType') || 'social',
-        provider: text('provider') || name,
-        consoleUrl: first('consoleUrl', 'url'),
-        username: text('username') || identifier,
-        credential,
-        note,
-        ...(fields.metadata !== undefined && { metadata: { ...(fields.metadata as Record<string, string>) } }),
       };
     }
+    case 'platform':
+      return platformValues(mapping, name, word);
     case 'devaccess':
       return {
         name: name || text('provider') || word,
         accessType: text('accessType') || matchKeyword(ACCESS_TYPES, `${name} ${rawText}`) || 'git',
-        provider: text('provider'),
+        provider: text('provider') || codeHostOf(first('url', 'loginUrl', 'consoleUrl')),
         url: first('url', 'loginUrl', 'consoleUrl'),
         username: text('username'),
         secret: first('secret', 'password', 'key', 'apiKey'),
@@ -191,10 +284,13 @@ function isBlank(value: FieldValue | undefined): boolean {
  */
 export function toDraft(result: RecognitionResult, type: ItemType = result.suggestedType, language: Language = readLanguage()): ItemDraft {
   const note = mergeText(typeof result.fields.note === 'string' ? result.fields.note : '', result.leftoverLines.join('\n'));
-  const values = mapFields(type, { fields: result.fields, rawText: result.rawText, note, language });
+  const mapping: Mapping = { fields: result.fields, writtenKeys: result.writtenKeys, rawText: result.rawText, note, language };
+  const values = mapFields(type, mapping);
   const metadata = result.fields.metadata as Record<string, string> | undefined;
   const named = getTemplate(metadata?.templateId, language);
-  const inferred = named?.formType === type ? named : getTemplate(inferTemplateId({ type, fields: { ...values, content: values.content ?? '' } }, `${result.rawText} `, language), language);
+  // The random characters of a token must not pick the template ("…cd…" is no CI/CD).
+  const hint = `${withoutSecrets(result.rawText, result.fields)} `;
+  const inferred = named?.formType === type ? named : getTemplate(inferTemplateId({ type, fields: { ...values, content: values.content ?? '' } }, hint, language), language);
   // A database of a named kind is no cache or broker, whatever else the paste mentions.
   const namedDatabase = type === 'database' && values.dbType !== 'other' && !named ? getTemplate('database', language) : undefined;
   const template = namedDatabase ?? inferred ?? defaultTemplateOf(type, language);
@@ -202,20 +298,30 @@ export function toDraft(result: RecognitionResult, type: ItemType = result.sugge
 
   const draft = draftFromTemplate(type, template);
   draft.name = String(values.name ?? '');
-  const placed = new Set<string>();
+  const placed = new Set(leafTexts(values));
+  const loose: Record<string, FieldValue> = { ...(isRecordValue(values.metadata) ? values.metadata : (metadata ?? {})) };
   for (const [key, value] of Object.entries(values)) {
-    if (key === 'name') continue;
+    if (key === 'name' || key === 'metadata') continue;
     setDraftField(draft, key, value);
-    if (!isBlank(value)) placed.add(typeof value === 'object' ? JSON.stringify(value) : String(value));
   }
   for (const [key, value] of Object.entries(result.fields)) {
-    if (key === 'name' || key === 'note' || TYPE_FIELDS.has(key) || isBlank(value)) continue;
-    if (key === 'metadata') {
-      if (type !== 'platform') setDraftField(draft, key, { ...(value as Record<string, string>) });
-      continue;
-    }
-    if (!placed.has(String(value)) && isBlank(draft.fields?.[key])) setDraftField(draft, key, value as FieldValue);
+    if (key === 'name' || key === 'note' || key === 'metadata' || TYPE_FIELDS.has(key) || isBlank(value) || placed.has(String(value))) continue;
+    // What the type has no field for keeps the name it was written under, unless that name would show a secret in clear.
+    const written = result.writtenKeys[key];
+    const secret = SECRET_FIELDS.has(key.replace(/\d+$/, ''));
+    if (written && (!secret || isSensitiveFieldKey(written)) && !Object.hasOwn(loose, written)) loose[written] = value as FieldValue;
+    else if (isBlank(draft.fields?.[key])) setDraftField(draft, key, value as FieldValue);
   }
+  if (Object.keys(loose).length > 0) setDraftField(draft, 'metadata', loose);
   draft.fields = computeFields(draft, template);
   return draft;
+}
+
+function isRecordValue(value: FieldValue | undefined): value is Record<string, FieldValue> {
+  return typeof value === 'object' && value !== null && !Array.isArray(value);
+}
+
+/** Every text and number inside the values, records included. */
+function leafTexts(values: Values): string[] {
+  return Object.values(values).flatMap((value) => (isRecordValue(value) ? leafTexts(value) : isBlank(value) ? [] : [String(value)]));
 }

@@ -8,6 +8,8 @@ export interface RecognitionInput {
   rawText: string;
   /** Its non-empty trimmed lines; line numbers index this list. */
   lines: string[];
+  /** How far each of those lines was indented (YAML nesting). */
+  indents: number[];
 }
 
 export type EvidenceSource = 'privateKey' | 'json' | 'header' | 'ssh' | 'kv' | 'env' | 'conn' | 'tokens';
@@ -71,6 +73,8 @@ export interface RecognitionResult {
   reason: string;
   /** Merged field values; `metadata` holds the keys no field took. */
   fields: RecognizedFields;
+  /** The key each field's value was written under, where it had one ("DB_HOST" for `host`). */
+  writtenKeys: Record<string, string>;
   previewFields: PreviewField[];
   leftoverLines: string[];
   rawText: string;

@@ -2,17 +2,49 @@ import { describe, expect, it } from 'vitest';
 import { isSensitiveFieldKey } from '../model/sensitiveFields';
 import type { FieldValue, ItemDraft } from '../model/types';
 import { validateItem } from '../model/validation';
+import { connectionString } from '../export/connectionString';
 import { getTemplate } from '../templates/templateCatalogue';
-import { confidenceBand, recognizeSnippet, usePasteRecognition } from './pasteRecognition';
+import { detailRows } from '../views/detailModel';
+import { normalizeItem, PERSONAL_SCOPE } from '../model/normalize';
+import { confidenceBand, recognizeServices, recognizeSnippet, usePasteRecognition } from './pasteRecognition';
 import { toDraft } from './recognitionDraft';
 import { recognize } from './recognize';
 import { NOT_CONFIGURATION, RECOGNITION_CASES } from './testing/snippets';
 
-function secretKeys(draft: ItemDraft): Set<string> {
-  const template = getTemplate(draft.templateId, 'en-US');
-  const keys = new Set(template?.fields.filter((field) => field.secret).map((field) => field.key));
-  for (const key of Object.keys(draft.fields ?? {})) if (isSensitiveFieldKey(key)) keys.add(key);
-  return keys;
+/** The rows the item's detail view shows for the draft once it is saved as an item, secrets marked. */
+function shownRows(draft: ItemDraft) {
+  const item = normalizeItem(draft, 0, PERSONAL_SCOPE, 1)!;
+  return detailRows(item, getTemplate(item.templateId, 'en-US'), isSensitiveFieldKey);
+}
+
+/**
+ * The values a snippet writes after its keys (env lines, YAML, "key: value",
+ * JSON leaves), each as it must be found again somewhere in the draft: a URL
+ * with credentials by its password and host, as those land in their own fields.
+ */
+function writtenValues(text: string): string[] {
+  let json: unknown;
+  try {
+    json = JSON.parse(text);
+  } catch {
+    json = undefined;
+  }
+  const raw =
+    json && typeof json === 'object'
+      ? texts(json as FieldValue)
+      : text.split('\n').flatMap((whole) => whole.split(/\s+(?=[^\s:：=]{1,20}：)/)).flatMap((line) => {
+          // A connection string (a URL, "key=value;" pairs) is one value, checked by the case's fields.
+          if (/^\s*(?:jdbc:)?[a-z][a-z0-9+.-]*:\/\//i.test(line) || /^\s*jdbc:/i.test(line) || /=[^;]*;[^;]+=/.test(line)) return [];
+          const match = /^\s*(?:export\s+)?["']?[^\s"'=:：|]{1,60}["']?\s*[=:：]\s*(.*?)\s*$/.exec(line);
+          if (!match) return [];
+          const quoted = /^(["'])(.*?)\1/.exec(match[1]!);
+          const value = quoted ? quoted[2]! : match[1]!.replace(/\s+#.*$/, '');
+          return [value.replace(/^Bearer\s+/i, '')];
+        });
+  return raw.filter(Boolean).flatMap((value) => {
+    const url = /^[a-z][a-z0-9+.]*:\/\/([^:@/]*):([^@/]*)@([^:/?]+)/i.exec(value);
+    return url ? [decodeURIComponent(url[2]!), url[3]!] : [value];
+  });
 }
 
 /** Every text inside a value, nested records included. */
@@ -24,7 +56,7 @@ function texts(value: FieldValue | undefined): string[] {
 }
 
 describe('paste recognition of realistic snippets', () => {
-  it.each(RECOGNITION_CASES)('$title', ({ text, type, template, name, fields, secrets = [] }) => {
+  it.each(RECOGNITION_CASES)('$title', ({ text, type, template, name, fields, secrets = [], secretKeys: masked, interpreted = [] }) => {
     const result = recognize(text, 'en-US');
     expect(result?.suggestedType).toBe(type);
     const draft = toDraft(result!, undefined, 'en-US');
@@ -32,16 +64,19 @@ describe('paste recognition of realistic snippets', () => {
     expect(draft.templateId).toBe(template);
     expect(draft.fields).toMatchObject(fields);
     if (name) expect(draft.name).toBe(name);
-    const secretFieldKeys = secretKeys(draft);
+    const rows = shownRows(draft);
     for (const secret of secrets) {
-      const holders = Object.entries(draft.fields!).filter(([, value]) => value === secret);
-      expect(holders.length, `${secret} kept whole`).toBeGreaterThan(0);
-      for (const [key, value] of Object.entries(draft.fields!)) {
-        if (secretFieldKeys.has(key)) continue;
-        for (const shown of texts(value)) expect(shown, `${key} holds no secret`).not.toContain(secret.trim());
-      }
+      expect(rows.some((row) => row.value === secret), `${secret} kept whole`).toBe(true);
+      for (const row of rows.filter((entry) => entry.value.includes(secret.trim()))) expect(row.secret, `${row.key} shows ${secret} masked`).toBe(true);
       expect(draft.name).not.toContain(secret.trim());
       for (const warning of result!.warnings) expect(warning.message).not.toContain(secret.trim());
+    }
+    if (masked) expect(rows.filter((row) => row.secret).map((row) => row.key).sort()).toEqual([...masked].sort());
+    const kept = [draft.name ?? '', ...texts(draft.fields as FieldValue), ...Object.values(draft.fields ?? {}).filter((value) => typeof value === 'number').map(String)];
+    for (const value of writtenValues(text).filter((written) => !interpreted.includes(written))) {
+      // A value may be kept inside a JSON text that holds it (a key file kept whole).
+      const inJson = JSON.stringify(value).slice(1, -1);
+      expect(kept.some((entry) => entry.includes(value) || entry.includes(inJson)), `${value} kept in the draft`).toBe(true);
     }
   });
 
@@ -89,7 +124,8 @@ describe('ranking and merging', () => {
 
   it('close rival passwords warn without showing the chosen one, and the other is kept', () => {
     const result = recognize('DB_PASSWORD=first-secret\nlogin password: second-secret', 'en-US')!;
-    expect(result.fields).toMatchObject({ password: 'first-secret', password2: 'second-secret' });
+    // The other one keeps the key it was written under, which says it is a password.
+    expect(result.fields).toMatchObject({ password: 'first-secret', metadata: { 'login password': 'second-secret' } });
     const conflict = result.warnings.find((warning) => warning.type === 'conflict');
     expect(conflict?.message).toMatch(/^Password had multiple candidates; selected /);
     expect(conflict?.message).not.toContain('secret');
@@ -113,6 +149,83 @@ describe('ranking and merging', () => {
     const draft = toDraft(result, 'server', 'en-US');
     expect(draft.templateId).toBe('server');
     expect(draft.fields).toMatchObject({ host: '10.0.0.3', port: 3306, username: 'root', password: 'db-root-pw', database: 'app' });
+  });
+});
+
+describe('a snippet of several services', () => {
+  const laravel = RECOGNITION_CASES.find((entry) => entry.title.startsWith('Laravel .env'))!.text;
+  const summary = (text: string) =>
+    recognizeServices(text, 'en-US').map(({ label, draft }) => ({ label, type: draft.type, templateId: draft.templateId, fields: draft.fields }));
+
+  it.each([
+    [
+      'a framework .env: the database and the cache, the app’s own settings left out',
+      `${laravel}\nMAIL_MAILER=smtp\nMAIL_HOST=mailpit\nMAIL_PORT=1025\nMAIL_PASSWORD=m4il-pw\nVITE_APP_NAME="\${APP_NAME}"`,
+      [
+        { label: 'DB', type: 'database', templateId: 'database', fields: { dbType: 'postgresql', host: '127.0.0.1', database: 'laravel', password: 'pg-s3cret' } },
+        { label: 'REDIS', type: 'database', templateId: 'cache-service', fields: { host: 'redis', port: 6379, password: 'r3dis-pw' } },
+        { label: 'MAIL', type: 'platform', templateId: 'messaging', fields: { provider: 'smtp', metadata: { smtpHost: 'mailpit', password: 'm4il-pw' } } },
+      ],
+    ],
+    [
+      'two database addresses',
+      'PRIMARY_DB_URL=postgres://app:primary-pw@db1.internal:5432/shop\nREPLICA_DB_URL=postgres://app:replica-pw@db2.internal:5432/shop',
+      [
+        { label: 'PRIMARY', type: 'database', templateId: 'database', fields: { host: 'db1.internal', password: 'primary-pw' } },
+        { label: 'REPLICA', type: 'database', templateId: 'database', fields: { host: 'db2.internal', password: 'replica-pw' } },
+      ],
+    ],
+    [
+      'YAML blocks',
+      'spring:\n  datasource:\n    url: jdbc:postgresql://db.internal:5432/orders\n    username: orders\n    password: spr1ng-pw\n  redis:\n    host: cache.internal\n    port: 6379',
+      [
+        { label: 'spring.datasource', type: 'database', templateId: 'database', fields: { host: 'db.internal', password: 'spr1ng-pw' } },
+        { label: 'spring.redis', type: 'database', templateId: 'cache-service', fields: { host: 'cache.internal', port: 6379 } },
+      ],
+    ],
+    [
+      'an SSH config with two hosts',
+      'Host bastion\n  HostName 198.51.100.20\n  User ec2-user\n\nHost app\n  HostName 10.0.1.5\n  User ubuntu\n  ProxyJump bastion',
+      [
+        { label: 'bastion', type: 'server', templateId: 'server', fields: { host: '198.51.100.20', username: 'ec2-user' } },
+        { label: 'app', type: 'server', templateId: 'server', fields: { host: '10.0.1.5', username: 'ubuntu' } },
+      ],
+    ],
+  ])('%s gives one item each', (_, text, expected) => {
+    expect(summary(text)).toMatchObject(expected);
+    expect(summary(text)).toHaveLength(expected.length);
+  });
+
+  it.each([
+    ['one service', 'DB_HOST=db\nDB_NAME=app\nDB_USER=app\nDB_PASSWORD=pw'],
+    ['a JSON object', '{"db_host": "db", "db_user": "u", "redis_host": "cache", "redis_port": 6379}'],
+    ['a lone secret beside a service', 'JWT_SECRET=x\nDB_HOST=db\nDB_USER=u'],
+  ])('%s is one item', (_, text) => {
+    expect(recognizeServices(text, 'en-US')).toEqual([]);
+  });
+});
+
+describe('SQL Server connection strings', () => {
+  const passwords = ['Pa;ss', 'a}b;c', '{braced}', ' lead and trail ', 'p=w;x=y', `q'uo"te`, 'plain'];
+
+  it.each(passwords)('this app’s export with the password %j pastes back to the same fields', (password) => {
+    const built = connectionString({ dbType: 'sqlserver', host: 'sql.example.com', port: 1433, database: 'erp;main', username: 'sa', password });
+    if (!('text' in built)) throw new Error('not exported');
+    const draft = toDraft(recognize(built.text, 'en-US')!, undefined, 'en-US');
+    expect(draft).toMatchObject({ type: 'database', templateId: 'database' });
+    expect(draft.fields).toMatchObject({ dbType: 'sqlserver', host: 'sql.example.com', port: 1433, database: 'erp;main', username: 'sa', password });
+  });
+
+  it.each([
+    ['braces with a doubled closing brace', 'Server=db;Database=app;User Id=u;Password={a;b}}c};', 'a;b}c'],
+    ['double quotes with a doubled quote', 'Server=db;Database=app;User Id=u;Password="say ""hi"";now"', 'say "hi";now'],
+    ['single quotes', "Server=db;Database=app;User Id=u;Password='x;y'", 'x;y'],
+  ])('an ADO.NET password in %s is read whole', (_, text, password) => {
+    expect(recognize(text, 'en-US')!.fields).toMatchObject({ dbType: 'sqlserver', host: 'db', database: 'app', username: 'u', password });
+  });
+
+  it('an unclosed brace is no connection string', () => {
+    expect(recognize('Server=db;Database=app;Password={never closed', 'en-US')?.fields.password).not.toBe('never closed');
   });
 });
 

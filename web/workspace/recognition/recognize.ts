@@ -18,13 +18,14 @@ import { noiseLines } from './noiseLines';
 import { fallbackWord, recognitionText } from './recognitionMessages';
 import type { RecognitionInput, RecognitionResult, RecognizedFields } from './recognitionTypes';
 import { hostOf, normalizeInput, pathOf, portOf } from './textRules';
-import { rankTypes } from './typeScoring';
+import { withoutSecrets } from './fieldKeys';
+import { isCacheOrBroker, MAIL_WORDS, rankTypes } from './typeScoring';
 
 /** Without one of these nothing structured was found. */
 const GATE_FIELDS = ['name', 'url', 'loginUrl', 'consoleUrl', 'host', 'database', 'username', 'password', 'privateKey', 'apiKey', 'key', 'secret', 'content', 'provider', OTP_FIELD_KEY];
 
 /** A JSON object or array: its lines are JSON's, not "key: value" lines. */
-function isJsonDocument(input: RecognitionInput): boolean {
+export function isJsonDocument(input: RecognitionInput): boolean {
   try {
     const parsed: unknown = JSON.parse(input.rawText.replace(/^```[\w-]*\n/, '').replace(/\n```$/, ''));
     return typeof parsed === 'object' && parsed !== null;
@@ -51,7 +52,18 @@ function firstAddress(fields: RecognizedFields): string {
 const DATABASE_TYPE_BY_PORT: Record<number, string> = { 5432: 'postgresql', 27017: 'mongodb', 1433: 'sqlserver', 1521: 'oracle', 6379: 'other' };
 
 /** The name, addresses and type fields the suggested type needs, where the paste gave none. */
-function applyDefaults(fields: RecognizedFields, type: ItemType, language: Language): void {
+/** The product a cache or broker paste names, for its item's name. */
+const CACHE_AND_BROKER_NAMES: [pattern: RegExp, name: string][] = [
+  [/valkey/i, 'Valkey'],
+  [/redis/i, 'Redis'],
+  [/memcached/i, 'Memcached'],
+  [/rabbitmq|amqp/i, 'RabbitMQ'],
+  [/kafka/i, 'Kafka'],
+  [/rocketmq/i, 'RocketMQ'],
+  [/mqtt/i, 'MQTT'],
+];
+
+function applyDefaults(fields: RecognizedFields, type: ItemType, snippet: string, language: Language): void {
   const fill = (key: string, value: string) => {
     if (!has(fields, key)) fields[key] = value;
   };
@@ -63,15 +75,18 @@ function applyDefaults(fields: RecognizedFields, type: ItemType, language: Langu
   const config = fallbackWord('config', language);
   if (!has(fields, 'name')) {
     const names: Record<ItemType, () => string> = {
-      database: () => `${text(fields, 'dbType').toUpperCase()} ${text(fields, 'database') || host || word}`,
+      database: () => {
+        const product = isCacheOrBroker(fields, snippet) ? CACHE_AND_BROKER_NAMES.find(([pattern]) => pattern.test(snippet))?.[1] : undefined;
+        return product ? `${product} ${host || word}` : `${text(fields, 'dbType').toUpperCase()} ${text(fields, 'database') || host || word}`;
+      },
       panel: () => `${word} ${host || path || config}`,
       server: () => `${word} ${host || config}`,
       website: () => `${word} ${host || path || config}`,
       account: () => `${word} ${text(fields, 'systemName') || host || config}`,
       apikey: () => text(fields, 'provider') || word,
       aiprovider: () => text(fields, 'provider') || word,
-      platform: () => text(fields, 'provider') || word,
-      devaccess: () => text(fields, 'provider') || recognitionText(`typeLabels.${type}`, {}, language),
+      platform: () => text(fields, 'provider') || (MAIL_WORDS.test(snippet) ? `SMTP ${host}`.trim() : word),
+      devaccess: () => text(fields, 'provider') || host || recognitionText(`typeLabels.${type}`, {}, language),
     };
     fields.name = names[type]();
   }
@@ -129,12 +144,13 @@ export function recognize(input: string, language: Language = readLanguage()): R
     fields.note = `${text(fields, 'note')}\n${leftovers}`.trim();
   }
   const suggestedType = ranking.candidates[0]!.type;
-  applyDefaults(fields, suggestedType, language);
+  applyDefaults(fields, suggestedType, withoutSecrets(normalized.rawText, fields), language);
   return {
     suggestedType,
     confidence: ranking.candidates[0]!.confidence,
     reason: ranking.reason,
     fields,
+    writtenKeys: merged.writtenKeys,
     previewFields: merged.previewFields,
     leftoverLines,
     rawText: normalized.rawText,

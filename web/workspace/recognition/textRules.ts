@@ -25,11 +25,9 @@ export function normalizeInput(text: string): RecognitionInput | null {
     dropCopyLines();
   }
   const rawText = lines.join('\n').trim();
-  const nonEmpty = rawText
-    .split('\n')
-    .map((line) => line.trim())
-    .filter(Boolean);
-  return rawText && nonEmpty.length > 0 ? { rawText, lines: nonEmpty } : null;
+  const kept = rawText.split('\n').filter((line) => line.trim() !== '');
+  if (!rawText || kept.length === 0) return null;
+  return { rawText, lines: kept.map((line) => line.trim()), indents: kept.map((line) => line.length - line.trimStart().length) };
 }
 
 /** Lower case without whitespace, "_", ".", "-" and "/". */

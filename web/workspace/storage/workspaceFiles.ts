@@ -3,7 +3,7 @@
 // and the plain project summary ("dev-workspace/meta.json").
 import { cryptoService, withKey } from '../../vault/crypto/cryptoService';
 import type { SealedText } from '../../vault/crypto/sealing';
-import { DEV_WORKSPACE_DIR, WORKSPACE_DATA_FILE, WORKSPACE_META_FILE } from '../../vault/layout/paths';
+import { BACKUPS_DIR, DEV_WORKSPACE_DIR, WORKSPACE_DATA_FILE, WORKSPACE_META_FILE } from '../../vault/layout/paths';
 import type { WriteVaultTextOptions } from '../../vault/repository/documentRepository';
 import { isRecord } from '../model/fieldValues';
 import type { ProjectSummary, WorkspaceData } from '../model/types';
@@ -76,10 +76,19 @@ export async function readWorkspaceData(files: WorkspaceVaultFiles, masterKey: U
   }
 }
 
+/** A text sealed under the workspace sub-key. */
+export function sealWorkspaceText(text: string, masterKey: Uint8Array): Promise<SealedText> {
+  return withWorkspaceKey(masterKey, (key) => cryptoService.encrypt(text, key));
+}
+
+/** A text sealed by `sealWorkspaceText`; throws when it was sealed under another key. */
+export function openWorkspaceText(sealed: SealedText, masterKey: Uint8Array): Promise<string> {
+  return withWorkspaceKey(masterKey, (key) => cryptoService.decrypt(sealed, key));
+}
+
 /** The JSON text of the sealed record that holds the data. */
 export async function sealWorkspaceData(data: WorkspaceData, masterKey: Uint8Array): Promise<string> {
-  const sealed = await withWorkspaceKey(masterKey, (key) => cryptoService.encrypt(JSON.stringify(data), key));
-  return JSON.stringify(sealed);
+  return JSON.stringify(await sealWorkspaceText(JSON.stringify(data), masterKey));
 }
 
 /** The stored project summary, or null when it is missing or not JSON (it is rebuilt from the data anyway). */
@@ -95,4 +104,26 @@ export async function readProjectSummary(files: WorkspaceVaultFiles): Promise<un
 
 export function serializeProjectSummary(summary: ProjectSummary): string {
   return `${JSON.stringify(summary, null, 2)}\n`;
+}
+
+/** Why a copy of the sealed file is kept before the file is replaced. */
+export type WorkspaceBackupReason = 'upgrade' | 'import';
+
+/**
+ * Where the copy goes: "backups/workspace-" + reason + "-" + milliseconds
+ * since the epoch + ".enc". The copy is "dev-workspace/workspace.enc" byte
+ * for byte (the same sealed record, under the same workspace sub-key), kept
+ * on this device only: it is never queued for upload.
+ */
+export function workspaceBackupPath(reason: WorkspaceBackupReason, nowMs: number): string {
+  return `${BACKUPS_DIR}/workspace-${reason}-${nowMs}.enc`;
+}
+
+/** Copies the sealed file before an upgrade or an import replaces it; the copy's path, or null when there was no file. */
+export async function backupWorkspaceFile(files: WorkspaceVaultFiles, reason: WorkspaceBackupReason, nowMs: number): Promise<string | null> {
+  const text = await readIfPresent(files, WORKSPACE_DATA_FILE);
+  if (text === null) return null;
+  const path = workspaceBackupPath(reason, nowMs);
+  await files.writeVaultText(path, text, { queueRemote: false });
+  return path;
 }

@@ -254,7 +254,25 @@ export function providerFields(platformType: string, provider: string, language:
   return findProvider(platformType, provider, language)?.fields;
 }
 
-const includesAny = (text: string, words: string[]) => words.some((word) => text.includes(word));
+/**
+ * Whether the text holds one of the words. A short Latin word must stand as
+ * a word of its own ("ci" is not in "decide", "cos" not in "costs"); longer
+ * words and other scripts count anywhere ("redis" in "rediss://").
+ */
+function includesAny(text: string, words: string[]): boolean {
+  return words.some((word) => (/^[a-z0-9]{1,3}$/.test(word) ? wordPattern(word).test(text) : text.includes(word)));
+}
+
+const wordPatterns = new Map<string, RegExp>();
+
+function wordPattern(word: string): RegExp {
+  let pattern = wordPatterns.get(word);
+  if (!pattern) {
+    pattern = new RegExp(`(?<![a-z0-9])${word}(?![a-z0-9])`);
+    wordPatterns.set(word, pattern);
+  }
+  return pattern;
+}
 
 /**
  * The template for an item that has no usable `templateId` (imports, older
@@ -263,7 +281,7 @@ const includesAny = (text: string, words: string[]) => words.some((word) => text
 export function inferTemplateId(item: FieldSource, hint = '', language: Language = readLanguage()): string {
   const type = String(item.type ?? '');
   const text = [hint, ...['name', 'provider', 'url', 'loginUrl', 'consoleUrl', 'endpoint', 'content'].map((key) => readText(item, key))]
-    .join('')
+    .join(' ')
     .toLowerCase();
   const fallback = () => defaultTemplateOf(type, language)?.id ?? '';
   switch (type) {
@@ -292,6 +310,8 @@ export function inferTemplateId(item: FieldSource, hint = '', language: Language
       if (platformType === 'messaging') return 'messaging';
       if (platformType === 'social') return 'social-platform';
       if (platformType === 'monitoring' || platformType === 'analytics') return 'observability';
+      // The cloud providers (with their service accounts and access keys) are the object-storage template's.
+      if (platformType === 'cloud') return 'object-storage';
       return fallback();
     }
     case 'devaccess': {

@@ -1,7 +1,8 @@
 // The rows of an item's detail view: its template's fields as the form shows
 // them, the provider's own values, and any other value it carries, each
 // marked when it is a secret.
-import { isEmptyValue, isRecord, readField } from '../model/fieldValues';
+import { isEmptyValue, isRecord, readField, type FieldSource } from '../model/fieldValues';
+import { isSensitiveFieldKey } from '../model/sensitiveFields';
 import type { WorkspaceItem } from '../model/types';
 import { isFieldVisible } from '../templates/fieldVisibility';
 import { findProvider } from '../templates/templateCatalogue';
@@ -29,6 +30,21 @@ function row(key: string, label: string, value: unknown, secret: boolean, multil
   return { key, label, value: text, secret, multiline: multiline || text.includes('\n') };
 }
 
+/** The provider whose fields an item's `metadata` holds: one its template lists, else one of the general catalogue. */
+function metadataProvider(item: FieldSource, template: TemplateRecord | undefined) {
+  const provider = readField(item, 'provider');
+  return (
+    (template && listedProvider(template, provider)) ??
+    findProvider(String(readField(item, 'platformType') ?? ''), typeof provider === 'string' ? provider : '')
+  );
+}
+
+/** Whether a `metadata` entry is a secret: a password field of the item's provider, else a key that says so. */
+export function isSecretMetadataKey(item: FieldSource, template: TemplateRecord | undefined, key: string): boolean {
+  const field = metadataProvider(item, template)?.fields.find((entry) => entry.key === key);
+  return field ? field.type === 'password' : isSensitiveFieldKey(key);
+}
+
 /**
  * Every non-empty value of the item in display order. `isSensitive` decides
  * for values no template field or provider field describes.
@@ -44,11 +60,7 @@ export function detailRows(item: WorkspaceItem, template: TemplateRecord | undef
 
   const metadata = readField(item, 'metadata');
   if (isRecord(metadata)) {
-    const provider = readField(item, 'provider');
-    const definition =
-      (template && listedProvider(template, provider)) ??
-      findProvider(String(readField(item, 'platformType') ?? ''), typeof provider === 'string' ? provider : '');
-    const known = new Map((definition?.fields ?? []).map((field) => [field.key, field]));
+    const known = new Map((metadataProvider(item, template)?.fields ?? []).map((field) => [field.key, field]));
     for (const [key, value] of Object.entries(metadata)) {
       const field = known.get(key);
       rows.push(row(`metadata.${key}`, field?.label ?? key, value, field ? field.type === 'password' : isSensitive(key)));

@@ -1,5 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { splitTagText } from '../templates/customTemplates';
+import { draftFromTemplate } from '../model/drafts';
+import { readField } from '../model/fieldValues';
 import { getTemplate } from '../templates/templateCatalogue';
 import type { TemplateRecord } from '../templates/templateTypes';
 import {
@@ -15,6 +17,7 @@ import {
   portAfterChange,
   providerChoiceOf,
   rotationDayTime,
+  switchTemplate,
   withMetadataValue,
   withProviderChoice,
 } from './formRules';
@@ -53,6 +56,26 @@ describe('default port when the subtype or template changes', () => {
     expect(
       portAfterChange(5432, { templateId: 'database', values: { dbType: 'postgresql' } }, { templateId: 'database', values: { dbType: 'other' } }),
     ).toBe(5432);
+  });
+});
+
+describe('switching the template of a draft', () => {
+  it('keeps the shared values, every loose secret and the fields the new template lacks; switching back restores them', () => {
+    const database = template('database');
+    const cache = template('cache-service');
+    const draft = draftFromTemplate('database', database);
+    draft.name = 'Sessions';
+    for (const [key, value] of Object.entries({ dbType: 'postgresql', host: 'db.internal', port: 5432, database: 'app', username: 'app', password: 'pw-1', password2: 'pw-2', metadata: { REDIS_PASSWORD: 'pw-3' } })) {
+      draft.fields![key] = value;
+      draft[key] = value;
+    }
+    const switched = switchTemplate(draft, database, cache, draftFromTemplate('database', cache));
+    expect(switched).toMatchObject({ name: 'Sessions', templateId: 'cache-service' });
+    expect(switched.fields).toMatchObject({ cacheType: 'redis', host: 'db.internal', port: 6379, username: 'app', password: 'pw-1', password2: 'pw-2', database: 'app', metadata: { REDIS_PASSWORD: 'pw-3' } });
+    expect(readField(switched, 'dbType')).not.toBe('postgresql');
+
+    const back = switchTemplate(switched, cache, database, draftFromTemplate('database', database));
+    expect(back.fields).toMatchObject({ dbType: 'mysql', host: 'db.internal', database: 'app', password: 'pw-1', password2: 'pw-2', metadata: { REDIS_PASSWORD: 'pw-3' } });
   });
 });
 

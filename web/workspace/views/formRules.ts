@@ -1,7 +1,7 @@
 // Rules of the item form beyond wiring: the default port of a subtype, the
 // provider choice of platform templates, which fields show and how they are
 // labelled, and the dates and tags of the advanced section.
-import { isEmptyValue, isRecord, readField, type FieldSource } from '../model/fieldValues';
+import { isEmptyValue, isRecord, readField, setDraftField, type FieldSource } from '../model/fieldValues';
 import { nextRotationTime } from '../model/normalize';
 import type { FieldValue, FieldValues, ItemDraft } from '../model/types';
 import { visibleFields } from '../templates/fieldVisibility';
@@ -49,6 +49,31 @@ export function portAfterChange(port: unknown, before: PortContext, after: PortC
   const previous = defaultPortOf(before.templateId, before.values);
   const untouched = isEmptyValue(port) || (previous !== undefined && String(port).trim() === String(previous));
   return untouched ? next : port;
+}
+
+/**
+ * The form's draft under another template of the module: the new
+ * template's defaults; the values both templates have carried over (not the
+ * subtype, and the port by `portAfterChange`); and every other value the
+ * draft holds kept as it is (a pasted "password2", a provider's values, a
+ * field the new template lacks), so that switching loses nothing and
+ * switching back restores it. The old template's own defaults (its kind
+ * words) stay behind.
+ */
+export function switchTemplate(before: ItemDraft, from: TemplateRecord | undefined, to: TemplateRecord, fresh: ItemDraft): ItemDraft {
+  const next: ItemDraft = { ...fresh, fields: isRecord(fresh.fields) ? { ...fresh.fields } : {} };
+  const subtypeKey = subtypeKeyOf(to.id);
+  const leftBehind = new Set(['name', 'port', ...(subtypeKey ? [subtypeKey] : []), ...Object.keys(from?.defaultValues ?? {})]);
+  const keys = new Set([...(from?.fields.map((field) => field.key) ?? []), ...Object.keys(isRecord(before.fields) ? before.fields : {})]);
+  for (const key of keys) {
+    const value = readField(before, key);
+    if (leftBehind.has(key) || isEmptyValue(value) || (isRecord(value) && Object.keys(value).length === 0)) continue;
+    setDraftField(next, key, value as FieldValue);
+  }
+  const port = portAfterChange(readField(before, 'port'), { templateId: String(before.templateId ?? ''), values: before }, { templateId: to.id, values: next });
+  if (port !== undefined) setDraftField(next, 'port', port as FieldValue);
+  next.name = before.name;
+  return next;
 }
 
 /** The option of the provider choice that lets the user type any provider. */

@@ -7,7 +7,6 @@ import { createPinia } from 'pinia';
 import { defineComponent, h, nextTick, onBeforeUnmount, onMounted, ref } from 'vue';
 import { createEditorExtensions } from '../../extensions';
 import { mountInPage } from '../../../shell/testing/pageMount';
-import { BLOCK_VIEWS } from '../blockViews';
 import { useBlockViews } from '../vueViews';
 
 export interface MountedBlockEditor {
@@ -24,7 +23,7 @@ export async function mountBlockEditor(content: JSONContent[], options: { pinia?
       const host = ref<HTMLElement>();
       const attach = useBlockViews();
       onMounted(() => {
-        created = new Editor({ element: host.value!, extensions: createEditorExtensions({ views: BLOCK_VIEWS }), editable: options.editable ?? true });
+        created = new Editor({ element: host.value!, extensions: createEditorExtensions(), editable: options.editable ?? true });
         attach(created);
         created.commands.setContent({ type: 'doc', content }, { emitUpdate: false });
       });

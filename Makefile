@@ -2,7 +2,7 @@
 SHELL := /bin/bash
 BUILD := build
 
-.PHONY: all setup web host build run test test-host test-web test-browser test-s3 test-sync test-e2e bench clean
+.PHONY: all setup web host build run test test-host test-web test-browser test-s3 test-sync test-e2e bench fuzz clean
 
 all: build
 
@@ -57,6 +57,14 @@ bench: build
 	npx tsx bench/merge.ts
 	npx tsx bench/workspace.ts
 	npx tsx bench/workspace-recognition.ts
+	npx tsx bench/vault-tool.ts
+
+# libFuzzer targets for zarel-vault's readers, built with clang; not part of `make test`.
+fuzz:
+	scripts/setup.sh --fuzz
+	cmake -S host/fuzz -B $(BUILD)/fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ > /dev/null
+	ninja -C $(BUILD)/fuzz
+	scripts/fuzz.sh $(BUILD)/fuzz
 
 clean:
 	rm -rf $(BUILD)

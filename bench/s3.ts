@@ -15,7 +15,7 @@
 // does. curl runs as one process per measured batch, reusing connections.
 import { execFile } from 'node:child_process';
 import { createHash, randomBytes } from 'node:crypto';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { appendFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
@@ -29,6 +29,10 @@ const SMALL = 4096;
 const PARALLEL = 8;
 const BIG = 50 * MIB;
 const MEMORY_PAYLOAD = 20 * MIB;
+// Large objects stream between the vault folder and the bucket.
+const LARGE = 400 * MIB;
+const LARGE_BATCH = 8;
+const LARGE_BATCH_EACH = 50 * MIB;
 const RUNS = 5;
 const BIG_RUNS = 3;
 const BUCKET = 'bench';
@@ -226,6 +230,31 @@ async function benchParallel(): Promise<void> {
   ], RUNS);
 }
 
+interface MemoryFigures {
+  peak: number;
+  idle: number;
+  ms: number;
+}
+
+// Medians over fresh bridges of the peak resident memory while `work` runs,
+// the memory of the idle bridge before it, and the time `work` took.
+async function freshBridgeMemory(work: (probe: BridgeClient) => Promise<void>): Promise<MemoryFigures> {
+  const runs: MemoryFigures[] = [];
+  for (let r = 0; r < BIG_RUNS; r++) {
+    const probe = new BridgeClient();
+    try {
+      await probe.call('vault_set_root', { vaultPath: vault });
+      const idle = statusField(probe.pid!, 'VmHWM');
+      const start = performance.now();
+      await work(probe);
+      runs.push({ peak: statusField(probe.pid!, 'VmHWM'), idle, ms: performance.now() - start });
+    } finally {
+      await probe.close();
+    }
+  }
+  return { peak: median(runs.map((run) => run.peak)), idle: median(runs.map((run) => run.idle)), ms: median(runs.map((run) => run.ms)) };
+}
+
 // Peak resident memory of a fresh bridge that uploads one payload.
 async function benchMemory(): Promise<void> {
   const payload = randomBytes(MEMORY_PAYLOAD);
@@ -237,21 +266,46 @@ async function benchMemory(): Promise<void> {
   ];
   console.log(`\nbridge peak memory uploading ${MEMORY_PAYLOAD / MIB} MB (medians of ${BIG_RUNS} fresh bridges)`);
   for (const [name, upload] of ways) {
-    const peaks: number[] = [];
-    const idles: number[] = [];
-    for (let r = 0; r < BIG_RUNS; r++) {
-      const probe = new BridgeClient();
-      try {
-        await probe.call('vault_set_root', { vaultPath: vault });
-        idles.push(statusField(probe.pid!, 'VmHWM'));
-        await upload(probe);
-        peaks.push(statusField(probe.pid!, 'VmHWM'));
-      } finally {
-        await probe.close();
-      }
-    }
-    const peak = median(peaks);
-    report(`  ${name}`, `${(peak / MIB).toFixed(0)} MB peak = ${(peak / MEMORY_PAYLOAD).toFixed(2)} x payload (idle bridge ${(median(idles) / MIB).toFixed(0)} MB)`);
+    const { peak, idle } = await freshBridgeMemory(async (probe) => {
+      await upload(probe);
+    });
+    report(`  ${name}`, `${(peak / MIB).toFixed(0)} MB peak = ${(peak / MEMORY_PAYLOAD).toFixed(2)} x payload (idle bridge ${(idle / MIB).toFixed(0)} MB)`);
+  }
+}
+
+// A file of `size` bytes written a few MiB at a time, so the benchmark itself holds little.
+function writeLargeFile(path: string, size: number): void {
+  mkdirSync(join(path, '..'), { recursive: true });
+  writeFileSync(path, '');
+  const chunk = randomBytes(8 * MIB);
+  for (let written = 0; written < size; written += chunk.length) appendFileSync(path, chunk.subarray(0, Math.min(chunk.length, size - written)));
+}
+
+// Peak resident memory of fresh bridges moving large vault files.
+async function benchLargeTransferMemory(): Promise<void> {
+  writeLargeFile(join(vault, 'large/object.bin'), LARGE);
+  await expectSuccess('s3_upload_vault_file', { relativePath: 'large/object.bin', key: 'large/object.bin', config });
+  const batch = Array.from({ length: LARGE_BATCH }, (_, i) => ({ key: `large/part-${i}.bin`, relativePath: `large/part-${i}.bin` }));
+  for (const item of batch) writeLargeFile(join(vault, item.relativePath), LARGE_BATCH_EACH);
+  await expectSuccess('s3_upload_vault_files', { items: batch, config });
+
+  const ways: [string, number, string, Record<string, unknown>][] = [
+    [`s3_download_vault_file, one ${LARGE / MIB} MiB object`, LARGE, 's3_download_vault_file', { key: 'large/object.bin', relativePath: 'large/down.bin', config }],
+    [`s3_upload_vault_file, one ${LARGE / MIB} MiB file`, LARGE, 's3_upload_vault_file', { relativePath: 'large/object.bin', key: 'large/up.bin', config }],
+    [
+      `s3_download_vault_files, ${LARGE_BATCH} x ${LARGE_BATCH_EACH / MIB} MiB at once`,
+      LARGE_BATCH * LARGE_BATCH_EACH,
+      's3_download_vault_files',
+      { items: batch.map((item) => ({ ...item, relativePath: `large/down-${item.key.slice(6)}` })), config },
+    ],
+  ];
+  console.log(`\nbridge peak memory moving large vault files (medians of ${BIG_RUNS} fresh bridges)`);
+  for (const [name, bytes, cmd, args] of ways) {
+    const { peak, idle, ms } = await freshBridgeMemory(async (probe) => {
+      const result = await probe.call<{ success: boolean }>(cmd, args);
+      if (!result.success) throw new Error(`${name} failed: ${JSON.stringify(result).slice(0, 300)}`);
+    });
+    report(`  ${name}`, `${(peak / MIB).toFixed(0)} MB peak RSS = ${(peak / bytes).toFixed(3)} x the bytes moved (idle bridge ${(idle / MIB).toFixed(0)} MB, ${(ms / 1000).toFixed(1)} s)`);
   }
 }
 
@@ -259,7 +313,8 @@ try {
   await benchParallel();
   await benchBig();
   await benchMemory();
-  console.log('\n(targets: 50 MB each way <= 1.5 x curl; 1,000 x 4 KB in parallel <= 1.0 x curl; peak memory <= 3 x payload)');
+  await benchLargeTransferMemory();
+  console.log('\n(targets: 50 MB each way <= 1.5 x curl; 1,000 x 4 KB in parallel <= 1.0 x curl; peak memory <= 3 x payload; large vault files stream: peak memory stays near the idle bridge)');
 } finally {
   await bridge.close();
   await s3.stop();

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need, once: Debian packages through
 # apt-get and the web packages through npm ci. A second run does nothing.
+# With --fuzz it also installs what `make fuzz` needs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,6 +13,11 @@ packages=(
   chromium
   nodejs npm
 )
+
+# `make fuzz` alone needs clang and its libFuzzer runtime.
+if [[ ${1:-} == --fuzz ]]; then
+  packages+=(clang libclang-rt-14-dev)
+fi
 
 missing=()
 for package in "${packages[@]}"; do

@@ -51,4 +51,23 @@ describe('vault watcher in the desktop app', () => {
     expect(arrived.payload.eventType).toBe('change');
     expect(Math.abs(arrived.payload.timestamp - Date.now())).toBeLessThan(60_000);
   });
+
+  it('goes on watching when the vault folder is swapped for another, as a restore or a sync tool does', async () => {
+    const staged = join(workDir, 'staged');
+    mkdirSync(join(staged, 'docs'), { recursive: true });
+    writeFileSync(join(staged, 'docs', 'd_restored.enc'), 'restored');
+    await app.evaluate('window.__e2eEvents.length = 0');
+    renameSync(vaultDir, join(workDir, 'vault-before'));
+    renameSync(staged, vaultDir);
+
+    const heard = (path: string) => `window.__e2eEvents.some((e) => e.name === 'vault-file-changed' && e.payload.path === ${JSON.stringify(path)})`;
+    // The page is told to read everything again, and what the new folder holds is new.
+    await app.waitUntil('the rescan and the restored document', `${heard('')} && ${heard('docs/d_restored.enc')}`);
+    writeFileSync(join(vaultDir, 'docs', 'd_after.enc'), 'after');
+    await app.waitUntil('a change in the new folder', heard('docs/d_after.enc'));
+    writeFileSync(join(workDir, 'vault-before', 'docs', 'd_gone.enc'), 'left behind');
+    writeFileSync(join(vaultDir, 'marker.enc'), 'm');
+    await app.waitUntil('the marker', heard('marker.enc'));
+    expect(await app.evaluate<boolean>(heard('docs/d_gone.enc'))).toBe(false);
+  });
 });

@@ -9,7 +9,7 @@ import { runtimeBridge } from '../runtime/runtimeBridge';
 import { notify } from '../shell/notifications';
 import { criticalOperations } from '../vault/critical/criticalOperation';
 import { VAULT_LOCKED } from '../vault/repository/documentRepository';
-import { createImportStats, importMarkdown } from '../editor';
+import { createImportStats, importMarkdown } from '../editor/markdown/markdownImport';
 import { useVaultStore } from '../vault/vaultStore';
 import { browserDocumentBodies, hostDocumentBodies, type DocumentBodies } from './documentBodies';
 import {

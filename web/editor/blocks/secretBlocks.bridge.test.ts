@@ -7,6 +7,7 @@ import type { Editor } from '@tiptap/core';
 import { getActivePinia } from 'pinia';
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { JSONContent } from '@tiptap/core';
+import { nextTick } from 'vue';
 import { serializeContent } from '../contentString';
 import { toMarkdown } from '../markdown/markdownExport';
 import { wechatClipboardContent } from '../page/copyForWechat';
@@ -61,6 +62,9 @@ async function answerPrompt(password: string) {
   input.value = password;
   input.dispatchEvent(new Event('input'));
   testId(document, 'password-prompt-confirm')!.click();
+  await nextTick();
+  // The check derives a key and asks the host, which takes its time on a busy machine: wait for its answer.
+  await vi.waitFor(() => expect((testId(document, 'password-prompt-confirm') as HTMLButtonElement | null)?.disabled ?? false).toBe(false), WAIT);
   await settle();
 }
 

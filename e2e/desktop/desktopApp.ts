@@ -78,6 +78,8 @@ export interface LaunchOptions {
 
 export class DesktopApp {
   stderr = '';
+  /** What the page wrote to its console, one text per call; the host keeps it out of its error stream. */
+  readonly console: string[] = [];
 
   private window: string | undefined;
 
@@ -115,9 +117,12 @@ export class DesktopApp {
       return targets.find((t) => t.type === 'page' && t.url.startsWith('zarel://app/'));
     });
     const client = await CDP({ host: '127.0.0.1', port, target: target.id });
+    const app = new DesktopApp(child, dataHome, client, display, port);
+    client.Runtime.on('consoleAPICalled', ({ args }) => {
+      app.console.push(args.map((arg) => (arg.value !== undefined ? String(arg.value) : (arg.description ?? ''))).join(' '));
+    });
     await client.Runtime.enable();
     await client.Page.enable();
-    const app = new DesktopApp(child, dataHome, client, display, port);
     child.stderr?.on('data', (chunk: Buffer) => (app.stderr += chunk.toString()));
     app.stderr = stderr;
     await app.waitUntil('the web application to mount', "document.querySelector('#app')?.children.length > 0");

@@ -2,7 +2,7 @@
 // zarel-bridge with its own app-data folder, its own vault folder, its own
 // device id, and the sync engine assembled the way the vault store does it.
 // Driven by messages from the test (deviceProtocol.ts).
-import { mkdtemp } from 'node:fs/promises';
+import { mkdtemp, readdir, rm } from 'node:fs/promises';
 import { join } from 'node:path';
 import { runtimeBridge } from '../../web/runtime/runtimeBridge';
 import { startBridge, type BridgeProcess } from '../../web/runtime/testing/bridgeProcess';
@@ -17,7 +17,9 @@ import { cryptoService } from '../../web/vault/crypto/cryptoService';
 import { NEW_VAULT_KDF_PARAMS } from '../../web/vault/crypto/vaultKeys';
 import { getDeviceId } from '../../web/vault/layout/deviceId';
 import type { Manifest } from '../../web/vault/layout/manifest';
-import { VAULT_CONFIG_FILE } from '../../web/vault/layout/paths';
+import { VAULT_CONFIG_FILE, WORKSPACE_DATA_FILE } from '../../web/vault/layout/paths';
+import type { WorkspaceData } from '../../web/workspace/model/types';
+import { readWorkspaceData, sealWorkspaceData } from '../../web/workspace/storage/workspaceFiles';
 import { parseVaultConfig, serializeVaultConfig, VAULT_CIPHER, type VaultConfig } from '../../web/vault/layout/vaultConfig';
 import { createDocumentRepository, type DocumentRepository } from '../../web/vault/repository/documentRepository';
 import type {
@@ -47,11 +49,18 @@ interface Device {
 }
 
 let device: Device | null = null;
+/** What a crashed device leaves behind: the machine's folders, for the restart. */
+let crashed: { dataHome: string; root: string; s3: DeviceS3Config; masterKey: Uint8Array; config: VaultConfig } | null = null;
 
-async function openDevice(s3: DeviceS3Config, masterKey: Uint8Array, config: VaultConfig): Promise<Device> {
-  const bridge = await startBridge();
+async function openDevice(
+  s3: DeviceS3Config,
+  masterKey: Uint8Array,
+  config: VaultConfig,
+  left?: { dataHome: string; root: string },
+): Promise<Device> {
+  const bridge = await startBridge({}, left?.dataHome);
   bridge.install();
-  const root = await mkdtemp(join(bridge.dataHome, 'vault-'));
+  const root = left?.root ?? (await mkdtemp(join(bridge.dataHome, 'vault-')));
   await runtimeBridge.vault.setRoot(root);
   const state: VaultState = { masterKey, config, manifest: null };
   let profile = s3;
@@ -78,8 +87,10 @@ async function openDevice(s3: DeviceS3Config, masterKey: Uint8Array, config: Vau
     isCriticalOperationActive: () => false,
     merge: mergeDocumentContent,
   });
-  await runtimeBridge.vault.writeText(VAULT_CONFIG_FILE, serializeVaultConfig(config));
-  await repository.createVaultDirectories();
+  if (!left) {
+    await runtimeBridge.vault.writeText(VAULT_CONFIG_FILE, serializeVaultConfig(config));
+    await repository.createVaultDirectories();
+  }
   await repository.loadManifest();
   return {
     bridge,
@@ -173,6 +184,39 @@ const handlers: { [C in DeviceCommand]: Handler<C> } = {
     await opened.repository.updateIndex(manifestOf(opened).nodes.filter((node) => node.id !== id));
     return null;
   },
+  async makeFolder({ id, name, parentId }) {
+    const opened = current();
+    const now = new Date().toISOString();
+    const nodes = [...manifestOf(opened).nodes];
+    nodes.push({ id, name, type: 'folder', parentId: parentId ?? NOTES, path: name, createdAt: now, updatedAt: now });
+    await opened.repository.updateIndex(nodes);
+    return null;
+  },
+  async move({ id, parentId }) {
+    const opened = current();
+    const now = new Date().toISOString();
+    const nodes = manifestOf(opened).nodes;
+    const moved = nodes.find((node) => node.id === id);
+    if (!moved) throw new Error(`no node ${id}`);
+    await opened.repository.updateIndex([...nodes.filter((node) => node !== moved), { ...moved, parentId, updatedAt: now }]);
+    return null;
+  },
+  async crash() {
+    const opened = current();
+    device = null;
+    opened.sync.engine.resetRemoteSyncState();
+    opened.repository.dropKeys();
+    await opened.bridge.crash();
+    crashed = { dataHome: opened.bridge.dataHome, root: opened.root, s3: opened.s3, masterKey: opened.state.masterKey!.slice(), config: opened.state.config! };
+    return null;
+  },
+  async restart() {
+    if (!crashed) throw new Error('no crashed device to restart');
+    const left = crashed;
+    crashed = null;
+    device = await openDevice(left.s3, left.masterKey, left.config, left);
+    return null;
+  },
   async rename({ id, name }) {
     const opened = current();
     const now = new Date().toISOString();
@@ -202,6 +246,20 @@ const handlers: { [C in DeviceCommand]: Handler<C> } = {
   },
   async readText({ path }) {
     return (await runtimeBridge.vault.exists(path)) ? runtimeBridge.vault.readText(path) : null;
+  },
+  async writeWorkspace({ data }) {
+    const opened = current();
+    await opened.repository.writeVaultText(WORKSPACE_DATA_FILE, await sealWorkspaceData(data, opened.state.masterKey!));
+    return null;
+  },
+  async listVaultFiles({ under }) {
+    const folder = join(current().root, under);
+    const names = await readdir(folder).catch(() => [] as string[]);
+    return names.map((name) => `${under}/${name}`).sort();
+  },
+  async readWorkspace() {
+    if (!(await runtimeBridge.vault.exists(WORKSPACE_DATA_FILE))) return null;
+    return (await readWorkspaceData(runtimeBridge.vault as never, current().state.masterKey!)) as WorkspaceData;
   },
   async uploadAll() {
     return outcomeOf(current().sync.engine.uploadAllToS3);
@@ -310,6 +368,8 @@ const handlers: { [C in DeviceCommand]: Handler<C> } = {
   async close() {
     const opened = device;
     device = null;
+    if (crashed) await rm(crashed.dataHome, { recursive: true, force: true });
+    crashed = null;
     if (opened) {
       // As the vault store locks: nothing of this vault may be written once the next one is open.
       opened.sync.engine.resetRemoteSyncState();

@@ -1,6 +1,7 @@
 // Messages between a two-device test and one device process (deviceMain.ts).
 import type { S3Config } from '../../web/runtime/hostTypes';
 import type { DocumentEntry, TreeNode } from '../../web/vault/layout/manifest';
+import type { WorkspaceData } from '../../web/workspace/model/types';
 import type { RevisionRetention } from '../../web/sync/revisionRetention';
 import type {
   DocumentRevision,
@@ -25,13 +26,26 @@ export interface DeviceCommands {
   trash: { args: { id: string }; result: null };
   purge: { args: { id: string }; result: null };
   rename: { args: { id: string; name: string }; result: null };
+  /** A folder under the notes folder, or under `parentId`. */
+  makeFolder: { args: { id: string; name: string; parentId?: string }; result: null };
+  move: { args: { id: string; parentId: string }; result: null };
+  /** Kills the bridge (SIGKILL) and drops everything the device held in memory, as a crash of the app would. */
+  crash: { args: Record<string, never>; result: null };
+  /** Starts the app again after a crash: the same machine, the same vault folder, the journal replayed. */
+  restart: { args: Record<string, never>; result: null };
   flush: { args: Record<string, never>; result: null };
   pull: { args: Record<string, never>; result: null };
   syncNow: { args: Record<string, never>; result: null };
-  resolve: { args: { id: string; choice: 'local' | 'remote' }; result: null };
+  resolve: { args: { id: string; choice: 'local' | 'remote' | number }; result: null };
   /** Writes a plain vault file (a workspace file) the way the repository does, queued for upload. */
   writeText: { args: { path: string; text: string }; result: null };
   readText: { args: { path: string }; result: string | null };
+  /** The files of one folder of the vault, as vault-relative paths. */
+  listVaultFiles: { args: { under: string }; result: string[] };
+  /** Writes the workspace (sealed, as the workspace store does it), queued for upload. */
+  writeWorkspace: { args: { data: WorkspaceData }; result: null };
+  /** The workspace as its sealed file holds it; null when there is none. */
+  readWorkspace: { args: Record<string, never>; result: WorkspaceData | null };
   uploadAll: { args: Record<string, never>; result: TransferOutcomeReport };
   downloadAll: { args: Record<string, never>; result: TransferOutcomeReport };
   history: { args: { id: string }; result: DocumentRevision[] };

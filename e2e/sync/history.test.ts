@@ -1,6 +1,7 @@
 // Revision history from the copies in the bucket: listed in order with the
 // device that made each, read, restored as a new revision, and pruned by the
-// retention setting without ever losing the copy of the current revision.
+// retention setting without ever losing the copy of the current revision or
+// one a device may still need to merge its edits.
 import { describe, expect, it } from 'vitest';
 import { isKind, useSyncServer } from './syncFixture';
 
@@ -37,7 +38,7 @@ describe('revision history', () => {
     expect(await a.call('readRevision', { id: 'doc', revision: after[0]!.revision })).toBe('first\n');
   });
 
-  it('pruning keeps what the setting says and never the copy of the current revision', async () => {
+  it('pruning keeps what the setting says, the copy of the current revision, and the copy current when a device last published its record', async () => {
     const { a, b, proxyA } = await startPair();
     for (const text of ['one\n', 'two\n', 'three\n', 'four\n']) {
       await a.write('doc', text);
@@ -53,9 +54,10 @@ describe('revision history', () => {
     expect(before).toHaveLength(5);
     expect(before.findIndex((revision) => revision.current)).toBe(1);
 
-    expect(await b.call('prune', { keepLast: 1, keepDays: 0 })).toMatchObject({ deleted: 3, kept: 2, failed: 0 });
+    // A's record went up with its first flush: what it may have based later edits on stays.
+    expect(await b.call('prune', { keepLast: 1, keepDays: 0 })).toMatchObject({ deleted: 2, kept: 3, failed: 0 });
     const after = await b.call('history', { id: 'doc' });
-    expect(after.map((revision) => revision.revision)).toEqual([before[0]!.revision, before[1]!.revision]);
+    expect(after.map((revision) => revision.revision)).toEqual([before[0]!.revision, before[1]!.revision, before[4]!.revision]);
     expect(await b.call('readRevision', { id: 'doc', revision: before[1]!.revision })).toBe('four\n');
 
     // The setting in days keeps every recent copy.

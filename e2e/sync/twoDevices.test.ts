@@ -3,238 +3,287 @@
 // did not delete.
 import { describe, expect, it } from 'vitest';
 import type { SeenRequest } from '../s3/faultProxy';
-import { converge, isKind, type Pair, type RequestKind, useSyncServer } from './syncFixture';
+import { converge, inEachServerMode, isKind, type Pair, type RequestKind } from './syncFixture';
 
-const startPair = useSyncServer();
+inEachServerMode((startPair) => {
 
-const BASE = 'alpha\nbravo\ncharlie\ndelta\necho\n';
+  const BASE = 'alpha\nbravo\ncharlie\ndelta\necho\n';
 
-/** Two devices that both hold BASE under each of `ids`: written and flushed on A, pulled by B. */
-async function pairSharing(...ids: string[]): Promise<Pair> {
-  const pair = await startPair();
-  for (const id of ids) await pair.a.write(id, BASE);
-  await pair.a.flush();
-  await pair.b.syncNow();
-  return pair;
-}
+  /** Two devices that both hold BASE under each of `ids`: written and flushed on A, pulled by B. */
+  async function pairSharing(...ids: string[]): Promise<Pair> {
+    const pair = await startPair();
+    for (const id of ids) await pair.a.write(id, BASE);
+    await pair.a.flush();
+    await pair.b.syncNow();
+    return pair;
+  }
 
-/** A's flush held at the first request `holdAt` matches until B's whole flush is done, then let go. */
-async function flushAOverB({ a, b, proxyA }: Pick<Pair, 'a' | 'b' | 'proxyA'>, holdAt: (request: SeenRequest) => boolean): Promise<void> {
-  const held = proxyA.hold(holdAt);
-  const flushA = a.flush();
-  const request = await held;
-  await b.flush();
-  request.release();
-  await flushA;
-}
+  /** A's flush held at the first request `holdAt` matches until B's whole flush is done, then let go. */
+  async function flushAOverB({ a, b, proxyA }: Pick<Pair, 'a' | 'b' | 'proxyA'>, holdAt: (request: SeenRequest) => boolean): Promise<void> {
+    const held = proxyA.hold(holdAt);
+    const flushA = a.flush();
+    const request = await held;
+    await b.flush();
+    request.release();
+    await flushA;
+  }
 
-describe('edits on both devices', () => {
-  it('edits to different lines merge on both', async () => {
-    const { a, b } = await pairSharing('doc');
-    await a.write('doc', BASE.replace('alpha', 'ALPHA'));
-    await b.write('doc', BASE.replace('echo', 'ECHO'));
-    await a.flush();
-    await converge(a, b);
-    const merged = 'ALPHA\nbravo\ncharlie\ndelta\nECHO\n';
-    expect(await a.read('doc')).toBe(merged);
-    expect(await b.read('doc')).toBe(merged);
-    expect((await a.snapshot()).conflicts).toEqual([]);
-  });
-
-  it('an editor document edited in different paragraphs merges on both, without a conflict', async () => {
-    const paragraph = (text: string) => ({ type: 'paragraph', content: [{ type: 'text', text }] });
-    const doc = (...texts: string[]) => JSON.stringify({ type: 'doc', content: texts.map(paragraph) });
-    const { a, b } = await startPair();
-    await a.write('doc', doc('first', 'second', 'third'));
-    await a.flush();
-    await b.syncNow();
-    await a.write('doc', doc('first, by A', 'second', 'third'));
-    await b.write('doc', doc('first', 'second', 'third, by B'));
-    await a.flush();
-    await converge(a, b);
-    for (const device of [a, b]) {
-      const merged = JSON.parse(await device.read('doc')) as { content: { content: { text: string }[] }[] };
-      expect(merged.content.map((block) => block.content[0]!.text)).toEqual(['first, by A', 'second', 'third, by B']);
-      expect((await device.snapshot()).conflicts).toEqual([]);
-    }
-  });
-
-  it('the same line changed on both is a conflict that either choice settles', async () => {
-    const { a, b } = await pairSharing('keep-local', 'take-remote');
-    for (const id of ['keep-local', 'take-remote']) {
-      await a.write(id, BASE.replace('charlie', 'from A'));
-      await b.write(id, BASE.replace('charlie', 'from B'));
-    }
-    await a.flush();
-    await b.syncNow();
-
-    const conflicts = (await b.snapshot()).conflicts;
-    expect(conflicts.map((conflict) => [conflict.docId, conflict.reason]).sort()).toEqual([
-      ['keep-local', 'Automatic three-way merge failed'],
-      ['take-remote', 'Automatic three-way merge failed'],
-    ]);
-    expect(conflicts[0]).toMatchObject({
-      localContent: expect.stringContaining('from B'),
-      remoteContent: expect.stringContaining('from A'),
+  describe('edits on both devices', () => {
+    it('edits to different lines merge on both', async () => {
+      const { a, b } = await pairSharing('doc');
+      await a.write('doc', BASE.replace('alpha', 'ALPHA'));
+      await b.write('doc', BASE.replace('echo', 'ECHO'));
+      await a.flush();
+      await converge(a, b);
+      const merged = 'ALPHA\nbravo\ncharlie\ndelta\nECHO\n';
+      expect(await a.read('doc')).toBe(merged);
+      expect(await b.read('doc')).toBe(merged);
+      expect((await a.snapshot()).conflicts).toEqual([]);
     });
 
-    await b.call('resolve', { id: 'keep-local', choice: 'local' });
-    await b.call('resolve', { id: 'take-remote', choice: 'remote' });
-    await converge(a, b);
-    for (const device of [a, b]) {
-      expect(await device.read('keep-local')).toBe(BASE.replace('charlie', 'from B'));
-      expect(await device.read('take-remote')).toBe(BASE.replace('charlie', 'from A'));
-      expect((await device.snapshot()).conflicts).toEqual([]);
+    it('an editor document edited in different paragraphs merges on both, without a conflict', async () => {
+      const paragraph = (text: string) => ({ type: 'paragraph', content: [{ type: 'text', text }] });
+      const doc = (...texts: string[]) => JSON.stringify({ type: 'doc', content: texts.map(paragraph) });
+      const { a, b } = await startPair();
+      await a.write('doc', doc('first', 'second', 'third'));
+      await a.flush();
+      await b.syncNow();
+      await a.write('doc', doc('first, by A', 'second', 'third'));
+      await b.write('doc', doc('first', 'second', 'third, by B'));
+      await a.flush();
+      await converge(a, b);
+      for (const device of [a, b]) {
+        const merged = JSON.parse(await device.read('doc')) as { content: { content: { text: string }[] }[] };
+        expect(merged.content.map((block) => block.content[0]!.text)).toEqual(['first, by A', 'second', 'third, by B']);
+        expect((await device.snapshot()).conflicts).toEqual([]);
+      }
+    });
+
+    it('the same line changed on both is a conflict that either choice settles', async () => {
+      const { a, b } = await pairSharing('keep-local', 'take-remote');
+      for (const id of ['keep-local', 'take-remote']) {
+        await a.write(id, BASE.replace('charlie', 'from A'));
+        await b.write(id, BASE.replace('charlie', 'from B'));
+      }
+      await a.flush();
+      await b.syncNow();
+
+      const conflicts = (await b.snapshot()).conflicts;
+      expect(conflicts.map((conflict) => [conflict.docId, conflict.reason]).sort()).toEqual([
+        ['keep-local', 'Automatic three-way merge failed'],
+        ['take-remote', 'Automatic three-way merge failed'],
+      ]);
+      expect(conflicts[0]).toMatchObject({
+        localContent: expect.stringContaining('from B'),
+        remoteContent: expect.stringContaining('from A'),
+      });
+
+      await b.call('resolve', { id: 'keep-local', choice: 'local' });
+      await b.call('resolve', { id: 'take-remote', choice: 'remote' });
+      await converge(a, b);
+      for (const device of [a, b]) {
+        expect(await device.read('keep-local')).toBe(BASE.replace('charlie', 'from B'));
+        expect(await device.read('take-remote')).toBe(BASE.replace('charlie', 'from A'));
+        expect((await device.snapshot()).conflicts).toEqual([]);
+      }
+    });
+  });
+
+  describe('both devices flush at once from the same revision', () => {
+    const steps: RequestKind[] = ['revision copy upload', 'document upload', 'manifest upload', 'manifest download'];
+
+    it.each(steps)('device A held before its %s until B has flushed: no edit lost', async (step) => {
+      const { a, b, proxyA } = await pairSharing('doc');
+      await a.write('doc', BASE.replace('bravo', 'BRAVO'));
+      await b.write('doc', BASE.replace('delta', 'DELTA'));
+
+      // The read-back is the second manifest download of A's flush; every other step the first of its kind.
+      let seen = 0;
+      await flushAOverB({ a, b, proxyA }, (request) => isKind(step)(request) && (step !== 'manifest download' || ++seen === 2));
+
+      await converge(a, b);
+      const merged = BASE.replace('bravo', 'BRAVO').replace('delta', 'DELTA');
+      expect(await a.read('doc')).toBe(merged);
+      expect(await b.read('doc')).toBe(merged);
+    });
+
+    it('both flushing with no order imposed lose nothing either', async () => {
+      const { a, b } = await pairSharing('doc');
+      await a.write('doc', BASE.replace('alpha', 'A1'));
+      await b.write('doc', BASE.replace('echo', 'B1'));
+      await Promise.all([a.flush(), b.flush()]);
+      await converge(a, b);
+      expect(await a.read('doc')).toBe(BASE.replace('alpha', 'A1').replace('echo', 'B1'));
+    });
+
+    it('the lost race is found even when the winner edited again before the loser pulled', async () => {
+      const { a, b, proxyA } = await pairSharing('doc');
+      await a.write('doc', BASE.replace('alpha', 'from A'));
+      await b.write('doc', BASE.replace('echo', 'from B'));
+
+      // A's manifest lands after B's whole flush: it overwrites B's, or the service refuses it where it honours conditions.
+      await flushAOverB({ a, b, proxyA }, isKind('manifest upload'));
+      // A publishes once more on top before B looks again.
+      // Edited on top of what A holds now: its own text, or the merge when the service refused its stale upload.
+      await a.write('doc', (await a.read('doc')).replace('charlie', 'again A'));
+      await a.flush();
+
+      await converge(a, b);
+      const merged = 'from A\nbravo\nagain A\ndelta\nfrom B\n';
+      expect(await a.read('doc')).toBe(merged);
+      expect(await b.read('doc')).toBe(merged);
+    });
+  });
+
+  describe('the workspace', () => {
+    const item = (id: string, name: string) => ({
+      id,
+      name,
+      type: 'account',
+      templateId: 'account',
+      categoryId: '',
+      environment: 'production',
+      status: 'active',
+      tags: [],
+      lifecycleEvents: [],
+      fields: { note: `${name} note` },
+      workspaceId: 'personal',
+      projectId: null,
+      createdAt: Number(id.replace(/\D/g, '')) || 1,
+      updatedAt: 1,
+    });
+    const workspace = (...items: ReturnType<typeof item>[]) =>
+      ({ schemaVersion: 3, projects: [], personalItems: items, projectItems: {}, projectDocumentLinks: [], customTemplates: [] }) as never;
+    const names = async (device: Pair['a']) => ((await device.call('readWorkspace', {})) as { personalItems: { name: string }[] }).personalItems.map((entry) => entry.name);
+
+    async function sharedWorkspace(): Promise<Pair> {
+      const pair = await startPair();
+      await pair.a.call('writeWorkspace', { data: workspace(item('i1', 'one'), item('i2', 'two')) });
+      await pair.a.flush();
+      await pair.b.syncNow();
+      return pair;
     }
-  });
-});
 
-describe('both devices flush at once from the same revision', () => {
-  const steps: RequestKind[] = ['revision copy upload', 'document upload', 'manifest upload', 'manifest download'];
+    it('records changed on each device merge record by record, with no conflict', async () => {
+      const { a, b } = await sharedWorkspace();
+      await a.call('writeWorkspace', { data: workspace(item('i1', 'one by A'), item('i2', 'two')) });
+      await b.call('writeWorkspace', { data: workspace(item('i1', 'one'), item('i2', 'two by B'), item('i3', 'three by B')) });
+      await a.flush();
+      await b.flush();
+      await converge(a, b);
+      for (const device of [a, b]) {
+        expect(await names(device)).toEqual(['one by A', 'two by B', 'three by B']);
+        expect((await device.snapshot()).conflicts).toEqual([]);
+      }
+    });
 
-  it.each(steps)('device A held before its %s until B has flushed: no edit lost', async (step) => {
-    const { a, b, proxyA } = await pairSharing('doc');
-    await a.write('doc', BASE.replace('bravo', 'BRAVO'));
-    await b.write('doc', BASE.replace('delta', 'DELTA'));
+    it('the same record changed on both is a conflict shown on both; choosing a version settles it everywhere', async () => {
+      const { a, b } = await sharedWorkspace();
+      await a.call('writeWorkspace', { data: workspace(item('i1', 'from A'), item('i2', 'two')) });
+      await b.call('writeWorkspace', { data: workspace(item('i1', 'from B'), item('i2', 'two, also B')) });
+      await a.flush();
+      await converge(a, b);
+      for (const device of [a, b]) {
+        const conflicts = (await device.snapshot()).conflicts;
+        expect(conflicts).toMatchObject([{ kind: 'workspace', docId: 'item:i1' }]);
+        expect(await names(device)).toContain('two, also B');
+      }
+      const conflict = (await a.snapshot()).conflicts[0]!;
+      const fromA = conflict.record!.versions.findIndex((version) => (version.value as { name: string }).name === 'from A');
+      await a.call('resolve', { id: 'item:i1', choice: fromA });
+      await converge(a, b);
+      for (const device of [a, b]) {
+        expect((await device.snapshot()).conflicts).toEqual([]);
+        expect(await names(device)).toEqual(['from A', 'two, also B']);
+      }
+    });
 
-    // The read-back is the second manifest download of A's flush; every other step the first of its kind.
-    let seen = 0;
-    await flushAOverB({ a, b, proxyA }, (request) => isKind(step)(request) && (step !== 'manifest download' || ++seen === 2));
-
-    await converge(a, b);
-    const merged = BASE.replace('bravo', 'BRAVO').replace('delta', 'DELTA');
-    expect(await a.read('doc')).toBe(merged);
-    expect(await b.read('doc')).toBe(merged);
-  });
-
-  it('both flushing with no order imposed lose nothing either', async () => {
-    const { a, b } = await pairSharing('doc');
-    await a.write('doc', BASE.replace('alpha', 'A1'));
-    await b.write('doc', BASE.replace('echo', 'B1'));
-    await Promise.all([a.flush(), b.flush()]);
-    await converge(a, b);
-    expect(await a.read('doc')).toBe(BASE.replace('alpha', 'A1').replace('echo', 'B1'));
-  });
-
-  it('the lost race is found even when the winner edited again before the loser pulled', async () => {
-    const { a, b, proxyA } = await pairSharing('doc');
-    await a.write('doc', BASE.replace('alpha', 'from A'));
-    await b.write('doc', BASE.replace('echo', 'from B'));
-
-    // A's manifest lands after B's whole flush: A's upload overwrites B's, and both read back their own.
-    await flushAOverB({ a, b, proxyA }, isKind('manifest upload'));
-    // A publishes once more on top before B looks again.
-    await a.write('doc', BASE.replace('alpha', 'from A').replace('charlie', 'again A'));
-    await a.flush();
-
-    await converge(a, b);
-    const merged = 'from A\nbravo\nagain A\ndelta\nfrom B\n';
-    expect(await a.read('doc')).toBe(merged);
-    expect(await b.read('doc')).toBe(merged);
-  });
-});
-
-describe('plain vault files', () => {
-  const META = 'dev-workspace/meta.json';
-
-  it('a workspace file changed on both is not overwritten but kept apart until one side is chosen', async () => {
-    const { a, b } = await startPair();
-    await a.call('writeText', { path: META, text: '{"v":"base"}\n' });
-    await a.flush();
-    await b.syncNow();
-    expect(await b.call('readText', { path: META })).toBe('{"v":"base"}\n');
-    await a.call('writeText', { path: META, text: '{"v":"A"}\n' });
-    await a.flush();
-    await b.call('writeText', { path: META, text: '{"v":"B"}\n' });
-    await b.flush();
-
-    expect((await b.snapshot()).conflicts).toMatchObject([{ kind: 'file', docId: META, localContent: '{"v":"B"}\n', remoteContent: '{"v":"A"}\n' }]);
-    await b.syncNow();
-    expect(await a.call('readText', { path: META })).toBe('{"v":"A"}\n');
-
-    await b.call('resolve', { id: META, choice: 'local' });
-    await b.syncNow();
-    await a.syncNow();
-    expect(await a.call('readText', { path: META })).toBe('{"v":"B"}\n');
-  });
-});
-
-describe('documents only one side has', () => {
-  it('a document made on one device while the other flushes without pulling survives on both', async () => {
-    const { a, b, proxyA } = await pairSharing('shared');
-    await a.write('shared', BASE.replace('alpha', 'A'));
-    await b.write('new-on-b', 'made on B\n', 'New on B');
-
-    await flushAOverB({ a, b, proxyA }, isKind('manifest upload'));
-
-    await converge(a, b);
-    for (const device of [a, b]) {
-      expect(await device.read('new-on-b')).toBe('made on B\n');
-      expect((await device.snapshot()).nodes.map((node) => node.name)).toContain('New on B');
-    }
+    it('a project selection stays on its device and causes no sync traffic', async () => {
+      const { a, proxyA } = await sharedWorkspace();
+      const before = proxyA.seen.length;
+      await a.call('writeText', { path: 'dev-workspace/meta.json', text: '{"projects":[],"recentProjectIds":["p1"]}\n' });
+      await a.flush();
+      expect(proxyA.seen.slice(before).filter((request) => request.method !== 'GET')).toEqual([]);
+    });
   });
 
-  it('documents made while sync was off are uploaded when it is switched on, never deleted', async () => {
-    const { a, b } = await pairSharing('synced');
-    await b.setSyncEnabled(false);
-    await b.write('offline-1', 'written offline\n', 'Offline one');
-    await b.write('offline-2', 'also offline\n', 'Offline two');
-    await b.flush();
-    await b.pull();
-    expect(Object.keys((await b.snapshot()).docs).sort()).toEqual(['offline-1', 'offline-2', 'synced']);
+  describe('documents only one side has', () => {
+    it('a document made on one device while the other flushes without pulling survives on both', async () => {
+      const { a, b, proxyA } = await pairSharing('shared');
+      await a.write('shared', BASE.replace('alpha', 'A'));
+      await b.write('new-on-b', 'made on B\n', 'New on B');
 
-    await b.setSyncEnabled(true);
-    await b.pull();
-    expect(await b.read('offline-1')).toBe('written offline\n');
-    await converge(a, b);
-    expect(await a.read('offline-1')).toBe('written offline\n');
-    expect(await a.read('offline-2')).toBe('also offline\n');
-    expect(await b.read('synced')).toBe(BASE);
-  });
+      await flushAOverB({ a, b, proxyA }, isKind('manifest upload'));
 
-  it('a document the other device purged goes here too, unless it was edited here', async () => {
-    const { a, b } = await pairSharing('untouched', 'edited');
-    await a.call('purge', { id: 'untouched' });
-    await a.call('purge', { id: 'edited' });
-    await a.flush();
-    await b.write('edited', BASE.replace('alpha', 'kept'));
-    await b.syncNow();
+      await converge(a, b);
+      for (const device of [a, b]) {
+        expect(await device.read('new-on-b')).toBe('made on B\n');
+        expect((await device.snapshot()).nodes.map((node) => node.name)).toContain('New on B');
+      }
+    });
 
-    const snapshot = await b.snapshot();
-    expect(snapshot.docs.untouched).toBeUndefined();
-    expect(snapshot.docs.edited).toBeDefined();
-    expect(snapshot.conflicts).toMatchObject([
-      { docId: 'edited', reason: 'Remote deleted while local document has edits', remoteContent: '' },
-    ]);
-  });
+    it('documents made while sync was off are uploaded when it is switched on, never deleted', async () => {
+      const { a, b } = await pairSharing('synced');
+      await b.setSyncEnabled(false);
+      await b.write('offline-1', 'written offline\n', 'Offline one');
+      await b.write('offline-2', 'also offline\n', 'Offline two');
+      await b.flush();
+      await b.pull();
+      expect(Object.keys((await b.snapshot()).docs).sort()).toEqual(['offline-1', 'offline-2', 'synced']);
 
-  it('a purge here does not delete a document the other device changed since', async () => {
-    const { a, b } = await pairSharing('doc');
-    await b.write('doc', BASE.replace('alpha', 'edited on B'));
-    await b.flush();
-    await a.call('purge', { id: 'doc' });
-    await a.flush();
-    expect(await a.call('remoteEntry', { id: 'doc' })).not.toBeNull();
-    await converge(a, b);
-    expect(await a.read('doc')).toBe(BASE.replace('alpha', 'edited on B'));
-  });
+      await b.setSyncEnabled(true);
+      await b.pull();
+      expect(await b.read('offline-1')).toBe('written offline\n');
+      await converge(a, b);
+      expect(await a.read('offline-1')).toBe('written offline\n');
+      expect(await a.read('offline-2')).toBe('also offline\n');
+      expect(await b.read('synced')).toBe(BASE);
+    });
 
-  it('moving an edited document to the trash on the other device is a conflict', async () => {
-    const { a, b } = await pairSharing('doc');
-    await a.call('trash', { id: 'doc' });
-    await a.flush();
-    await b.write('doc', BASE.replace('alpha', 'edited on B'));
-    await b.syncNow();
-    expect((await b.snapshot()).conflicts).toMatchObject([
-      { docId: 'doc', reason: 'Remote deleted while local document has edits' },
-    ]);
+    it('a document the other device purged goes here too, unless it was edited here', async () => {
+      const { a, b } = await pairSharing('untouched', 'edited');
+      await a.call('purge', { id: 'untouched' });
+      await a.call('purge', { id: 'edited' });
+      await a.flush();
+      await b.write('edited', BASE.replace('alpha', 'kept'));
+      await b.syncNow();
 
-    // Keeping the local side brings the document back out of the trash on both.
-    await b.call('resolve', { id: 'doc', choice: 'local' });
-    await converge(a, b);
-    const entry = (await a.snapshot()).docs.doc!;
-    expect(entry.deleted).toBe(false);
-    expect(entry.file).toBe('docs/d_doc.enc');
-    expect(await a.read('doc')).toBe(BASE.replace('alpha', 'edited on B'));
+      const snapshot = await b.snapshot();
+      expect(snapshot.docs.untouched).toBeUndefined();
+      expect(snapshot.docs.edited).toBeDefined();
+      expect(snapshot.conflicts).toMatchObject([
+        { docId: 'edited', reason: 'Remote deleted while local document has edits', remoteContent: '' },
+      ]);
+    });
+
+    it('a purge here does not delete a document the other device changed since', async () => {
+      const { a, b } = await pairSharing('doc');
+      await b.write('doc', BASE.replace('alpha', 'edited on B'));
+      await b.flush();
+      await a.call('purge', { id: 'doc' });
+      await a.flush();
+      expect(await a.call('remoteEntry', { id: 'doc' })).not.toBeNull();
+      await converge(a, b);
+      expect(await a.read('doc')).toBe(BASE.replace('alpha', 'edited on B'));
+    });
+
+    it('moving an edited document to the trash on the other device is a conflict', async () => {
+      const { a, b } = await pairSharing('doc');
+      await a.call('trash', { id: 'doc' });
+      await a.flush();
+      await b.write('doc', BASE.replace('alpha', 'edited on B'));
+      await b.syncNow();
+      expect((await b.snapshot()).conflicts).toMatchObject([
+        { docId: 'doc', reason: 'Remote deleted while local document has edits' },
+      ]);
+
+      // Keeping the local side brings the document back out of the trash on both.
+      await b.call('resolve', { id: 'doc', choice: 'local' });
+      await converge(a, b);
+      const entry = (await a.snapshot()).docs.doc!;
+      expect(entry.deleted).toBe(false);
+      expect(entry.file).toBe('docs/d_doc.enc');
+      expect(await a.read('doc')).toBe(BASE.replace('alpha', 'edited on B'));
+    });
   });
 });

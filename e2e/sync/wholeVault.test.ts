@@ -7,7 +7,14 @@ import { converge, keyOf, useSyncServer } from './syncFixture';
 
 const startPair = useSyncServer();
 
-const WORKSPACE_META = 'dev-workspace/meta.json';
+const WORKSPACE = {
+  schemaVersion: 3,
+  projects: [{ id: 'p1', name: 'Project', affiliation: '', projectType: 'personal', tags: [], description: '', archived: false, createdAt: 1, updatedAt: 1 }],
+  personalItems: [],
+  projectItems: { p1: [] },
+  projectDocumentLinks: [],
+  customTemplates: [],
+} as never;
 const failing = { kind: 'status' as const, status: 500, code: 'InternalError' };
 const always = Array.from({ length: 12 }, () => failing);
 
@@ -20,7 +27,7 @@ describe('whole-vault transfers', () => {
     await a.write('two', 'second\n', 'Two');
     await a.write('gone', 'to the trash\n', 'Gone');
     await a.call('trash', { id: 'gone' });
-    await a.call('writeText', { path: WORKSPACE_META, text: '{"projects":1}\n' });
+    await a.call('writeWorkspace', { data: WORKSPACE });
     await b.write('only-on-b', 'replaced by the cloud\n', 'Only on B');
 
     const upload = await a.call('uploadAll', {});
@@ -40,7 +47,7 @@ describe('whole-vault transfers', () => {
     expect(onB.docs.gone).toMatchObject({ deleted: true, file: 'trash/d_gone.enc' });
     expect(onB.docs['only-on-b']).toBeUndefined();
     expect(onB.nodes.map((node) => node.name).sort()).toEqual(['Gone', 'Notes', 'One', 'Two']);
-    expect(await b.call('readText', { path: WORKSPACE_META })).toBe('{"projects":1}\n');
+    expect(await b.call('readWorkspace', {})).toEqual(WORKSPACE);
     expect(await b.call('listKeys', { under: 'versions/' })).toEqual(copies);
 
     // Both now agree: an edit on either one syncs as usual.
@@ -106,11 +113,14 @@ describe('the stored sync state', () => {
     const { a, proxyA } = await startPair();
     proxyA.fault = { kind: 'drop' };
     await a.write('doc-0', 'the secret plan 0\n');
+    await expect(a.flush()).rejects.toThrow();
     const first = await a.call('storedState', {});
     expect(first).toContain('"encrypted":true');
     for (let i = 1; i < 30; i += 1) await a.write(`doc-${i}`, `the secret plan ${i}\n`);
+    await expect(a.flush()).rejects.toThrow();
     const after = await a.call('storedState', {});
-    expect(after.length).toBe(first.length);
+    // The failure log counts the same failure up; the waiting documents add nothing.
+    expect(after.length).toBeLessThanOrEqual(first.length + 64);
     expect(after).not.toContain('secret plan');
   });
 });

@@ -11,6 +11,7 @@ import { Color, FontFamily, FontSize, TextStyle } from '@tiptap/extension-text-s
 import { Typography } from '@tiptap/extension-typography';
 import { CharacterCount, Dropcursor, Focus, Placeholder } from '@tiptap/extensions';
 import type { Schema } from '@tiptap/pm/model';
+import type { SuggestionOptions } from '@tiptap/suggestion';
 import { StarterKit } from '@tiptap/starter-kit';
 import { BetterBackspace } from './betterBackspace';
 import { MarkdownPaste } from './markdown/markdownPaste';
@@ -31,6 +32,7 @@ import { HeadingAnchors } from './nodes/headingAnchors';
 import { Image } from './nodes/image';
 import { ImageUpload } from './nodes/imageUpload';
 import { TableCell, TableHeader } from './nodes/table';
+import { TableContentGuard } from './tables/tableContentGuard';
 import { isSafeLinkHref } from './safeUrl';
 
 let emojiStorage: EmojiStorage | undefined;
@@ -50,6 +52,10 @@ const PageEmoji = Emoji.extend({
 export interface EditorExtensionOptions {
   /** Text shown in an empty document; the owner of the editor chooses it, and may change it (a new language). */
   placeholder?: string | (() => string);
+  /** What an editor a user types into adds: menus, overlays, shortcuts; they bring no schema of their own. */
+  editing?: AnyExtension[];
+  /** How ":" and "@" suggest emoji and mentions while typing; without them nothing is suggested. */
+  suggestions?: { emoji?: Partial<SuggestionOptions>; mention?: Partial<SuggestionOptions> };
 }
 
 /**
@@ -76,6 +82,7 @@ export function createSchemaExtensions(options: EditorExtensionOptions = {}): An
     TableRow,
     TableHeader,
     TableCell,
+    TableContentGuard,
     TaskList,
     TaskItem.configure({ nested: true }),
     Image,
@@ -103,13 +110,14 @@ export function createSchemaExtensions(options: EditorExtensionOptions = {}): An
     Highlight.configure({ multicolor: true }),
     Dropcursor,
     MathBlock,
-    PageEmoji.configure({ enableEmoticons: true }),
-    Mention.configure({ HTMLAttributes: { class: 'mention' } }),
+    PageEmoji.configure({ enableEmoticons: true, ...(options.suggestions?.emoji && { suggestion: options.suggestions.emoji }) }),
+    Mention.configure({ HTMLAttributes: { class: 'mention' }, ...(options.suggestions?.mention && { suggestion: options.suggestions.mention }) }),
     BlockPlaceholders,
     BetterBackspace,
     Focus.configure({ className: 'has-focus', mode: 'all' }),
     CharacterCount,
     MarkdownPaste,
+    ...(options.editing ?? []),
   ];
 }
 

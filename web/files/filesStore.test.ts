@@ -128,6 +128,48 @@ describe.skipIf(bridgeMissing)('files store in a vault', () => {
     expect(files.files.some((node) => node.name === 'While locked')).toBe(false);
   });
 
+  // While a vault folder is set, nothing may ever land outside it in the clear.
+  it.each([
+    ['removed', async (config: string) => rm(config)],
+    ['damaged', async (config: string) => writeFile(config, '{ "version": 1, "vaultId":')],
+    ["another vault's", async (config: string) => {
+      const other = JSON.parse(await readFile(config, 'utf8'));
+      await writeFile(config, JSON.stringify({ ...other, vaultId: '00000000-0000-4000-8000-000000000000' }, null, 2));
+    }],
+  ])('refuses saves while vault.json is %s, writes nothing unsealed, and saves once it reads again', async (_how, spoil) => {
+    const { vault, files } = stores();
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const note = await files.createFile('Sealed plan', NOTES);
+    await files.updateFileContent(note.id, 'first words');
+    const config = join(folder, 'vault.json');
+    const original = await readFile(config, 'utf8');
+    await spoil(config);
+    await vault.refreshVaultConfig().catch(() => {});
+    expect(vault.isUnlocked).toBe(true);
+    expect(vault.sessionConfigLost).toBe(true);
+
+    const edit = 'words that must never leave unsealed';
+    await expect(files.updateFileContent(note.id, edit)).rejects.toBeInstanceOf(SaveRefusedError);
+    await expect(files.createFile('Another plan', NOTES)).rejects.toThrow('Vault is locked');
+    await expect(files.saveToStorage()).rejects.toThrow('Vault is locked');
+    // The tree stays in memory: a reload while the file cannot be read keeps it.
+    await files.loadFromStorage();
+    expect(files.getNodeById(note.id)).toMatchObject({ content: 'first words' });
+    expect(await anyFileContains(host.dataHome, edit)).toBe(false);
+    expect(await anyFileContains(host.dataHome, 'Another plan')).toBe(false);
+    expect(await runtimeBridge.storage.getValue(FILES_DATA_KEY)).toBeNull();
+    expect((await filesUnder(host.dataHome)).filter((file) => file.includes('/documents/'))).toEqual([]);
+
+    await writeFile(config, original);
+    await vault.refreshVaultConfig();
+    expect(vault.sessionConfigLost).toBe(false);
+    await files.updateFileContent(note.id, edit);
+    expect(await anyFileContains(host.dataHome, edit)).toBe(false);
+    await relock();
+    expect(await files.loadContent(note.id)).toBe(edit);
+  });
+
   it('shows new content only after it is saved; a failed save keeps the old state and can be retried', async () => {
     const { vault, files } = stores();
     const note = await files.createFile('Retry me', NOTES);

@@ -70,6 +70,7 @@ import {
 export const SAVE_PREVENTED_BY_CRITICAL_OPERATION = 'A critical sync operation is active, save prevented.';
 export const SAVE_PREVENTED_BY_CONFLICT = '[files] File is locked due to conflict, save prevented.';
 export const SAVE_PREVENTED_LOCK_UNKNOWN = '[files] Could not verify file lock status, save prevented.';
+export const SAVE_PREVENTED_CONFIG_LOST = 'The vault configuration cannot be read, save prevented.';
 export const TREE_NOT_LOADED = 'File tree not loaded';
 export const DOCUMENTS_DELETED_EVENT = 'zarel:documents-deleted';
 const EXPANSION_SAVE_DELAY_MS = 400;
@@ -145,13 +146,17 @@ export const useFilesStore = defineStore('files', () => {
 
   // --- modes ---------------------------------------------------------------------
 
-  /** A native host with a vault folder and its configuration. */
+  /**
+   * A native host with a vault folder. Its configuration does not decide: a
+   * "vault.json" that went missing or unreadable must never turn the vault's
+   * documents into plain files.
+   */
   function inVaultMode(): boolean {
-    return runtimeBridge.runtime.hasNativeHost && !!vault.vaultRoot && !!vault.vaultConfig;
+    return runtimeBridge.runtime.hasNativeHost && !!vault.vaultRoot;
   }
 
   function vaultOpen(): boolean {
-    return inVaultMode() && vault.isUnlocked && !!vault.manifest;
+    return inVaultMode() && vault.isUnlocked && !!vault.manifest && !vault.sessionConfigLost;
   }
 
   /** Where bodies go now. A locked vault has none: nothing falls back to unsealed storage. */
@@ -279,7 +284,8 @@ export const useFilesStore = defineStore('files', () => {
       let expanded: string[];
       if (inVaultMode()) {
         if (!vaultOpen()) {
-          clearTree();
+          // Unlocked while "vault.json" cannot be read: the tree stays as it is until it can.
+          if (!vault.sessionConfigLost) clearTree();
           return;
         }
         const stored = await readExpanded();
@@ -428,6 +434,11 @@ export const useFilesStore = defineStore('files', () => {
       throw new SaveRefusedError(SAVE_PREVENTED_BY_CRITICAL_OPERATION);
     }
     refuseWhileConflicted(id);
+    // Kept by the editor, and written once "vault.json" reads again.
+    if (vault.sessionConfigLost) {
+      console.warn(SAVE_PREVENTED_CONFIG_LOST);
+      throw new SaveRefusedError(SAVE_PREVENTED_CONFIG_LOST);
+    }
     ensureLoaded();
     const node = nodesById.value.get(id);
     if (node?.type !== 'file') throw new DocumentGoneError(id);
@@ -557,7 +568,7 @@ export const useFilesStore = defineStore('files', () => {
         const content = importMarkdown(entry.content, stats);
         processed += 1;
         if (!entry.relativePath) {
-          logger.warn('Skipping an imported file without a relative path:', entry.name);
+          logger.warn('Skipping an imported file without a relative path');
           stats.errors += 1;
           continue;
         }

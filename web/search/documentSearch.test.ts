@@ -112,6 +112,8 @@ describe('createDocumentSearch', () => {
       ['d', 1],
     ]);
     expect(search.totalMatches.value).toBe(3);
-    expect(error.mock.calls.some((call) => String(call[0]).includes('Error searching file broken.md:'))).toBe(true);
+    // Logged without the document's name.
+    expect(error.mock.calls.map((call) => String(call[0]))).toContain('[Search] Error searching a document');
+    expect(error.mock.calls.flat().some((detail) => String(detail).includes('broken.md'))).toBe(false);
   });
 });

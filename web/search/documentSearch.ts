@@ -144,7 +144,7 @@ export function createDocumentSearch<D extends SearchableDocument>(
         const matches = matchLines(await source.text(file), needle);
         if (matches.length > 0) found[index] = { file, matches };
       } catch (error) {
-        logger.error(`Error searching file ${file.name}:`, error);
+        logger.error('Error searching a document', error);
       }
     });
     if (mine !== generation) return;

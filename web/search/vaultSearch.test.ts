@@ -132,7 +132,8 @@ describe.skipIf(bridgeMissing)('document search in a vault of 1,000 documents', 
     expect(search.results.value.map((result) => result.file.name)).toEqual(
       ['Document 50', ...Array.from({ length: 10 }, (_, i) => `Document ${500 + i}`)].filter((name) => !['Document 500', 'Document 502'].includes(name)),
     );
-    expect(error.mock.calls.some((call) => String(call[0]).includes('Error searching file Document 502:'))).toBe(true);
+    expect(error.mock.calls.some((call) => String(call[0]).includes('Error searching a document'))).toBe(true);
+    expect(error.mock.calls.flat().some((detail) => String(detail).includes('Document 502'))).toBe(false);
   });
 
   it('keeps the texts in memory only: nothing on disk, all gone when the vault locks', async () => {

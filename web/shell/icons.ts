@@ -1,5 +1,6 @@
 // The app's line icons: 24 × 24 outlines drawn with the current text colour,
 // as path data only, for components (AppIcon) and plain DOM views alike.
+import { EDITOR_ICONS } from '../editor/toolbar/editorIcons';
 
 const circle = (cx: number, cy: number, r: number) => `M${cx - r} ${cy}a${r} ${r} 0 1 0 ${2 * r} 0a${r} ${r} 0 1 0 ${-2 * r} 0`;
 
@@ -62,9 +63,7 @@ export const ICONS = {
   plus: ['M12 5v14 M5 12h14'],
   database: ['M4 6c0-1.7 3.6-3 8-3s8 1.3 8 3-3.6 3-8 3-8-1.3-8-3z', 'M4 6v12c0 1.7 3.6 3 8 3s8-1.3 8-3V6', 'M4 12c0 1.7 3.6 3 8 3s8-1.3 8-3'],
   cloud: ['M7 18a4 4 0 0 1-.5-8 6 6 0 0 1 11.6 1.5A3.5 3.5 0 0 1 17.5 18z'],
-  alignLeft: ['M4 6h16 M4 10h10 M4 14h16 M4 18h10'],
-  alignCenter: ['M4 6h16 M7 10h10 M4 14h16 M7 18h10'],
-  alignRight: ['M4 6h16 M10 10h10 M4 14h16 M10 18h10'],
+  ...EDITOR_ICONS,
 } as const satisfies Record<string, readonly string[]>;
 
 export type IconName = keyof typeof ICONS;

@@ -34,6 +34,7 @@ export function createAppRouter(): Router {
           { path: 'recent', name: 'RecentDocs', component: editorPage },
           { path: 'favorites', name: 'FavoriteDocs', component: editorPage },
           { path: 'trash', name: 'TrashDocs', component: editorPage },
+          { path: 'conflicts', name: 'ConflictDocs', component: editorPage },
           { path: 'settings', redirect: '/dashboard' },
         ],
       },

@@ -44,6 +44,8 @@ export interface RevisionHistoryContext {
   writeRevision(docId: string, content: string): Promise<void>;
   /** Runs `work` between sync steps. */
   inTurn<T>(work: () => Promise<T>): Promise<T>;
+  /** What every device's record says of it: the bases of its unpublished edits, and when it last synced. */
+  deviceBases(): Promise<{ bases: Record<string, string>; syncedAt: number }[]>;
   lastPrunedAt(): Promise<number>;
   setLastPrunedAt(at: number): Promise<void>;
   canSync(): boolean;
@@ -115,13 +117,20 @@ export function createRevisionHistory(context: RevisionHistoryContext) {
     await context.writeRevision(docId, content);
   }
 
-  /** A copy that must stay: the revision the remote names, and the revision local edits were made from. */
-  function protectedCopies(vaultId: string, local: Manifest, remoteManifest: Manifest): Set<string> {
+  /**
+   * A copy that must stay: the revision the remote names, the revision this
+   * device agreed on last, and the revisions other devices' unpublished
+   * edits were made from.
+   */
+  function protectedCopies(vaultId: string, local: Manifest, remoteManifest: Manifest, devices: { bases: Record<string, string> }[]): Set<string> {
     const keys = new Set<string>();
     for (const [docId, entry] of Object.entries(remoteManifest.docs)) keys.add(versionObjectKey(vaultId, docId, entry.revisionId));
     for (const [docId, entry] of Object.entries(local.docs)) {
       const base = agreedBase(entry);
       if (base) keys.add(versionObjectKey(vaultId, docId, base.revisionId));
+    }
+    for (const device of devices) {
+      for (const [docId, revisionId] of Object.entries(device.bases)) keys.add(versionObjectKey(vaultId, docId, revisionId));
     }
     return keys;
   }
@@ -145,11 +154,13 @@ export function createRevisionHistory(context: RevisionHistoryContext) {
     const vaultId = context.vaultId();
     const remoteManifest = await context.readRemoteManifest();
     if (!remoteManifest) throw new Error('Remote manifest not found');
-    const keep = protectedCopies(vaultId, local, remoteManifest);
+    const devices = await context.deviceBases();
+    const keep = protectedCopies(vaultId, local, remoteManifest, devices);
+    const syncedAt = devices.map((device) => device.syncedAt).filter((at) => at > 0);
     const now = Date.now();
     const report: PruneReport = { deleted: 0, kept: 0, failed: 0 };
     for (const copies of (await copiesByDocument(vaultId)).values()) {
-      const pruned = copiesToPrune(copies, retention, now, keep);
+      const pruned = copiesToPrune(copies, retention, now, keep, syncedAt);
       report.kept += copies.length - pruned.length;
       for (const key of pruned) {
         try {
@@ -157,7 +168,7 @@ export function createRevisionHistory(context: RevisionHistoryContext) {
           report.deleted += 1;
         } catch (error) {
           report.failed += 1;
-          logger.warn(`Failed to prune ${key}`, error);
+          logger.warn('Failed to prune a revision copy', error);
         }
       }
     }
@@ -166,10 +177,9 @@ export function createRevisionHistory(context: RevisionHistoryContext) {
   }
 
   /**
-   * Deletes revision copies the retention lets go, never the copy of the
-   * revision the remote manifest names nor the revision this device's
-   * unpublished edits were made from. Without a readable remote manifest
-   * nothing is deleted.
+   * Deletes revision copies the retention lets go, never one a device may
+   * still need as a merge base (see protectedCopies and copiesToPrune).
+   * Without a readable remote manifest nothing is deleted.
    */
   function pruneRevisionCopies(retention: RevisionRetention = readRevisionRetention()): Promise<PruneReport> {
     context.openManifest();

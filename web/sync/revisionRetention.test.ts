@@ -19,6 +19,12 @@ describe('which revision copies go', () => {
     expect(copiesToPrune(copies, retention, NOW, new Set(protectedKeys)).sort()).toEqual(pruned);
   });
 
+  it('the copy that was newest when a device last synced stays: its offline edits may be based on it', () => {
+    const copies = copiesAged(1, 100, 200, 300);
+    const deviceSyncedAt = NOW - 150 * DAY;
+    expect(copiesToPrune(copies, { keepLast: 1, keepDays: 0 }, NOW, new Set(), [deviceSyncedAt]).sort()).toEqual(['100d', '300d']);
+  });
+
   it('settings out of range or of the wrong type fall back to bounds and defaults', () => {
     expect(normalizeRevisionRetention({ keepLast: 0, keepDays: -5 })).toEqual({ keepLast: 1, keepDays: 0 });
     expect(normalizeRevisionRetention({ keepLast: '7', keepDays: 12.9 })).toEqual({ keepLast: 20, keepDays: 12 });

@@ -45,18 +45,29 @@ export interface StoredRevisionCopy {
   time: number | null;
 }
 
-/** The copies of one document that the retention lets go. */
+/**
+ * The copies of one document that the retention lets go. `syncedAt`: when
+ * each device last synced. The copy that was newest then may be the base of
+ * edits that device made since, offline; it stays until the device syncs
+ * again.
+ */
 export function copiesToPrune(
   copies: readonly StoredRevisionCopy[],
   retention: RevisionRetention,
   now: number,
   protectedKeys: ReadonlySet<string>,
+  syncedAt: readonly number[] = [],
 ): string[] {
   const newestFirst = [...copies].sort((a, b) => (b.time ?? 0) - (a.time ?? 0));
   const since = now - retention.keepDays * DAY_MS;
+  const kept = new Set(protectedKeys);
+  for (const at of syncedAt) {
+    const current = newestFirst.find((copy) => copy.time !== null && copy.time <= at);
+    if (current) kept.add(current.key);
+  }
   // A copy of unknown age is kept: it may be recent.
   return newestFirst
-    .filter((copy, rank) => rank >= retention.keepLast && !protectedKeys.has(copy.key))
+    .filter((copy, rank) => rank >= retention.keepLast && !kept.has(copy.key))
     .filter((copy) => copy.time !== null && copy.time < since)
     .map((copy) => copy.key);
 }

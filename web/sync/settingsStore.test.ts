@@ -416,7 +416,7 @@ describe.skipIf(bridgeMissing)('S3 commands through the desktop host', () => {
     expect(diagnosis.message).toMatch(/^连接测试失败/);
     expect(diagnosis.hint).toBeTruthy();
     expect(diagnosis.suspectFields).toContain('secretAccessKey');
-    expect(console.error).toHaveBeenCalledWith('[SettingsStore] Native S3 test failed', diagnosis.message);
+    expect(console.error).toHaveBeenCalledWith('[SettingsStore] Native S3 test failed');
 
     const texts = [diagnosis.message, diagnosis.detail, diagnosis.hint, loggedText(), host.stderr()].join('\n');
     expect(texts).not.toContain(WRONG_SECRET);

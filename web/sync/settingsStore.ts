@@ -9,6 +9,7 @@ import { createLogger } from '../runtime/logger';
 import { runtimeBridge } from '../runtime/runtimeBridge';
 import { dropKey, withKey } from '../vault/crypto/cryptoService';
 import { headBucketFromBrowser } from './browserS3';
+import { followUpLegacySecret } from './legacyS3Secret';
 import {
   deriveS3CredentialsKey,
   isSealedS3Credentials,
@@ -46,17 +47,18 @@ function credentialsOf(profile: S3Profile): S3Credentials {
  * clear, under the current key or the earlier product's. Both entries lose
  * them now; the pair read is handed back to be sealed at the next unlock.
  */
-function readStoredProfile(): { profile: S3Profile; legacyCredentials: S3Credentials | null } {
+function readStoredProfile(): { profile: S3Profile; legacyCredentials: S3Credentials | null; clearedPlaintext: boolean } {
   const stored = pickProfileFields(browserStorage.getJsonWithFallback(S3_CONFIG_KEY, LEGACY_S3_CONFIG_KEY));
   const profile = { ...defaultS3Profile(), ...stored };
   const legacyCredentials = hasCredentials(stored) ? credentialsOf(profile) : null;
   const earlier = browserStorage.getJson<Record<string, unknown>>(LEGACY_S3_CONFIG_KEY);
-  if (earlier && hasCredentials(pickProfileFields(earlier))) {
+  const earlierHeldCredentials = earlier !== null && hasCredentials(pickProfileFields(earlier));
+  if (earlierHeldCredentials) {
     browserStorage.setJson(LEGACY_S3_CONFIG_KEY, { ...earlier, accessKeyId: '', secretAccessKey: '' });
   }
   const cleared = withoutCredentials(profile);
   browserStorage.setJson(S3_CONFIG_KEY, cleared);
-  return { profile: cleared, legacyCredentials };
+  return { profile: cleared, legacyCredentials, clearedPlaintext: legacyCredentials !== null || earlierHeldCredentials };
 }
 
 function requireNativeHost() {
@@ -67,6 +69,7 @@ function requireNativeHost() {
 export const useSettingsStore = defineStore('settings', () => {
   const start = readStoredProfile();
   const s3Config = ref<S3Profile>(start.profile);
+  void followUpLegacySecret(start.clearedPlaintext);
 
   // Key material: the only copy this store holds, zeroed when dropped.
   let credentialsKey: Uint8Array | null = null;
@@ -253,7 +256,8 @@ export const useSettingsStore = defineStore('settings', () => {
       const result = await runtimeBridge.s3.testConnection(config);
       if (result.success) return true;
       const error = new S3DiagnosticError(result, 'S3 connection test failed');
-      logger.error('Native S3 test failed', error.message);
+      // The message may name the bucket or the endpoint; the screen shows it.
+      logger.error('Native S3 test failed');
       throw error;
     }
     logger.info('Testing S3 connection via browser HeadBucket API');
@@ -261,7 +265,7 @@ export const useSettingsStore = defineStore('settings', () => {
       await headBucketFromBrowser(config);
       return true;
     } catch (error) {
-      logger.error('Browser S3 test failed', error instanceof Error ? error.message : String(error));
+      logger.error('Browser S3 test failed');
       throw error;
     }
   }

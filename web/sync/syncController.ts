@@ -165,7 +165,7 @@ export function createSyncController(deps: SyncControllerDeps) {
         logger.info('Content is identical, ignoring');
         return;
       }
-      logger.warn(`Conflict detected for: ${document.name}`);
+      logger.warn(`Conflict detected in document ${document.id}`);
       recordConflict(document, shown, stored);
     } catch (error) {
       logger.error('Failed to handle conflict', error);
@@ -405,7 +405,7 @@ export function createSyncController(deps: SyncControllerDeps) {
     const path = change.kind === 'manifest' ? MANIFEST_FILE : change.path;
     if (deps.wasRecentlyWrittenLocally(path, LOCAL_WRITE_WINDOW_MS)) return;
     if (deps.now() - lastLocalActionAt < LOCAL_ACTION_WINDOW_MS) return;
-    logger.info(`Detected external change: ${change.type} ${path}`);
+    logger.info(`Detected external change: ${change.type} of ${change.kind === 'other' ? 'a vault file' : `the ${change.kind}`}`);
     if (change.kind === 'manifest') return onManifestChanged();
     if (change.kind === 'document' && change.type === 'change') return onDocumentChanged(change.docId);
   }

@@ -5,6 +5,11 @@ import type { Language } from '../shell/i18n/language';
 export const syncMessages = {
   'zh-CN': {
     settings: {
+      legacySecret: {
+        erasedAtNextStart:
+          '早期版本曾把 S3 Secret Key 以明文保存在本机设置中。它现已加密保存，旧副本会在 Zarel 下次启动时清除。由于它曾以明文存放，建议到服务商处轮换该密钥。',
+        notErased: '早期版本以明文保存在本机设置中的 S3 Secret Key 旧副本无法清除。请到服务商处轮换该密钥，旧副本即随之失效。',
+      },
       s3: {
         targetPending: '云同步已开启：连接信息的修改保存后才会生效，之前的同步仍使用原来的存储桶。',
         targetSave: '保存连接',
@@ -163,6 +168,12 @@ export const syncMessages = {
   },
   'en-US': {
     settings: {
+      legacySecret: {
+        erasedAtNextStart:
+          'An earlier version kept the S3 secret key unsealed in the local settings. It is sealed now, and the old copy is erased the next time Zarel starts. As it was stored unsealed, rotating the key at your provider is advised.',
+        notErased:
+          'The unsealed copy of the S3 secret key that an earlier version left in the local settings could not be erased. Rotate the key at your provider so that the old copy is worthless.',
+      },
       s3: {
         targetPending: 'Cloud sync is on: connection changes take effect once saved; until then sync keeps using the previous bucket.',
         targetSave: 'Save Connection',

@@ -2,6 +2,8 @@
 // under the master key. It holds no document text: which documents wait for
 // upload is written in the manifest itself (each entry's agreed base), so the
 // record stays small however much is queued, and losing it loses no edit.
+// What sync knows of the tree and the workspace is in the ledger (a file of
+// the vault folder, engine/ledger.ts): it is too large for this store.
 import { createLogger } from '../runtime/logger';
 import { cryptoService, withKey } from '../vault/crypto/cryptoService';
 import { base64ToBytes, bytesToBase64, utf8Bytes, utf8Text } from '../vault/repository/codec';
@@ -21,7 +23,11 @@ export interface FileSyncState {
   remoteEtag?: string;
 }
 
-/** A file to delete remotely; for a purged document, the revision it was purged at. */
+/**
+ * A document purged here, with the revision both sides last agreed on
+ * (null when it was never synced): the next sync publishes the purge. It is
+ * recorded whether or not sync is on.
+ */
 export interface DeleteEntry {
   id: string;
   kind: 'delete';
@@ -31,15 +37,20 @@ export interface DeleteEntry {
   queuedAt: number;
 }
 
-/** The document tree changed locally and waits to be published. */
-export interface ManifestEntry {
-  id: string;
-  kind: 'sync-manifest';
-  relativePath: 'manifest.enc';
-  queuedAt: number;
+export type OutboxEntry = DeleteEntry;
+
+/** A sync that failed: when, what it was about, and why; the same failure again counts up. */
+export interface SyncErrorEntry {
+  at: number;
+  message: string;
+  /** The file it was about, when it was about one. */
+  path?: string;
+  /** How many times in a row it failed so; 1 when absent. */
+  count?: number;
 }
 
-export type OutboxEntry = DeleteEntry | ManifestEntry;
+/** Failures kept in the log: the newest this many. */
+export const SYNC_ERRORS_KEPT = 30;
 
 export interface SyncState {
   version: typeof STATE_VERSION;
@@ -47,16 +58,20 @@ export interface SyncState {
   deviceId: string;
   lastPulledAt: number;
   lastPushedAt: number;
-  /** When the local tree last was the tree both sides agreed on: local nodes changed later are local changes. */
+  /**
+   * When the local tree last was the tree both sides agreed on, as earlier
+   * versions of sync kept it: read once, when the ledger is started.
+   */
   treeAgreedAt: number;
   /** When revision copies were last pruned. */
   lastPrunedAt: number;
   /** The endpoint and bucket everything above was agreed with; "" when not yet known. */
   remoteTarget: string;
-  /** Documents whose absence from the remote means "not there yet", never "deleted there". */
-  republish: string[];
   files: Record<string, FileSyncState>;
   outbox: OutboxEntry[];
+  /** Objects of the bucket (vault-relative paths) left to delete: a purged document's files, the file a trash move left. */
+  remoteDeletes: string[];
+  errors: SyncErrorEntry[];
 }
 
 interface SealedRecord {
@@ -94,9 +109,10 @@ function freshState(vaultId: string, deviceId: string): SyncState {
     treeAgreedAt: 0,
     lastPrunedAt: 0,
     remoteTarget: '',
-    republish: [],
     files: {},
     outbox: [],
+    remoteDeletes: [],
+    errors: [],
   };
 }
 
@@ -117,9 +133,9 @@ function readFiles(value: unknown): Record<string, FileSyncState> {
 }
 
 /**
- * Deletes and the tree mark survive; document uploads of a record written by
- * an earlier build are dropped with their text, since the manifest says which
- * documents wait for upload.
+ * Purges survive; document uploads and tree marks of a record written by an
+ * earlier build are dropped, since the manifest says which documents wait
+ * for upload and the ledger finds tree changes itself.
  */
 function readOutbox(value: unknown): OutboxEntry[] {
   if (!Array.isArray(value)) return [];
@@ -127,9 +143,7 @@ function readOutbox(value: unknown): OutboxEntry[] {
   for (const entry of value) {
     if (!isObject(entry) || typeof entry.relativePath !== 'string' || typeof entry.id !== 'string') continue;
     const queuedAt = typeof entry.queuedAt === 'number' ? entry.queuedAt : 0;
-    if (entry.kind === 'sync-manifest') {
-      outbox.push({ id: entry.id, kind: 'sync-manifest', relativePath: 'manifest.enc', queuedAt });
-    } else if (entry.kind === 'delete') {
+    if (entry.kind === 'delete') {
       outbox.push({
         id: entry.id,
         kind: 'delete',
@@ -153,10 +167,27 @@ function overlay(value: unknown, vaultId: string, deviceId: string): SyncState |
     treeAgreedAt: typeof value.treeAgreedAt === 'number' ? value.treeAgreedAt : 0,
     lastPrunedAt: typeof value.lastPrunedAt === 'number' ? value.lastPrunedAt : 0,
     remoteTarget: typeof value.remoteTarget === 'string' ? value.remoteTarget : '',
-    republish: Array.isArray(value.republish) ? value.republish.filter((id): id is string => typeof id === 'string') : [],
     files: readFiles(value.files),
     outbox: readOutbox(value.outbox),
+    remoteDeletes: Array.isArray(value.remoteDeletes) ? value.remoteDeletes.filter((path): path is string => typeof path === 'string') : [],
+    errors: Array.isArray(value.errors) ? value.errors.filter(isErrorEntry) : [],
   };
+}
+
+function isErrorEntry(value: unknown): value is SyncErrorEntry {
+  return isObject(value) && typeof value.at === 'number' && typeof value.message === 'string';
+}
+
+/** Adds a failure to the log, newest first; a repeat of the newest one counts it up instead. */
+export function logSyncError(state: SyncState, entry: SyncErrorEntry): void {
+  const newest = state.errors[0];
+  if (newest && newest.message === entry.message && newest.path === entry.path) {
+    newest.at = entry.at;
+    newest.count = (newest.count ?? 1) + 1;
+    return;
+  }
+  state.errors.unshift(entry);
+  if (state.errors.length > SYNC_ERRORS_KEPT) state.errors.length = SYNC_ERRORS_KEPT;
 }
 
 function isSealed(value: unknown): value is SealedRecord {

@@ -9,6 +9,7 @@ import { runtimeBridge } from '../runtime/runtimeBridge';
 import { useFilesStore } from '../files/filesStore';
 import { criticalOperations } from '../vault/critical/criticalOperation';
 import { useVaultStore } from '../vault/vaultStore';
+import { VAULT_CONFIG_FILE } from '../vault/layout/paths';
 import { useWorkspaceStore } from '../workspace/workspaceStore';
 import { useSettingsStore } from './settingsStore';
 import { createSyncController, type SyncDocument } from './syncController';
@@ -151,8 +152,17 @@ export const useSyncStore = defineStore('sync', () => {
     const releaseLock = files.useConflictLock((id) => controller.isFileLocked(id));
     const onFocus = () => controller.onWindowFocus();
     window.addEventListener('focus', onFocus);
+    // A background flush that brought other devices' changes: the views show them (a sync run refreshes when it ends).
+    const stopApplied = vault.onSyncApplied((changes) => {
+      if (controller.isSyncing.value) return;
+      void (async () => {
+        if (changes.tree || changes.documents.length > 0) await refreshKeepingCurrent();
+        if (changes.workspace) await workspace.reloadFromDisk();
+      })().catch((error: unknown) => logger.warn('Showing synced changes failed', error));
+    });
     let stopWatching: (() => Promise<void>) | null = null;
     teardown = () => {
+      stopApplied();
       stopActions();
       releaseLock();
       window.removeEventListener('focus', onFocus);
@@ -161,6 +171,10 @@ export const useSyncStore = defineStore('sync', () => {
     };
     try {
       stopWatching = await watchVaultChanges((change) => {
+        // Read again at once: the session must know when its "vault.json" is gone or replaced.
+        if (change.kind === 'other' && change.path === VAULT_CONFIG_FILE && vault.isUnlocked) {
+          vault.refreshVaultConfig().catch((error: unknown) => logger.warn('The vault configuration cannot be read', error));
+        }
         controller.handleVaultChange(change).catch((error: unknown) => logger.error('Failed to handle a vault change', error));
       });
     } catch (error) {

@@ -122,7 +122,7 @@ describe.skipIf(bridgeMissing)('restoring a vault from the bucket', () => {
 
     const restored = await snapshot(folder);
     const listed = await runtimeBridge.s3.listFiles(`vaults/${vaultId}/`, profile(s3.endpoint));
-    const own = listed.files.map((file) => file.key!).filter((key) => !key.includes('/versions/'));
+    const own = listed.files.map((file) => file.key!).filter((key) => !key.includes('/versions/') && !key.includes('/devices/'));
     expect([...restored.keys()].sort()).toEqual(own.map((key) => key.slice(`vaults/${vaultId}/`.length)).sort());
     for (const key of own) {
       expect(restored.get(key.slice(`vaults/${vaultId}/`.length)), key).toBe(await remoteBase64(key, profile(s3.endpoint)));

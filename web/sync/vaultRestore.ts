@@ -16,6 +16,7 @@ import {
   VAULT_DIRECTORIES,
   VAULT_TOP_LEVEL_ENTRIES,
   MANIFEST_JOURNAL_FILE,
+  SYNC_DIR,
 } from '../vault/layout/paths';
 import { parseVaultConfig, type VaultConfig } from '../vault/layout/vaultConfig';
 import {
@@ -64,8 +65,12 @@ const SUMMARY_CONCURRENCY = 4;
 const ASIDE_DIR = `${RESTORE_STAGING_DIR}/.previous`;
 /** Inside the aside folder: "aside" while old entries move out, "in" while new ones move in. */
 const PHASE_FILE = `${ASIDE_DIR}/.phase`;
-/** A restore replaces these; the journal belongs to the old manifest and must not be replayed onto the new one. */
-const REPLACED_ENTRIES = [...VAULT_TOP_LEVEL_ENTRIES, MANIFEST_JOURNAL_FILE];
+/**
+ * A restore replaces these. The journal belongs to the old manifest and must
+ * not be replayed onto the new one; what sync knew (its ledger) belongs to
+ * the old vault too.
+ */
+const REPLACED_ENTRIES = [...VAULT_TOP_LEVEL_ENTRIES, MANIFEST_JOURNAL_FILE, SYNC_DIR];
 
 const logger = createLogger('VaultRestore');
 
@@ -146,10 +151,10 @@ export function createVaultRestore(context: VaultRestoreContext) {
       if (failed.length === 0) return;
       if (round >= retryDelays.length) {
         const first = failed[0]!;
-        logger.error(`Gave up on ${failed.length} file(s) after ${round + 1} rounds; first: ${first.object.relativePath}: ${first.why}`);
+        logger.error(`Gave up on ${failed.length} file(s) after ${round + 1} rounds; first: ${first.why}`);
         throw new Error(`Failed to download remote file: ${first.object.relativePath}`);
       }
-      logger.warn(`Retrying ${failed.length} file(s): ${failed[0]!.object.relativePath}: ${failed[0]!.why}`);
+      logger.warn(`Retrying ${failed.length} file(s); first: ${failed[0]!.why}`);
       await sleep(retryDelays[round]!);
       waiting = failed.map((entry) => entry.object);
     }

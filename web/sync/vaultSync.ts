@@ -3,12 +3,13 @@
 // it this way, and so do the two-device tests.
 import type { S3Config } from '../runtime/hostTypes';
 import type { RuntimeAdapter } from '../runtime/runtimeAdapter';
+import { runtimeBridge } from '../runtime/runtimeBridge';
 import type { Manifest } from '../vault/layout/manifest';
 import type { DocumentRepository } from '../vault/repository/documentRepository';
 import type { SyncOutbox } from '../vault/repository/syncOutbox';
 import { createHostRemoteStore } from './remoteStore';
 import { syncTargetOf } from './s3Profile';
-import { createSyncEngine, type MergeFunction } from './syncEngine';
+import { createSyncEngine, type AppliedChanges, type MergeFunction } from './syncEngine';
 
 export type SyncHost = Pick<RuntimeAdapter, 'vault' | 's3' | 'storage'>;
 
@@ -25,6 +26,9 @@ export interface VaultSyncContext {
   hasNativeHost: () => boolean;
   isCriticalOperationActive: () => boolean;
   merge: MergeFunction;
+  /** How this device names itself to the others; the host's platform when left out. */
+  deviceLabel?: () => string;
+  onApplied?: (changes: AppliedChanges) => void;
 }
 
 export function createVaultSync(context: VaultSyncContext) {
@@ -49,6 +53,7 @@ export function createVaultSync(context: VaultSyncContext) {
     remote: createHostRemoteStore({ s3: () => context.host().s3, config: context.s3Config }),
     storage: () => context.host().storage,
     deviceId: context.deviceId,
+    deviceLabel: context.deviceLabel ?? (() => runtimeBridge.runtime.platform),
     isActive: () => {
       const profile = context.s3Config();
       return context.hasNativeHost() && context.vaultId() !== null && profile.enabled && profile.syncEnabled;
@@ -57,6 +62,7 @@ export function createVaultSync(context: VaultSyncContext) {
     remoteTarget: () => syncTargetOf(context.s3Config()),
     isCriticalOperationActive: context.isCriticalOperationActive,
     merge: context.merge,
+    onApplied: (changes) => context.onApplied?.(changes),
   });
 
   /** What the repository queues into. */

@@ -2,13 +2,13 @@
 // master key, the configuration and the manifest. The document repository
 // works over the same state; its operations are re-exported here.
 import { defineStore } from 'pinia';
-import { markRaw, ref, shallowRef } from 'vue';
+import { computed, markRaw, ref, shallowRef } from 'vue';
 import { browserStorage } from '../runtime/browserStorage';
 import { createLogger } from '../runtime/logger';
 import { runtimeBridge } from '../runtime/runtimeBridge';
 import { mergeDocumentContent } from '../sync/documentMerge';
 import { useSettingsStore } from '../sync/settingsStore';
-import type { PathSyncStatus } from '../sync/syncEngine';
+import type { AppliedChanges, PathSyncStatus } from '../sync/syncEngine';
 import { createVaultRestore } from '../sync/vaultRestore';
 import { createVaultSync } from '../sync/vaultSync';
 import { criticalOperations } from './critical/criticalOperation';
@@ -66,6 +66,14 @@ export const useVaultStore = defineStore('vault', () => {
   const lastVerifiedTime = ref(0);
   /** Why the chosen folder's "vault.json" could not be used; null when it could (or is absent). */
   const vaultConfigError = ref<VaultConfigProblem | null>(null);
+  // The vault the unlocked session's keys belong to.
+  const sessionVaultId = ref<string | null>(null);
+  /**
+   * Unlocked, but "vault.json" is gone, unreadable or another vault's since
+   * (a sync tool removed it, a download replaced it): nothing is saved until
+   * it reads again, and never outside the vault.
+   */
+  const sessionConfigLost = computed(() => isUnlocked.value && vaultConfig.value?.vaultId !== sessionVaultId.value);
   let initialized = false;
   const settings = useSettingsStore();
   settings.trackChosenVault(() => vaultConfig.value?.vaultId ?? null);
@@ -91,6 +99,14 @@ export const useVaultStore = defineStore('vault', () => {
 
   // --- remote sync: the engine over this store's state ------------------------------------------
 
+  /** Told after a sync round changed something here (the tree, documents, the workspace, the configuration). */
+  const syncAppliedListeners = new Set<(changes: AppliedChanges) => void>();
+
+  function onSyncApplied(listener: (changes: AppliedChanges) => void): () => void {
+    syncAppliedListeners.add(listener);
+    return () => syncAppliedListeners.delete(listener);
+  }
+
   const sync = createVaultSync({
     repository,
     host,
@@ -103,6 +119,9 @@ export const useVaultStore = defineStore('vault', () => {
     hasNativeHost: () => runtimeBridge.runtime.hasNativeHost,
     isCriticalOperationActive: () => criticalOperations.isActive.value,
     merge: mergeDocumentContent,
+    onApplied: (changes) => {
+      for (const listener of syncAppliedListeners) listener(changes);
+    },
   });
   const remoteSync = sync.engine;
   connectSyncOutbox(sync.outbox);
@@ -168,6 +187,7 @@ export const useVaultStore = defineStore('vault', () => {
 
   function clearSession(): void {
     remoteSync.resetRemoteSyncState();
+    sessionVaultId.value = null;
     const key = masterKey.value;
     masterKey.value = null;
     isUnlocked.value = false;
@@ -205,7 +225,7 @@ export const useVaultStore = defineStore('vault', () => {
   async function rollBackCreation(created: string[]): Promise<void> {
     const files = host().vault;
     for (const path of [...created].reverse()) {
-      await files.delete(path).catch((error: unknown) => logger.warn(`Could not remove ${path} after a failed creation`, error));
+      await files.delete(path).catch((error: unknown) => logger.warn('Could not remove what a failed creation made', error));
     }
   }
 
@@ -254,6 +274,7 @@ export const useVaultStore = defineStore('vault', () => {
       vaultConfig.value = null;
       throw error;
     }
+    sessionVaultId.value = config.vaultId;
     isUnlocked.value = true;
     try {
       await connectedSyncOutbox().enqueueManifest();
@@ -278,8 +299,11 @@ export const useVaultStore = defineStore('vault', () => {
     // A legacy vault's password key is its master key: only its manifest can
     // prove the password, so a legacy vault without one is not opened.
     await loadManifest({ requireManifest: !config.keys });
+    sessionVaultId.value = config.vaultId;
     isUnlocked.value = true;
     await settings.unlockS3Credentials(key, config.vaultId);
+    // Conflicts found before the last lock are shown again at once, before any sync.
+    await remoteSync.loadStoredConflicts().catch((error: unknown) => logger.warn('Stored sync conflicts cannot be read', error));
   }
 
   /**
@@ -467,6 +491,7 @@ export const useVaultStore = defineStore('vault', () => {
     autoLockDuration,
     lastVerifiedTime,
     vaultConfigError,
+    sessionConfigLost,
     init,
     resetInitialization,
     selectVaultRoot,
@@ -503,6 +528,11 @@ export const useVaultStore = defineStore('vault', () => {
     getRemoteSyncStatusForPath,
     getDocRemoteSyncStatus,
     remoteSyncConflicts: remoteSync.remoteSyncConflicts,
+    droppedVersions: remoteSync.droppedVersions,
+    syncDevices: remoteSync.syncDevices,
+    syncErrors: remoteSync.syncErrors,
+    refreshSyncDevices: remoteSync.refreshDevices,
+    onSyncApplied,
     recordRemoteConflict: remoteSync.recordRemoteConflict,
     resolveRemoteSyncConflict: remoteSync.resolveRemoteSyncConflict,
     listDocumentRevisions: remoteSync.listDocumentRevisions,

@@ -39,6 +39,7 @@
 #include "main/process_hardening.h"
 #include "main/quit_sequence.h"
 #include "s3/s3_commands.h"
+#include "store/local_storage_rewrite.h"
 
 namespace {
 
@@ -153,6 +154,9 @@ int runApp(QApplication& app) {
         QTimer::singleShot(after, &app, std::move(then));
       });
 
+  // Before the web engine opens it (the single instance holds nothing else open).
+  zarel::rewriteLocalStorageIfAsked(
+      store, zarel::resolveAppDataDir() / "webview" / "Local Storage" / "leveldb", std::cerr);
   auto* profile = new QWebEngineProfile("zarel", &app);
   profile->setPersistentStoragePath(dataDir + "/webview");
   profile->setCachePath(dataDir + "/webview-cache");

@@ -14,7 +14,11 @@ bool isAppOrigin(const QUrl& url);
 
 // The app page: its main frame never leaves the app origin; links and new
 // windows go to the same opener as the command open_url, which hands on only
-// the addresses it allows.
+// the addresses it allows. Its console stays in the page (DevTools show it):
+// what the page's code and its libraries write there may name documents or
+// hold their text, and the error stream of a desktop session ends up in the
+// system's journal. The page's own log lines reach the host through
+// debug_log.
 class WebPage : public QWebEnginePage {
   Q_OBJECT
 
@@ -25,6 +29,7 @@ class WebPage : public QWebEnginePage {
  protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
   QWebEnginePage* createWindow(WebWindowType type) override;
+  void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override {}
 
  private:
   UrlOpener& opener_;

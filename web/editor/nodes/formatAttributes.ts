@@ -11,8 +11,10 @@ export const VERTICAL_ALIGNMENTS = ['top', 'middle', 'bottom'] as const;
 export const INDENT_STEP = 30;
 export const INDENT_MAX = 210;
 
+/** A whole, in-range multiple of the step from "30px"-like text; anything else is no indent. */
 function parseIndent(text: string | null): number {
-  const value = Number(text);
+  const match = /^(\d+)(px)?$/.exec((text ?? '').trim());
+  const value = match ? Number(match[1]) : Number.NaN;
   return Number.isInteger(value) && value >= 0 && value <= INDENT_MAX && value % INDENT_STEP === 0
     ? value
     : 0;
@@ -27,17 +29,43 @@ export const Indent = Extension.create({
         attributes: {
           indent: {
             default: 0,
-            parseHTML: (element) => parseIndent(element.getAttribute('data-indent')),
+            parseHTML: (element) => parseIndent(element.style.marginLeft || element.getAttribute('data-indent')),
             renderHTML: (attributes) =>
-              attributes.indent
-                ? { 'data-indent': String(attributes.indent), style: `margin-left: ${Number(attributes.indent)}px` }
-                : {},
+              attributes.indent ? { style: `margin-left: ${parseIndent(String(attributes.indent))}px` } : {},
           },
         },
       },
     ];
   },
 });
+
+/**
+ * Read back from the inline style only where no other attribute of the element
+ * owns that property: paragraphs and headings carry their own `textAlign`,
+ * table cells their own alignment.
+ */
+function alignmentFromStyle(element: HTMLElement, property: 'textAlign' | 'verticalAlign'): string {
+  const owned = property === 'textAlign' ? /^(P|H[1-6]|TD|TH)$/ : /^(TD|TH)$/;
+  return owned.test(element.tagName) ? '' : element.style[property];
+}
+
+/**
+ * The style is written only when the node's own alignment of that kind (a
+ * paragraph's `textAlign`, a cell's `textAlign` or `verticalAlign`) is unset:
+ * one inline property cannot carry both, and the data attribute keeps this one.
+ */
+function alignmentAttribute(name: string, dataName: string, property: 'textAlign' | 'verticalAlign', allowed: readonly string[]) {
+  const css = property === 'textAlign' ? 'text-align' : 'vertical-align';
+  return {
+    default: null,
+    parseHTML: (element: HTMLElement) => oneOf(element.getAttribute(dataName) ?? alignmentFromStyle(element, property), allowed),
+    renderHTML: (attributes: Record<string, unknown>) => {
+      const value = oneOf(attributes[name] as string | null, allowed);
+      if (!value) return {};
+      return attributes[property] ? { [dataName]: value } : { [dataName]: value, style: `${css}: ${value}` };
+    },
+  };
+}
 
 export const NodeAlignment = Extension.create({
   name: 'nodeAlignment',
@@ -46,21 +74,8 @@ export const NodeAlignment = Extension.create({
       {
         types: ['paragraph', 'heading', 'blockquote', 'tableCell', 'tableHeader'],
         attributes: {
-          nodeTextAlign: {
-            default: null,
-            parseHTML: (element) => oneOf(element.getAttribute('data-node-text-align'), TEXT_ALIGNMENTS),
-            renderHTML: (attributes) =>
-              attributes.nodeTextAlign ? { 'data-node-text-align': attributes.nodeTextAlign } : {},
-          },
-          nodeVerticalAlign: {
-            default: null,
-            parseHTML: (element) =>
-              oneOf(element.getAttribute('data-node-vertical-align'), VERTICAL_ALIGNMENTS),
-            renderHTML: (attributes) =>
-              attributes.nodeVerticalAlign
-                ? { 'data-node-vertical-align': attributes.nodeVerticalAlign }
-                : {},
-          },
+          nodeTextAlign: alignmentAttribute('nodeTextAlign', 'data-node-text-align', 'textAlign', TEXT_ALIGNMENTS),
+          nodeVerticalAlign: alignmentAttribute('nodeVerticalAlign', 'data-node-vertical-align', 'verticalAlign', VERTICAL_ALIGNMENTS),
         },
       },
     ];
@@ -95,6 +110,6 @@ export const LineHeight = Extension.create({
   },
 });
 
-function oneOf<T extends string>(value: string | null, allowed: readonly T[]): T | null {
+function oneOf<T extends string>(value: string | null | undefined, allowed: readonly T[]): T | null {
   return allowed.find((candidate) => candidate === value) ?? null;
 }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { DIARIES, FAVORITES, NOTES, RECENT, SNIPPETS, TRASH, type FileNode } from '../../files/fileNodes';
+import { CONFLICTS, DIARIES, FAVORITES, NOTES, RECENT, SNIPPETS, TRASH, type FileNode } from '../../files/fileNodes';
 import {
   clampPaneWidth,
   dropPosition,
@@ -31,6 +31,7 @@ describe('editor page views', () => {
     ['RecentDocs', undefined, RECENT, true],
     ['FavoriteDocs', undefined, FAVORITES, true],
     ['TrashDocs', undefined, TRASH, false],
+    ['ConflictDocs', undefined, CONFLICTS, true],
   ])('route %s/%s shows %s', (name, category, id, flat) => {
     expect(viewForRoute(name, category)).toMatchObject({ id, flat });
   });

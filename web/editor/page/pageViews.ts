@@ -1,5 +1,5 @@
 // The editor page's views, the rows its tree shows and where a dragged row lands.
-import { DIARIES, FAVORITES, NOTES, RECENT, SNIPPETS, TRASH, type FileNode } from '../../files/fileNodes';
+import { CONFLICTS, DIARIES, FAVORITES, NOTES, RECENT, SNIPPETS, TRASH, type FileNode } from '../../files/fileNodes';
 import type { MovePosition } from '../../files/treeLogic';
 import { sortSiblings, type FileTreeViewConfig } from '../../files/treeSort';
 
@@ -19,7 +19,9 @@ const TITLE_KEYS: Record<string, string> = {
   [TRASH]: 'sidebar.trash',
   [RECENT]: 'sidebar.recent',
   [FAVORITES]: 'sidebar.favorites',
+  [CONFLICTS]: 'sidebar.conflicts',
 };
+const FLAT_VIEWS = new Set([RECENT, FAVORITES, CONFLICTS]);
 
 /** The view a route names; an unknown category counts as notes. */
 export function viewForRoute(routeName: string | symbol | null | undefined, category: unknown): PageView {
@@ -30,8 +32,10 @@ export function viewForRoute(routeName: string | symbol | null | undefined, cate
         ? FAVORITES
         : routeName === 'TrashDocs'
           ? TRASH
-          : (CATEGORY_VIEWS[String(category)] ?? NOTES);
-  return { id, titleKey: TITLE_KEYS[id]!, flat: id === RECENT || id === FAVORITES };
+          : routeName === 'ConflictDocs'
+            ? CONFLICTS
+            : (CATEGORY_VIEWS[String(category)] ?? NOTES);
+  return { id, titleKey: TITLE_KEYS[id]!, flat: FLAT_VIEWS.has(id) };
 }
 
 export interface TreeRow {

@@ -56,9 +56,13 @@ export interface BridgeProcess {
   stop(): Promise<void>;
 }
 
-/** Starts the bridge in a new data home; `env` adds to (or overrides) what it inherits from this process. */
-export async function startBridge(env: NodeJS.ProcessEnv = {}): Promise<BridgeProcess> {
-  const dataHome = await mkdtemp(join(tmpdir(), 'zarel-bridge-'));
+/**
+ * Starts the bridge in a new data home, or in the one a crashed bridge left
+ * (`dataHome`: the same machine after a restart); `env` adds to (or
+ * overrides) what it inherits from this process.
+ */
+export async function startBridge(env: NodeJS.ProcessEnv = {}, dataHomeLeft?: string): Promise<BridgeProcess> {
+  const dataHome = dataHomeLeft ?? (await mkdtemp(join(tmpdir(), 'zarel-bridge-')));
   const child: ChildProcessWithoutNullStreams = spawn(BRIDGE_BINARY, [], {
     env: { ...process.env, ...env, HOME: dataHome, XDG_DATA_HOME: join(dataHome, 'data') },
     stdio: ['pipe', 'pipe', 'pipe'],

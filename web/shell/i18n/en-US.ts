@@ -35,6 +35,14 @@ const enUS: MessageSchema = {
   clipboard: {
     secretCopied: 'Copied | Copied. It leaves the clipboard in 1 second | Copied. It leaves the clipboard in {n} seconds',
   },
+  vaultConfigLost: {
+    title: 'The Vault configuration cannot be read',
+    message:
+      'vault.json was removed, replaced or damaged. Saving is paused so that nothing is written unsealed; unsaved edits stay in this window. Restore the file and choose Read Again to go on saving. Locking discards unsaved edits.',
+    reload: 'Read Again',
+    lock: 'Lock Vault',
+    stillLost: 'vault.json still cannot be read.',
+  },
   recoveryKey: {
     copyFailed: 'Could not copy. Download the recovery key file or write the key down.',
     saved: 'The recovery key file was saved.',

@@ -1,7 +1,11 @@
 import { createI18n } from 'vue-i18n';
 import { editorMessages } from '../../editor/editorMessages';
 import { editorPageMessages } from '../../editor/page/editorPageMessages';
+import { formattingMessages } from '../../editor/formatting/formattingMessages';
 import { presentMessages } from '../../editor/page/presentMessages';
+import { relatedMessages } from '../../editor/page/relatedMessages';
+import { tableMessages } from '../../editor/tables/tableMessages';
+import { toolbarMessages } from '../../editor/toolbar/toolbarMessages';
 import { filesMessages } from '../../files/filesMessages';
 import { searchMessages } from '../../search/searchMessages';
 import { syncMessages } from '../../sync/syncMessages';
@@ -38,6 +42,10 @@ function catalogue(base: MessageSchema, language: Language): MessageSchema {
     editorMessages[language],
     editorPageMessages[language],
     presentMessages[language],
+    tableMessages[language],
+    formattingMessages[language],
+    toolbarMessages[language],
+    relatedMessages[language],
     workspaceMessages[language],
     recognitionMessages[language],
     importMessages[language],

@@ -34,6 +34,14 @@ const zhCN = {
     // Plural by the seconds left: never cleared, one second, more.
     secretCopied: '已复制 | 已复制，1 秒后从剪贴板清除 | 已复制，{n} 秒后从剪贴板清除',
   },
+  vaultConfigLost: {
+    title: '无法读取 Vault 配置',
+    message:
+      'vault.json 已被删除、替换或损坏。为保证内容只以加密形式写入，保存已暂停，未保存的编辑仍保留在此窗口中。恢复该文件后选择“重新读取”即可继续保存；锁定会放弃未保存的编辑。',
+    reload: '重新读取',
+    lock: '锁定 Vault',
+    stillLost: '仍然无法读取 vault.json。',
+  },
   recoveryKey: {
     copyFailed: '无法复制，请下载恢复密钥文件或手动抄写。',
     saved: '恢复密钥文件已保存。',

@@ -14,6 +14,8 @@ export const DEV_WORKSPACE_DIR = 'dev-workspace';
 export const WORKSPACE_META_FILE = 'dev-workspace/meta.json';
 export const WORKSPACE_DATA_FILE = 'dev-workspace/workspace.enc';
 export const RESTORE_STAGING_DIR = '.restore-tmp';
+/** Local only: what this device's sync knows (its ledger and its open conflicts), one file each per device. Never uploaded. */
+export const SYNC_DIR = 'sync';
 
 /** Made when a vault is created; "dev-workspace" and "backups" come later, when first needed. */
 export const VAULT_DIRECTORIES = [DOCS_DIR, ASSETS_DIR, TRASH_DIR, LOCKS_DIR] as const;

@@ -398,7 +398,7 @@ export function createDocumentRepository(context: DocumentRepositoryContext) {
         const backup = manifestBackupPath(Date.now());
         await files().mkdir(BACKUPS_DIR);
         await writeFile(session, backup, stored);
-        logger.info(`Manifest schema upgraded; previous manifest kept as ${backup}`);
+        logger.info('Manifest schema upgraded; the previous manifest is kept among the backups');
       }
       setLoadedManifest(manifest);
       writer.start(session, version, baseline, journal.found);
@@ -534,7 +534,7 @@ export function createDocumentRepository(context: DocumentRepositoryContext) {
     raiseRevision(entry, now);
     writer.recordDocument(id);
     await writer.commit(session);
-    logger.warn(`Document ${id} was found at ${other}; its entry now says so`);
+    logger.warn(`Document ${id} was found at its other place; its entry now says so`);
     await queueMove(id, entry, previousPath);
     return true;
   }
@@ -754,7 +754,7 @@ export function createDocumentRepository(context: DocumentRepositoryContext) {
       for (const place of new Set([entry.file, docFilePath(id), trashFilePath(id)])) {
         await deleteFile(session, place).catch((error: unknown) => {
           sessions.ensureCurrent(session);
-          logger.warn(`Purged document ${id}: its file ${place} could not be removed`, error);
+          logger.warn(`Purged document ${id}: a file of it could not be removed`, error);
         });
       }
       await outbox().enqueueDelete(entry.file, entry);

@@ -24,8 +24,8 @@ export async function mountBlockEditor(content: JSONContent[], options: { pinia?
       const attach = useBlockViews();
       onMounted(() => {
         created = new Editor({ element: host.value!, extensions: createEditorExtensions(), editable: options.editable ?? true });
-        attach(created);
-        created.commands.setContent({ type: 'doc', content }, { emitUpdate: false });
+        const editor = created;
+        attach(editor, () => editor.commands.setContent({ type: 'doc', content }, { emitUpdate: false }));
       });
       onBeforeUnmount(() => created?.destroy());
       return () => h('div', { ref: host });

@@ -21,6 +21,7 @@ export const editorMessages = {
       copyFailed: '复制失败',
       secret: {
         hiddenContent: '隐藏内容',
+        placeholder: '输入要隐藏的内容...',
         clickToUnlock: '点击解锁',
         unlockVaultFirst: '请先在工具栏解锁文档保险箱。',
         authTitle: '身份验证',
@@ -200,6 +201,7 @@ export const editorMessages = {
       copyFailed: 'Copy failed',
       secret: {
         hiddenContent: 'Hidden Content',
+        placeholder: 'Type what to hide...',
         clickToUnlock: 'Click to unlock',
         unlockVaultFirst: 'Please unlock the vault in the toolbar first.',
         authTitle: 'Authentication Required',

@@ -17,6 +17,7 @@ import {
   WORKSPACE_DATA_FILE,
   type WorkspaceVaultFiles,
 } from '../web/workspace/storage/workspaceFiles';
+import { sortItems } from '../web/workspace/views/itemSort';
 import { median, printRow } from './stats';
 
 const ITEMS = Number(process.env.BENCH_WORKSPACE_ITEMS ?? 5000);
@@ -95,7 +96,7 @@ function buildWorkspace(): WorkspaceData {
     const project = projects[index % PROJECTS]!;
     projectItems[project.id]!.push(normalizeItem(rawItem(index), index, projectScope(project.id), Date.now())!);
   }
-  return { schemaVersion: WORKSPACE_SCHEMA_VERSION, projects, personalItems: [], projectItems, projectDocumentLinks: [], customTemplates: [] };
+  return { schemaVersion: WORKSPACE_SCHEMA_VERSION, projects, personalItems: [], projectItems, projectDocumentLinks: [], customTemplates: [], trash: [] };
 }
 
 async function benchOpen(dataHome: string, data: WorkspaceData): Promise<void> {
@@ -159,6 +160,12 @@ async function benchFilter(data: WorkspaceData): Promise<void> {
     reportMedians('    first keystroke after the items changed, median', firsts);
   };
   for (const mode of ['all', 'secrets', 'recent', 'docs'] as const) await measure(mode, () => items.map((item) => ({ ...item })));
+  // The page sorts when the items or the order change (a star, a new item), not per keystroke.
+  for (const order of ['name', 'expiry'] as const) {
+    const sorts: { wall: number; cpu: number }[] = [];
+    for (let run = 0; run < FILTER_RUNS; run++) sorts.push(await measured(() => sortItems(items, order, (item) => item.updatedAt)));
+    reportMedians(`  sort ${items.length} items by ${order}, starred first, median`, sorts);
+  }
 }
 
 const host = await startBridge();

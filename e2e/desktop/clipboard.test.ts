@@ -6,6 +6,7 @@ import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { artifactsDir, pageInvoke, waitFor } from './desktopApp';
 import { useDesktopSession } from './desktopSession';
+import { reachRecoveryKey } from './vaultWorkspace';
 import { clipboardTargets, readClipboard, takeClipboard } from './xClipboard';
 
 const PASSWORD = 'clipboard e2e password';
@@ -21,14 +22,7 @@ describe('secrets on the clipboard of the desktop app', () => {
     await app.evaluate(pageInvoke);
     await app.evaluate(`window.__e2eInvoke('store_set_value', { key: 'zarel-clipboard-clear-seconds', value: ${LIFETIME_SECONDS} })`);
 
-    await app.click('welcome-create');
-    await app.click('create-choose-dir');
-    await app.click('create-next');
-    await app.type('create-password', PASSWORD);
-    await app.type('create-confirm', PASSWORD);
-    await app.click('create-generate');
-    await app.waitUntil('the recovery key', `!!document.querySelector('[data-testid=recovery-key]')`, 120_000);
-    const recoveryKey = await app.textOf('recovery-key');
+    const recoveryKey = await reachRecoveryKey(app, workspace.vaultDir, PASSWORD);
     const display = session.display();
 
     await app.click('recovery-key-copy');

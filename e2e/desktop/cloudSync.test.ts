@@ -6,27 +6,23 @@
 // an old revision from the document's history comes back as a new one.
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { ACCESS_KEY_ID, SECRET_ACCESS_KEY, startS3Server, type S3Server } from '../s3/s3Server';
+import { startS3Server, type S3Server } from '../s3/s3Server';
+import { CLOUD_BUCKET, manualSync, restoreFromWelcome as restore, switchCloudSyncOn } from './cloudSession';
 import { artifactsDir, type DesktopApp, sidewaysScrolling, VirtualDisplay } from './desktopApp';
 import { createVaultThroughScreens, prepareVaultWorkspace, type VaultWorkspace } from './vaultWorkspace';
-
-const BUCKET = 'zarel-e2e-sync';
 const PASSWORD = 'cloud sync e2e password';
 
 const editorText = `(document.querySelector('[data-testid=document-editor] .ProseMirror')?.textContent ?? '')`;
 const saveStatus = `document.querySelector('[data-testid=save-status]')?.dataset.status`;
 const present = (testId: string) => `!!document.querySelector('[data-testid=${testId}]')`;
-const valueOf = (testId: string) => `document.querySelector('[data-testid=${testId}]')?.value ?? ''`;
-const row = (name: string) =>
-  `document.querySelector(${JSON.stringify(`[data-testid=tree-row][data-name=${JSON.stringify(name)}]`)})`;
 
-/** Types at the start of the open document and waits until the autosave wrote it. */
-async function typeAtStart(app: DesktopApp, text: string): Promise<void> {
+/** Types at the start of a paragraph of the open document (the first, or the last) and waits until the autosave wrote it. */
+async function typeAtStart(app: DesktopApp, text: string, paragraph: 'first' | 'last' = 'first'): Promise<void> {
   await app.evaluate(`(() => {
     const editor = document.querySelector('[data-testid=document-editor] .ProseMirror');
     editor.focus();
     const range = document.createRange();
-    range.setStart(editor.querySelector('p') ?? editor, 0);
+    range.setStart(${paragraph === 'first' ? "editor.querySelector('p')" : "[...editor.querySelectorAll('p')].at(-1)"} ?? editor, 0);
     range.collapse(true);
     const selection = window.getSelection();
     selection.removeAllRanges();
@@ -35,24 +31,6 @@ async function typeAtStart(app: DesktopApp, text: string): Promise<void> {
   await app.client.Input.insertText({ text });
   await app.waitUntil(`"${text}" in the editor`, `${editorText}.includes(${JSON.stringify(text)})`);
   await app.waitUntil('the autosave', `${saveStatus} === 'saved'`);
-}
-
-/** "手动同步" in the document list, and its outcome: a check mark after success. */
-async function manualSync(app: DesktopApp): Promise<void> {
-  await app.click('manual-sync');
-  await app.waitUntil('the sync to start', `document.querySelector('[data-testid=manual-sync]').disabled`, 10_000).catch(() => {});
-  await app.waitUntil('the sync to end', `!document.querySelector('[data-testid=manual-sync]').disabled`);
-  expect(await app.evaluate<string>(`document.querySelector('[data-testid=manual-sync]').dataset.state`)).toBe('synced');
-}
-
-/** Fills a profile form (storage settings or the restore screen) for the loopback server. */
-async function fillProfile(app: DesktopApp, prefix: 's3' | 'restore', endpoint: string): Promise<void> {
-  await app.chooseOption(`${prefix}-provider`, 'custom');
-  await app.type(`${prefix}-access-key`, ACCESS_KEY_ID);
-  await app.type(`${prefix}-secret-key`, SECRET_ACCESS_KEY);
-  await app.type(`${prefix}-endpoint`, endpoint);
-  if (!(await app.evaluate<string>(valueOf(`${prefix}-region`)))) await app.type(`${prefix}-region`, 'us-east-1');
-  if (!(await app.evaluate<string>(valueOf(`${prefix}-bucket`)))) await app.type(`${prefix}-bucket`, BUCKET);
 }
 
 describe('cloud sync between desktop apps', () => {
@@ -64,7 +42,7 @@ describe('cloud sync between desktop apps', () => {
   const third = prepareVaultWorkspace('Third Vault');
 
   beforeAll(async () => {
-    server = await startS3Server([BUCKET]);
+    server = await startS3Server([CLOUD_BUCKET]);
     display = await VirtualDisplay.start();
   });
 
@@ -74,28 +52,9 @@ describe('cloud sync between desktop apps', () => {
     await server?.stop();
   });
 
-  /** A new machine restores the vault from its welcome screen, unlocks it and opens the document `name`. */
   async function restoreFromWelcome(workspace: VaultWorkspace, name: string, screenshot?: string): Promise<DesktopApp> {
-    workspace.answerDialog('show_open_folder_dialog', workspace.vaultDir);
-    const app = await workspace.launch(display);
+    const app = await restore(workspace, display, { endpoint: server.endpoint, password: PASSWORD, name, screenshot });
     apps.push(app);
-    await app.click('welcome-restore');
-    await app.click('restore-choose-folder');
-    await app.waitUntil('the chosen folder', `document.querySelector('[data-testid=restore-folder]').textContent.trim() === ${JSON.stringify(workspace.vaultDir)}`);
-    await app.click('restore-next-1');
-    await fillProfile(app, 'restore', server.endpoint);
-    await app.click('restore-load');
-    await app.waitUntil('the vault list', `document.querySelector('[data-testid=restore-list-message]')?.textContent.trim() === '远端 Vault 列表已加载。'`);
-    if (screenshot) await app.pageScreenshot(join(artifactsDir, screenshot));
-    await app.click('restore-next-2');
-    await app.click('restore-start');
-    await app.click('confirm-ok');
-    await app.waitUntil('the unlock screen', present('unlock-password'), 120_000);
-    await app.type('unlock-password', PASSWORD);
-    await app.click('unlock-submit');
-    await app.click('nav-notes');
-    await app.waitUntil(`row ${name}`, `!!${row(name)}`, 120_000);
-    await app.evaluate(`${row(name)}.click()`);
     return app;
   }
 
@@ -111,18 +70,7 @@ describe('cloud sync between desktop apps', () => {
     await typeAtStart(a, 'typed-on-A ');
 
     // Storage set up and cloud sync switched on in the settings.
-    await a.click('open-settings');
-    await a.click('settings-section-storage');
-    await a.click('s3-enabled');
-    await fillProfile(a, 's3', server.endpoint);
-    await a.click('settings-section-sync');
-    await a.waitUntil('the cloud switch to be usable', `!document.querySelector('[data-testid=sync-cloud-switch]').disabled`);
-    expect(await a.textOf('sync-cloud-state')).toBe('云同步可开启');
-    await a.click('sync-cloud-switch');
-    await a.click('confirm-ok');
-    await a.waitUntil('cloud sync on', `document.querySelector('[data-testid=sync-cloud-state]').textContent.trim() === '云同步已开启'`);
-    await a.pageScreenshot(join(artifactsDir, 'sync-settings-zh.png'));
-    await a.click('dialog-close');
+    await switchCloudSyncOn(a, server.endpoint, 'sync-settings-zh.png');
 
     // What was typed goes up with "手动同步".
     await manualSync(a);
@@ -145,7 +93,22 @@ describe('cloud sync between desktop apps', () => {
     await b.waitUntil('the conflict banner', present('conflict-banner'));
     expect(await b.evaluate<boolean>(present('conflict-badge'))).toBe(true);
     expect(await b.evaluate<string[]>(sidewaysScrolling), 'the banner fits its column').toEqual([]);
+    // Both sides, with what differs marked.
+    await b.click('conflict-show-sides');
+    await b.waitUntil('both sides', `!!document.querySelector('[data-testid=conflict-side-local] .changed') && !!document.querySelector('[data-testid=conflict-side-remote] .changed')`);
+    expect(await b.evaluate<string>(`document.querySelector('[data-testid=conflict-side-local] .changed').textContent`)).toContain('clash-B');
+    expect(await b.evaluate<string>(`document.querySelector('[data-testid=conflict-side-remote] .changed').textContent`)).toContain('clash-A');
+    expect(await b.evaluate<string[]>(sidewaysScrolling), 'the banner fits its column with both sides').toEqual([]);
     await b.pageScreenshot(join(artifactsDir, 'conflict-banner-zh.png'));
+    // The conflicts view of the settings lists it too.
+    await b.click('open-settings');
+    await b.click('settings-section-sync');
+    await b.waitUntil('the conflict in the list', `document.querySelectorAll('[data-testid=sync-conflict-list] > li').length === 1`);
+    await b.evaluate(`document.querySelector('[data-testid=sync-conflict-list] button').click()`);
+    await b.waitUntil('both sides in the list', `!!document.querySelector('[data-testid=sync-conflict-list] [data-testid=conflict-sides]')`);
+    await b.evaluate(`document.querySelector('[data-testid=sync-conflict-list]').scrollIntoView({ block: 'start' })`);
+    await b.pageScreenshot(join(artifactsDir, 'sync-conflicts-zh.png'));
+    await b.click('dialog-close');
 
     // Keeping B's side publishes it on top of A's; A takes it at its next sync.
     await b.click('conflict-keep-local');
@@ -177,5 +140,29 @@ describe('cloud sync between desktop apps', () => {
     apps.splice(apps.indexOf(b), 1);
     const c = await restoreFromWelcome(third, name);
     await c.waitUntil('the latest revision on the third machine', `${editorText}.includes('typed-on-A') && !${editorText}.includes('clash-B')`);
+    machines.push(a, c);
+  });
+
+  const machines: DesktopApp[] = [];
+
+  it('edits of different paragraphs on two apps both arrive on both, with no conflict', async () => {
+    const [a, c] = machines;
+    expect(a && c, 'the apps of the test before').toBeTruthy();
+    await typeAtStart(a!, 'first-paragraph-by-A ', 'first');
+    await typeAtStart(c!, 'last-paragraph-by-C ', 'last');
+    await manualSync(a!);
+    await manualSync(c!);
+    await manualSync(a!);
+    for (const app of [a!, c!]) {
+      await app.waitUntil('both edits', `${editorText}.includes('first-paragraph-by-A') && ${editorText}.includes('last-paragraph-by-C')`);
+      expect(await app.evaluate<boolean>(present('conflict-banner'))).toBe(false);
+    }
+    // The devices that sync the vault, in the settings.
+    await a!.click('open-settings');
+    await a!.click('settings-section-sync');
+    await a!.waitUntil('the device list', `document.querySelectorAll('[data-testid=sync-device-list] > li').length >= 2`);
+    await a!.evaluate(`document.querySelector('[data-testid=sync-device-list]').scrollIntoView({ block: 'center' })`);
+    await a!.pageScreenshot(join(artifactsDir, 'sync-devices-zh.png'));
+    await a!.click('dialog-close');
   });
 });

@@ -3,14 +3,15 @@
 import { mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { artifactsDir, DesktopApp, type VirtualDisplay } from './desktopApp';
+import { artifactsDir, DesktopApp, type LaunchOptions, type VirtualDisplay } from './desktopApp';
 
 export interface VaultWorkspace {
   /** A scratch folder of the test's own, beside the vault and the app data. */
   workDir: string;
   dataHome: string;
   vaultDir: string;
-  launch(display: VirtualDisplay): Promise<DesktopApp>;
+  /** Launches the app on this workspace's data, with the dialogs answered; `options` add to that. */
+  launch(display: VirtualDisplay, options?: LaunchOptions): Promise<DesktopApp>;
   /** How the next dialogs of a host command are answered: a path, or null for cancelled. */
   answerDialog(command: string, answer: string | null): void;
 }
@@ -29,7 +30,8 @@ export function prepareVaultWorkspace(vaultName: string): VaultWorkspace {
     workDir,
     dataHome,
     vaultDir,
-    launch: (display) => DesktopApp.launch(display, { dataHome, env: { ZAREL_DIALOG_ANSWERS: answers } }),
+    launch: (display, options = {}) =>
+      DesktopApp.launch(display, { ...options, dataHome, env: { ZAREL_DIALOG_ANSWERS: answers, ...options.env } }),
     answerDialog(command, answer) {
       answered[command] = answer;
       writeFileSync(answers, JSON.stringify(answered));
@@ -37,8 +39,8 @@ export function prepareVaultWorkspace(vaultName: string): VaultWorkspace {
   };
 }
 
-/** Walks the creation screens from the welcome screen; gives the recovery key shown. */
-export async function createVaultThroughScreens(app: DesktopApp, vaultDir: string, password: string): Promise<string> {
+/** Walks the creation screens from the welcome screen up to the recovery key; gives the key shown. */
+export async function reachRecoveryKey(app: DesktopApp, vaultDir: string, password: string): Promise<string> {
   await app.click('welcome-create');
   await app.click('create-choose-dir');
   await app.waitUntil(
@@ -51,7 +53,12 @@ export async function createVaultThroughScreens(app: DesktopApp, vaultDir: strin
   await app.click('create-generate');
   // The key derivation behind it takes a while on a busy machine.
   await app.waitUntil('the recovery key', `!!document.querySelector('[data-testid=recovery-key]')`, 120_000);
-  const recoveryKey = await app.textOf('recovery-key');
+  return app.textOf('recovery-key');
+}
+
+/** Walks the creation screens from the welcome screen into the vault; gives the recovery key shown. */
+export async function createVaultThroughScreens(app: DesktopApp, vaultDir: string, password: string): Promise<string> {
+  const recoveryKey = await reachRecoveryKey(app, vaultDir, password);
   await app.click('create-saved');
   await app.click('create-enter');
   await app.textOf('dashboard-title');

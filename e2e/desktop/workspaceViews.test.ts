@@ -9,8 +9,9 @@ import { join } from 'node:path';
 import { promisify } from 'node:util';
 import { parse as parseEnv } from 'dotenv';
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { artifactsDir, DesktopApp, VirtualDisplay, waitFor } from './desktopApp';
+import { DesktopApp, VirtualDisplay, waitFor } from './desktopApp';
 import { createVaultThroughScreens, prepareVaultWorkspace } from './vaultWorkspace';
+import { present, sel, workspacePage } from './workspacePage';
 import { clipboardTargets } from './xClipboard';
 
 const PASSWORD = 'workspace views e2e password';
@@ -19,8 +20,6 @@ const CONNECTION = `postgresql://orders_app:${encodeURIComponent(DB_PASSWORD)}@d
 // The RFC 6238 test seed ("12345678901234567890") in Base32.
 const TOTP_SEED = 'GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ';
 
-const sel = (testId: string) => JSON.stringify(`[data-testid="${testId}"]`);
-const present = (testId: string) => `!!document.querySelector(${sel(testId)})`;
 
 /** The TOTP of one time step, computed here as the oracle. */
 function totp(seed: Buffer, step: number, hash = 'sha1', digits = 6): string {
@@ -36,11 +35,20 @@ describe('dev workspace pages in the desktop app', () => {
   let app: DesktopApp;
   const workspace = prepareVaultWorkspace('Workspace Vault');
 
+  let page: ReturnType<typeof workspacePage>;
+
   beforeAll(async () => {
     display = await VirtualDisplay.start();
     app = await workspace.launch(display);
+    page = workspacePage(app);
     await createVaultThroughScreens(app, workspace.vaultDir, PASSWORD);
   });
+
+  const fill = (testId: string, text: string) => page.fill(testId, text);
+  const clickAsUser = (testId: string) => page.clickAsUser(testId);
+  const photograph = (name: string) => page.photograph(name);
+  const submitProject = () => page.submitProject();
+  const freshProject = (name: string) => page.freshProject(name);
 
   afterAll(async () => {
     await app?.stop();
@@ -72,42 +80,6 @@ describe('dev workspace pages in the desktop app', () => {
   async function readClipboard(): Promise<string> {
     const { stdout } = await promisify(execFile)('xclip', ['-selection', 'clipboard', '-o'], { env: onDisplay() });
     return stdout;
-  }
-
-  /** Replaces a field's text as typing over a selection would. */
-  async function fill(testId: string, text: string): Promise<void> {
-    await app.waitUntil(`${testId} to appear`, present(testId));
-    await app.evaluate(`(() => { const field = document.querySelector(${sel(testId)}); field.focus(); field.select(); })()`);
-    await app.client.Input.insertText({ text });
-  }
-
-  /** A click the page counts as the user's own (the clipboard needs one). */
-  async function clickAsUser(testId: string): Promise<void> {
-    await app.waitUntil(`${testId} to be clickable`, `${present(testId)} && !document.querySelector(${sel(testId)}).disabled`);
-    await app.evaluate(`document.querySelector(${sel(testId)}).click()`, true);
-  }
-
-  /** A photograph of the page as it settles, without the notices of what came before. */
-  async function photograph(name: string): Promise<void> {
-    await app.evaluate(`document.querySelectorAll('[data-testid=notification] button').forEach((close) => close.click()); true`);
-    await app.waitUntil('the notices to go', `document.querySelectorAll('[data-testid=notification]').length === 0`);
-    await app.pageScreenshot(join(artifactsDir, name));
-  }
-
-  /** Submits the project dialog and waits for it to close, once its change is written. */
-  async function submitProject(): Promise<void> {
-    await app.click('project-submit');
-    await app.waitUntil('the project dialog to close', `!${present('project-dialog')}`);
-  }
-
-  /** A new project of the test's own, made current through the console's new-project dialog. */
-  async function freshProject(name: string): Promise<void> {
-    await app.evaluate(`window.dispatchEvent(new CustomEvent('zarel-open-project-manager-create')); true`);
-    await fill('project-name', name);
-    await submitProject();
-    await app.waitUntil(`${name} to be current`, `document.querySelector(${sel('project-switcher')}).textContent.includes(${JSON.stringify(name)})`);
-    await app.click('nav-dev-workspace');
-    await app.waitUntil('the workspace page', present('dev-workspace-empty'));
   }
 
   const projectNames = () =>

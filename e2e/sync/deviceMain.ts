@@ -2,8 +2,9 @@
 // zarel-bridge with its own app-data folder, its own vault folder, its own
 // device id, and the sync engine assembled the way the vault store does it.
 // Driven by messages from the test (deviceProtocol.ts).
-import { mkdtemp, readdir, rm } from 'node:fs/promises';
-import { join } from 'node:path';
+import { cpSync } from 'node:fs';
+import { mkdir, mkdtemp, readdir, rm, writeFile } from 'node:fs/promises';
+import { dirname, join } from 'node:path';
 import { runtimeBridge } from '../../web/runtime/runtimeBridge';
 import { startBridge, type BridgeProcess } from '../../web/runtime/testing/bridgeProcess';
 import { mergeDocumentContent } from '../../web/sync/documentMerge';
@@ -14,7 +15,7 @@ import { SYNC_STATE_KEY_PREFIX } from '../../web/sync/syncStateStore';
 import { createVaultRestore } from '../../web/sync/vaultRestore';
 import { createVaultSync, type VaultSync } from '../../web/sync/vaultSync';
 import { cryptoService } from '../../web/vault/crypto/cryptoService';
-import { NEW_VAULT_KDF_PARAMS } from '../../web/vault/crypto/vaultKeys';
+import { NEW_VAULT_KDF_PARAMS, vaultKeyring } from '../../web/vault/crypto/vaultKeys';
 import { getDeviceId } from '../../web/vault/layout/deviceId';
 import type { Manifest } from '../../web/vault/layout/manifest';
 import { VAULT_CONFIG_FILE, WORKSPACE_DATA_FILE } from '../../web/vault/layout/paths';
@@ -49,6 +50,16 @@ interface Device {
 }
 
 let device: Device | null = null;
+/** Gives the copy of a vault in `folder` a "vault.json" that opens with `password` (light limits) to this device's master key. */
+async function wrapUnderPassword(opened: Device, folder: string, password: string): Promise<void> {
+  const masterKey = opened.state.masterKey!;
+  const params = { memory: 8, iterations: 1, parallelism: 1 };
+  const { kdf, ...passwordWrap } = await vaultKeyring.wrapForPassword(masterKey, password, params);
+  const { recoveryKey: _unused, ...recoveryWrap } = await vaultKeyring.wrapForRecovery(masterKey, params);
+  const config: VaultConfig = { ...opened.state.config!, kdf, keys: { ...passwordWrap, ...recoveryWrap } };
+  await writeFile(join(folder, VAULT_CONFIG_FILE), serializeVaultConfig(config));
+}
+
 /** What a crashed device leaves behind: the machine's folders, for the restart. */
 let crashed: { dataHome: string; root: string; s3: DeviceS3Config; masterKey: Uint8Array; config: VaultConfig } | null = null;
 
@@ -174,6 +185,16 @@ const handlers: { [C in DeviceCommand]: Handler<C> } = {
   async read({ id }) {
     return current().repository.readDocumentContent(id);
   },
+  async addAttachment({ text }) {
+    return current().repository.createAttachment(new TextEncoder().encode(text), 'image/png', 'pasted.png');
+  },
+  async readAttachment({ id }) {
+    try {
+      return new TextDecoder().decode((await current().repository.readAttachment(id)).content);
+    } catch {
+      return null;
+    }
+  },
   async trash({ id }) {
     await current().repository.deleteDocument(id);
     return null;
@@ -208,6 +229,14 @@ const handlers: { [C in DeviceCommand]: Handler<C> } = {
     opened.repository.dropKeys();
     await opened.bridge.crash();
     crashed = { dataHome: opened.bridge.dataHome, root: opened.root, s3: opened.s3, masterKey: opened.state.masterKey!.slice(), config: opened.state.config! };
+    return null;
+  },
+  async crashDuringFlush({ afterMs }) {
+    const opened = current();
+    const flushing = opened.sync.engine.flushOutbox(true).catch(() => {});
+    await new Promise((resolve) => setTimeout(resolve, afterMs));
+    await handlers.crash({});
+    void flushing;
     return null;
   },
   async restart() {
@@ -307,10 +336,11 @@ const handlers: { [C in DeviceCommand]: Handler<C> } = {
   async pruneIfDue() {
     return current().sync.engine.pruneRevisionCopiesIfDue();
   },
-  async restore({ s3, vaultId }) {
+  async restore({ s3, vaultId, masterKeyHex }) {
     if (device) throw new Error('a vault is open');
     const bridge = await startBridge();
     bridge.install();
+    let opened = false;
     try {
       const root = await mkdtemp(join(bridge.dataHome, 'restored-'));
       await runtimeBridge.vault.setRoot(root);
@@ -333,10 +363,44 @@ const handlers: { [C in DeviceCommand]: Handler<C> } = {
         vaultConfig: () => config,
       });
       await restore.restoreVaultFromS3(vaultId);
+      if (masterKeyHex) {
+        // The restored folder becomes this device's vault, unlocked, as the app does after a restore.
+        await bridge.crash();
+        device = await openDevice(s3, new Uint8Array(Buffer.from(masterKeyHex, 'hex')), config!, { dataHome: bridge.dataHome, root });
+        opened = true;
+      }
       return restore.restoreProgress.totalFiles;
     } finally {
-      await bridge.stop();
+      if (!opened) await bridge.stop();
     }
+  },
+  async copyVault({ to, password }) {
+    const opened = current();
+    await opened.repository.settle();
+    await opened.repository.flushManifest();
+    await opened.bridge.settled();
+    // Synchronous: no timer of this process runs (and writes) while the folder is copied.
+    cpSync(opened.root, to, { recursive: true });
+    await wrapUnderPassword(opened, to, password);
+    return null;
+  },
+  async copyBucket({ to, password }) {
+    const opened = current();
+    const prefix = vaultPrefix(opened.state.config!.vaultId);
+    const listed = await runtimeBridge.s3.listFiles(prefix, opened.s3);
+    if (!listed.success) throw new Error(listed.message ?? 'listing failed');
+    let copied = 0;
+    for (const { key } of listed.files) {
+      if (!key?.startsWith(prefix)) continue;
+      const object = await runtimeBridge.s3.downloadFile(key, opened.s3);
+      if (!object.success) throw new Error(`${key}: ${object.message ?? 'download failed'}`);
+      const target = join(to, key.slice(prefix.length));
+      await mkdir(dirname(target), { recursive: true });
+      await writeFile(target, Buffer.from(object.base64, 'base64'));
+      copied += 1;
+    }
+    await wrapUnderPassword(opened, to, password);
+    return copied;
   },
   async listKeys({ under }) {
     const opened = current();

@@ -23,6 +23,10 @@ export interface DeviceCommands {
   /** Writes a document and, when it has no node yet, puts one under the notes folder. */
   write: { args: { id: string; content: string; title?: string }; result: null };
   read: { args: { id: string }; result: string };
+  /** Seals `text` (as an attachment's bytes) into the vault: gives the attachment's id. */
+  addAttachment: { args: { text: string }; result: string };
+  /** The attachment's bytes as text; null when this device cannot open it. */
+  readAttachment: { args: { id: string }; result: string | null };
   trash: { args: { id: string }; result: null };
   purge: { args: { id: string }; result: null };
   rename: { args: { id: string; name: string }; result: null };
@@ -31,6 +35,8 @@ export interface DeviceCommands {
   move: { args: { id: string; parentId: string }; result: null };
   /** Kills the bridge (SIGKILL) and drops everything the device held in memory, as a crash of the app would. */
   crash: { args: Record<string, never>; result: null };
+  /** Starts a flush and crashes `afterMs` later, whatever the flush is doing then. */
+  crashDuringFlush: { args: { afterMs: number }; result: null };
   /** Starts the app again after a crash: the same machine, the same vault folder, the journal replayed. */
   restart: { args: Record<string, never>; result: null };
   flush: { args: Record<string, never>; result: null };
@@ -53,12 +59,22 @@ export interface DeviceCommands {
   restoreRevision: { args: { id: string; revision: string }; result: null };
   prune: { args: RevisionRetention; result: PruneReport };
   pruneIfDue: { args: Record<string, never>; result: PruneReport | null };
-  /** Restores the vault from the bucket into a fresh folder, with no vault open here: gives the files restored. */
-  restore: { args: { s3: DeviceS3Config; vaultId: string }; result: number };
+  /**
+   * Restores the vault from the bucket into a fresh folder, with no vault open here: gives the files restored.
+   * With the master key, the restored vault is opened here afterwards, as after an unlock.
+   */
+  restore: { args: { s3: DeviceS3Config; vaultId: string; masterKeyHex?: string }; result: number };
   /** Writes `count` documents of about `bytes` bytes each (ids "doc-0"…), with their nodes. */
   seed: { args: { count: number; bytes: number }; result: null };
   /** Bytes that crossed between this device's page code and its host so far. */
   bridgeTraffic: { args: Record<string, never>; result: { toHost: number; fromHost: number } };
+  /**
+   * Copies the vault folder to `to` once every write asked for has landed, while nothing else runs here.
+   * The devices' vaults keep their master key in memory only: the copy's "vault.json" wraps it under `password`.
+   */
+  copyVault: { args: { to: string; password: string }; result: null };
+  /** Downloads every object under this vault's prefix into the folder `to`, at its key after the prefix; "vault.json" as for copyVault. */
+  copyBucket: { args: { to: string; password: string }; result: number };
   /** Keys of the bucket under this vault's prefix followed by `under`. */
   listKeys: { args: { under: string }; result: string[] };
   /** The document's entry in the remote manifest as it is now; null when it has none. */

@@ -198,6 +198,15 @@ inEachServerMode((startPair) => {
       }
     });
 
+    it('records made on a device before its first sync join the others, and it removes none of theirs', async () => {
+      const { a, b } = await startPair();
+      await a.call('writeWorkspace', { data: workspace(item('i1', 'from A')) });
+      await a.flush();
+      await b.call('writeWorkspace', { data: workspace(item('i2', 'from B')) });
+      await converge(a, b);
+      for (const device of [a, b]) expect(await names(device)).toEqual(['from A', 'from B']);
+    });
+
     it('a project selection stays on its device and causes no sync traffic', async () => {
       const { a, proxyA } = await sharedWorkspace();
       const before = proxyA.seen.length;
@@ -284,6 +293,31 @@ inEachServerMode((startPair) => {
       expect(entry.deleted).toBe(false);
       expect(entry.file).toBe('docs/d_doc.enc');
       expect(await a.read('doc')).toBe(BASE.replace('alpha', 'edited on B'));
+    });
+  });
+
+  describe('attachments', () => {
+    it('a sealed image added on one device opens on the other, and both add theirs while apart', async () => {
+      const { a, b } = await startPair();
+      const onA = await a.call('addAttachment', { text: 'image bytes made on A' });
+      await a.flush();
+      await b.syncNow();
+      expect(await b.call('readAttachment', { id: onA })).toBe('image bytes made on A');
+
+      // Both add one before either syncs again: the manifests' asset lists join, every file reaches both.
+      const secondOnA = await a.call('addAttachment', { text: 'second image of A' });
+      const onB = await b.call('addAttachment', { text: 'image bytes made on B' });
+      await b.flush();
+      await a.flush();
+      await converge(a, b);
+      for (const device of [a, b]) {
+        expect(await device.call('readAttachment', { id: onB })).toBe('image bytes made on B');
+        expect(await device.call('readAttachment', { id: secondOnA })).toBe('second image of A');
+      }
+      const keys = await a.call('listKeys', { under: 'assets/' });
+      expect(keys.map((key) => key.slice(key.indexOf('assets/')))).toEqual(
+        [onA, secondOnA, onB].map((id) => `assets/a_${id}.enc`).sort(),
+      );
     });
   });
 });

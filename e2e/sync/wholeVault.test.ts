@@ -14,6 +14,7 @@ const WORKSPACE = {
   projectItems: { p1: [] },
   projectDocumentLinks: [],
   customTemplates: [],
+  trash: [],
 } as never;
 const failing = { kind: 'status' as const, status: 500, code: 'InternalError' };
 const always = Array.from({ length: 12 }, () => failing);

@@ -70,7 +70,13 @@ int main(int argc, char** argv) {
   corpus.add("workspace", workspaceFile);
   corpus.add("workspace", workspacePlain);
 
-  std::string whole = manifest.dump() + '\0' + journalPlain + '\0' + workspacePlain;
+  // A conflict store with a conflict and a dropped version, and an attachment's plaintext (header and content).
+  const std::string conflicts = R"({"version":1,"vaultId":"fuzz","conflicts":[{"kind":"document","docId":"d","relativePath":"docs/d_d.enc","localRevision":"l","remoteRevision":"r","localContent":"a","remoteContent":"b","detectedAt":1,"reason":"x"}],"dropped":[{"key":"item:i","kind":"workspace","label":"L","value":{"templateId":"database","fields":{"password":"p"}},"droppedAt":2}]})";
+  const std::string header = R"({"id":"fuzz-attachment","type":"image/png","name":"a.png","size":3})";
+  std::string attachment = {0, 0, 0, static_cast<char>(header.size())};
+  attachment += header + "PNG";
+  corpus.add("attachment", attachment);
+  std::string whole = manifest.dump() + '\0' + journalPlain + '\0' + workspacePlain + '\0' + conflicts + '\0' + attachment;
   const LoadedManifest loaded = loadManifest(folder, masterKey);
   for (const auto& [id, entry] : loaded.storedManifest["docs"].items()) {
     const SecretBytes key = unwrapDocumentKey(entry, masterKey);

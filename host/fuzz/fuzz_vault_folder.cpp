@@ -1,9 +1,10 @@
 // A whole vault folder made from the input and sealed with fixed keys, then
 // checked and exported: the checker and the exporter meet any manifest,
-// journal, workspace and documents the decryption lets through. The input is
-// the manifest's plaintext, the journal's, the workspace's and then each
-// document's, separated by zero bytes; the harness seals them so that they
-// open (every entry's document key is the fixed one).
+// journal, workspace, sync conflicts, attachment and documents the decryption
+// lets through. The input is the plaintexts of the manifest, the journal, the
+// workspace, a conflict store, an attachment, and then each document,
+// separated by zero bytes; the harness seals them so that they open (every
+// entry's document key is the fixed one).
 #include <sodium.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include "fuzz_keys.h"
 #include "vaultformat/manifest.h"
 #include "vaultformat/sealing.h"
+#include "vaultformat/sync_files.h"
 #include "vaultformat/vault_check.h"
 #include "vaultformat/vault_export.h"
 #include "vaultformat/vault_reader.h"
@@ -84,8 +86,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const SealedText sealed = sealText(input[2], deriveSubKey(masterKey(), kWorkspaceKeyContext));
     put(vault / kWorkspaceDataFile, Json{{"nonce", sealed.nonce}, {"ciphertext", sealed.ciphertext}}.dump());
   }
-  for (size_t i = 3; i < input.size() && i - 3 < files.size(); ++i) {
-    put(vault / files[i - 3], sealBytes(input[i], documentKey()).view());
+  if (input.size() > 3) {
+    const SecretBytes key = deriveSubKey(masterKey(), kConflictsContext);
+    put(vault / "sync/conflicts-fuzz.enc", sealBytes(input[3], key).view());
+  }
+  if (input.size() > 4) {
+    const SecretBytes wrapped = sealBytes(documentKey().view(), masterKey());
+    std::string file = "ZATT";
+    file += static_cast<char>(1);
+    file += static_cast<char>(wrapped.size() >> 8);
+    file += static_cast<char>(wrapped.size() & 0xff);
+    file += wrapped.view();
+    file += sealBytes(input[4], documentKey()).view();
+    put(vault / "assets/a_fuzz-attachment.enc", file);
+  }
+  for (size_t i = 5; i < input.size() && i - 5 < files.size(); ++i) {
+    put(vault / files[i - 5], sealBytes(input[i], documentKey()).view());
   }
 
   checkVault(VaultFolder(vault), masterKey());

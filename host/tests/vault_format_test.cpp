@@ -9,6 +9,7 @@
 
 #include "test_support.h"
 #include "test_vector.h"
+#include "vaultformat/attachment_file.h"
 #include "vaultformat/manifest.h"
 #include "vaultformat/markdown_export.h"
 #include "vaultformat/sealed_values.h"
@@ -116,6 +117,7 @@ TEST(TestVector, ChecksCleanAndCountsWhatItOpened) {
   EXPECT_EQ(report.documentsInTrash, 1u);
   EXPECT_EQ(report.sealedValues, expectedDocument(testVectorDocument("Secrets"))["secrets"].size());
   EXPECT_EQ(report.journalChanges, 3u);
+  EXPECT_EQ(report.attachments, testVector().expected["attachments"].size());
   EXPECT_TRUE(report.workspace);
 }
 
@@ -145,7 +147,15 @@ TEST(Export, WritesEveryDocumentAlongTheTreeAndTheWorkspaceAsAPackage) {
     EXPECT_EQ(written["tree"], expected["treePath"]);
     EXPECT_EQ(written["inTrash"], expected["deleted"]);
     const std::string text = readFile(out / written["file"].get<std::string>());
-    EXPECT_EQ(text, written["format"] == "markdown" ? expected["markdown"] : expected["content"]);
+    std::string markdown = expected["markdown"];
+    // An image kept in the vault points at its exported file (two folders up: documents/<category>/).
+    for (const auto& attachment : testVector().expected["attachments"]) {
+      const std::string src = "zarel-attachment:" + attachment["id"].get<std::string>();
+      if (const size_t at = markdown.find(src); at != std::string::npos) {
+        markdown.replace(at, src.size(), "../../attachments/" + attachment["name"].get<std::string>());
+      }
+    }
+    EXPECT_EQ(text, written["format"] == "markdown" ? markdown : expected["content"].get<std::string>());
     EXPECT_EQ(testing::permissionsOf(out / written["file"].get<std::string>()), 0600u);
     formats[expected["treePath"].back()] = written["format"];
   }
@@ -153,6 +163,10 @@ TEST(Export, WritesEveryDocumentAlongTheTreeAndTheWorkspaceAsAPackage) {
   EXPECT_EQ(formats["Formulas and callouts"], "stored-json");
   EXPECT_EQ(formats["Secrets"], "stored-json");
   EXPECT_EQ(formats["Old notes"], "stored-html");
+  EXPECT_EQ(formats["Diagram"], "markdown");
+  for (const auto& attachment : testVector().expected["attachments"]) {
+    EXPECT_EQ(readFile(out / "attachments" / attachment["name"].get<std::string>()), fromBase64(attachment["content"].get<std::string>(), "content"));
+  }
   EXPECT_EQ(testing::permissionsOf(out), 0700u);
   // Names the file system refuses are replaced, and two documents of one name both arrive.
   EXPECT_TRUE(fs::exists(out / "documents/文档/Projects _ 2024/Plan_ Q1_.md"));
@@ -214,7 +228,7 @@ TEST(Export, WritesASecretChipAsAMarkerInMarkdown) {
   Json document = Json::parse(R"({"type":"doc","content":[{"type":"paragraph","content":[{"type":"text","text":"pin "},)" +
                               chip + "]}]}");
   EXPECT_TRUE(convertsCleanly(document));
-  EXPECT_EQ(documentToMarkdown(document, [](const Json&) { return std::string("[secret]1234[/secret]"); }),
+  EXPECT_EQ(documentToMarkdown(document, {.secretChip = [](const Json&) { return std::string("[secret]1234[/secret]"); }, .imageSource = nullptr}),
             "pin [secret]1234[/secret]");
   // The app writes nothing for a chip (and trims the line).
   EXPECT_EQ(documentToMarkdown(document), "pin");
@@ -351,10 +365,74 @@ INSTANTIATE_TEST_SUITE_P(
                  fs::rename(v / documentFile("Release checklist"), v / trashFilePath(testVectorDocument("Release checklist")));
                },
                Severity::kWarning, documentFile("Release checklist"), "a move cut short"},
+        Damage{"RevisionCopyUnderAnotherKey",
+               [](const fs::path& v) {
+                 // In a copy of the bucket: the copy of one document's revision named as another's.
+                 writeFile(v / ("versions/docs/" + testVectorDocument("Empty") + "/1_d_x.enc"), readFile(v / documentFile("Release checklist")));
+               },
+               Severity::kWarning, "versions/docs/" + testVectorDocument("Empty") + "/1_d_x.enc",
+               "cannot be opened with the document's key"},
         Damage{"LeftoverTemporaryFile",
                [](const fs::path& v) { writeFile(v / (documentFile("Empty") + ".tmp.1799097079385"), "x"); },
                Severity::kWarning, documentFile("Empty") + ".tmp.1799097079385", "temporary file"}),
     [](const ::testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
+
+TEST(BucketCopy, RevisionCopiesAreOpenedWithTheirDocumentsKeys) {
+  TempDir temp;
+  const fs::path vault = temp.path() / "vault";
+  copyTestVector(vault);
+  const std::string id = testVectorDocument("Release checklist");
+  writeFile(vault / ("versions/docs/" + id + "/1799097079432_device_uuid.enc"), readFile(vault / documentFilePath(id)));
+  const CheckReport report = checkVault(VaultFolder(vault), testVectorMasterKey());
+  EXPECT_TRUE(report.findings.empty()) << report.findings[0].message;
+  EXPECT_EQ(report.revisionCopies, 1u);
+}
+
+// The test vault as a legacy vault would hold it: no key wraps, the password key itself the master key.
+void makeLegacy(const fs::path& vault, const std::string& password) {
+  const SecretBytes& old = testVectorMasterKey();
+  std::string config = readFile(vault / kConfigFile);
+  nlohmann::json record = nlohmann::json::parse(config);
+  record.erase("keys");
+  record["kdf"]["params"] = {{"memory", 8}, {"iterations", 1}, {"parallelism", 1}};
+  const SecretBytes legacy = unlockWithPassword(parseVaultConfig(record.dump()), password);
+  // The journal's changes go into the manifest, which is sealed anew.
+  nlohmann::json manifest = loadManifest(VaultFolder(vault), old).manifest;
+  for (auto& [id, entry] : manifest["docs"].items()) {
+    const SecretBytes key = unwrapDocumentKey(entry, old);
+    entry["docKeyEnc"] = toBase64(sealBytes(key.view(), legacy).view());
+  }
+  writeFile(vault / kManifestFile, std::string(sealBytes(manifest.dump(), legacy).view()));
+  fs::remove(vault / kJournalFile);
+  // An attachment carries its key wrapped under the master key: wrapped again.
+  for (const auto& [id, entry] : manifest["assets"].items()) {
+    const fs::path path = vault / entry["file"].get<std::string>();
+    const std::string file = readFile(path);
+    const size_t wrappedLength = (static_cast<unsigned char>(file[5]) << 8) | static_cast<unsigned char>(file[6]);
+    const SecretBytes key = openSealedBytes(file.substr(7, wrappedLength), old);
+    const SecretBytes wrapped = sealBytes(key.view(), legacy);
+    ASSERT_EQ(wrapped.size(), wrappedLength);
+    writeFile(path, file.substr(0, 7) + std::string(wrapped.view()) + file.substr(7 + wrappedLength));
+  }
+  const SealedText workspace = parseWorkspaceFile(readFile(vault / kWorkspaceDataFile));
+  const SecretBytes data = openSealedText(workspace, deriveSubKey(old, kWorkspaceKeyContext));
+  const SealedText resealed = sealText(data.view(), deriveSubKey(legacy, kWorkspaceKeyContext));
+  writeFile(vault / kWorkspaceDataFile, nlohmann::json{{"nonce", resealed.nonce}, {"ciphertext", resealed.ciphertext}}.dump());
+  writeFile(vault / kConfigFile, record.dump(2));
+}
+
+TEST(LegacyVault, OpensWithThePasswordKeyAsItsMasterKeyAndChecksClean) {
+  TempDir temp;
+  const fs::path vault = temp.path() / "vault";
+  copyTestVector(vault);
+  makeLegacy(vault, "legacy password");
+  const VaultConfig config = readVaultConfig(VaultFolder(vault));
+  ASSERT_FALSE(config.keys.has_value());
+  const CheckReport report = checkVault(VaultFolder(vault), unlockWithPassword(config, "legacy password"));
+  for (const Finding& finding : report.findings) ADD_FAILURE() << finding.path << ": " << finding.message;
+  EXPECT_EQ(report.documents, testVector().expected["documents"].size());
+  EXPECT_NE(failureOf([&] { unlockWithRecoveryKey(config, testVector().recoveryKey); }).find("no recovery key"), std::string::npos);
+}
 
 TEST(DamagedVault, ConfigurationProblemsAreNamed) {
   TempDir temp;
@@ -370,6 +448,48 @@ TEST(DamagedVault, ConfigurationProblemsAreNamed) {
   EXPECT_EQ(failureOf([&] { parseVaultConfig("{"); }), "vault.json is not valid JSON");
   const VaultConfig hungry = parseVaultConfig(replaced("\"memory\": 65536", "\"memory\": 68719476736"));
   EXPECT_NE(failureOf([&] { unlockWithPassword(hungry, "x"); }).find("memory is out of range"), std::string::npos);
+}
+
+// --- attachments ------------------------------------------------------------------------------------------------
+
+// An attachment container around `plaintext`, as the app writes one; `edit` may damage the result.
+std::string attachmentFile(const std::string& plaintext, const std::function<void(std::string&)>& edit = nullptr) {
+  const SecretBytes key = generateKey();
+  const SecretBytes wrapped = sealBytes(key.view(), testVectorMasterKey());
+  std::string file = "ZATT";
+  file += {1, static_cast<char>(wrapped.size() >> 8), static_cast<char>(wrapped.size() & 0xff)};
+  file += wrapped.view();
+  file += sealBytes(plaintext, key).view();
+  if (edit) edit(file);
+  return file;
+}
+
+std::string attachmentPlaintext(const std::string& header, const std::string& content) {
+  std::string plaintext{0, 0, static_cast<char>(header.size() >> 8), static_cast<char>(header.size() & 0xff)};
+  return plaintext + header + content;
+}
+
+TEST(Attachment, OpensTheContainerAndRefusesEveryMalformedOne) {
+  const std::string header = R"({"id":"a1","type":"image/png","name":"plan.png","size":5})";
+  const Attachment opened = openAttachment("a1", attachmentFile(attachmentPlaintext(header, "PNG-x")), testVectorMasterKey());
+  EXPECT_EQ(opened.name, "plan.png");
+  EXPECT_EQ(opened.type, "image/png");
+  EXPECT_EQ(opened.content.view(), std::string_view("PNG-x", 5));
+
+  const std::pair<std::string, const char*> cases[] = {
+      {attachmentFile(attachmentPlaintext(header, "PNG-x"), [](std::string& f) { f[0] = 'X'; }), "Invalid attachment file"},
+      {attachmentFile(attachmentPlaintext(header, "PNG-x"), [](std::string& f) { f[4] = 2; }), "Invalid attachment file"},
+      {attachmentFile(attachmentPlaintext(header, "PNG-x"), [](std::string& f) { f[5] = 0x7f; }), "Invalid attachment file"},
+      {attachmentFile(attachmentPlaintext(header, "PNG-x"), [](std::string& f) { f[40] ^= 1; }), kCannotDecrypt},
+      {attachmentFile(attachmentPlaintext(header, "PNG")), "Invalid attachment file"},
+      {attachmentFile(std::string{0, 0, 1, 0} + "{}"), "Invalid attachment file"},
+      {attachmentFile(attachmentPlaintext("not json", "")), "Invalid attachment file"},
+      {attachmentFile(attachmentPlaintext(R"({"id":"a2","type":"t","name":"n","size":0})", "")), "belongs to another attachment"},
+      {"ZAT", "Invalid attachment file"},
+  };
+  for (const auto& [file, message] : cases) {
+    EXPECT_NE(failureOf([&] { openAttachment("a1", file, testVectorMasterKey()); }).find(message), std::string::npos) << message;
+  }
 }
 
 // --- the journal's tree changes ------------------------------------------------------------------------------

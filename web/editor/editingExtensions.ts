@@ -10,6 +10,7 @@ import { SlashCommand } from './formatting/slashCommand';
 import { SuggestionPopupHolder } from './formatting/suggestionPopup';
 import { emojiSuggestion, mentionSuggestion, type MentionCandidate } from './formatting/suggestions';
 import { UiStateExtension } from './formatting/uiState';
+import { ImageTools } from './images/imageTools';
 import { BlockKeys } from './menus/blockActions';
 import { TableTools } from './tables/tableTools';
 
@@ -32,6 +33,7 @@ export function createEditingExtensions(options: EditingOptions): AnyExtension[]
     UiStateExtension,
     SuggestionPopupHolder,
     SlashCommand.configure({ translate: options.translate }),
+    ImageTools,
   ];
 }
 

@@ -49,4 +49,10 @@ describe('image sources', () => {
   });
 
   it.each(UNSAFE)('drops %j', (src) => expect(isSafeImageSrc(src, { allowDataImages: true })).toBe(false));
+
+  it('keeps an image kept in the vault by its attachment id, and nothing else of that scheme', () => {
+    expect(isSafeImageSrc('zarel-attachment:0f4c1a2b-3d4e-4f50-8a6b-7c8d9e0f1a2b')).toBe(true);
+    expect(isSafeImageSrc('zarel-attachment:../../manifest')).toBe(false);
+    expect(isSafeImageSrc('zarel-attachment:0F4C1A2B-3D4E-4F50-8A6B-7C8D9E0F1A2B/x')).toBe(false);
+  });
 });

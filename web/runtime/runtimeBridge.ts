@@ -26,6 +26,7 @@ export const runtimeBridge = {
   debug: forward('debug'),
   window: forward('window'),
   commands: forward('commands'),
+  updates: forward('updates'),
   clipboard: forward('clipboard'),
   storage: forward('storage'),
   content: forward('content'),

@@ -14,6 +14,7 @@ import { createImportStats, importMarkdown } from '../editor/markdown/markdownIm
 import { TEMPLATE_SPECS } from '../workspace/templates/builtinTemplates';
 import { isSensitiveFieldKey } from '../workspace/model/sensitiveFields';
 import { providerGroups } from '../workspace/templates/templateCatalogue';
+import { seededRandom } from '../runtime/testing/seededRandom';
 import type { TreeNode } from './layout/manifest';
 import { applyNodeChanges, type NodeChanges } from './repository/manifestChanges';
 
@@ -31,13 +32,7 @@ function native(requests: object[]): Answer[] {
 }
 
 function random(seed: number) {
-  let state = seed >>> 0 || 1;
-  const next = (limit: number) => {
-    state ^= state << 13;
-    state ^= state >>> 17;
-    state ^= state << 5;
-    return (state >>> 0) % limit;
-  };
+  const next = seededRandom(seed);
   const pick = <T,>(items: readonly T[]): T => items[next(items.length)]!;
   return { next, pick, chance: (percent: number) => next(100) < percent };
 }

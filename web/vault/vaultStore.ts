@@ -150,6 +150,8 @@ export const useVaultStore = defineStore('vault', () => {
   async function init(): Promise<void> {
     if (!runtimeBridge.runtime.hasNativeHost || initialized) return;
     vaultRoot.value = await host().vault.getRoot();
+    // A restore the app was killed in the middle of: the folder's earlier vault files come back first.
+    await restore.recoverInterruptedRestore().catch((error: unknown) => logger.error('Rolling back an interrupted restore failed', error));
     await readConfigOfChosenFolder();
     initialized = true;
   }

@@ -5,7 +5,7 @@
 //
 // Replay a failure with ZAREL_TOOL_CRASH_SEED=<seed printed in the failure>.
 import { type ChildProcess, spawn } from 'node:child_process';
-import { mkdtemp, readFile, rm } from 'node:fs/promises';
+import { cp, mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
@@ -15,7 +15,15 @@ import { toMarkdown } from '../editor/markdown/markdownExport';
 import { NOTES, SNIPPETS, TRASH } from '../files/fileNodes';
 import { useFilesStore } from '../files/filesStore';
 import { bridgeMissing } from '../runtime/testing/bridgeProcess';
+import { waitUntilGone } from '../runtime/testing/processes';
+import { freshLedger } from '../sync/engine/ledger';
+import { CONFLICTS_CONTEXT, DEVICE_RECORD_CONTEXT, LEDGER_CONTEXT, sealJson } from '../sync/engine/sealedJson';
+import { emptyTreeFacts } from '../sync/treeFacts';
+import { emptyWorkspaceFacts } from '../sync/workspaceFacts';
 import { useWorkspaceStore } from '../workspace/workspaceStore';
+import { vaultKeyring } from './crypto/vaultKeys';
+import { parseVaultConfig } from './layout/vaultConfig';
+import { readTestVectorExpectation, TEST_VECTOR_VAULT } from './testing/testVector';
 import { createBridgeVault } from './testing/bridgeVault';
 import { readExport, runVaultTool, vaultToolMissing, type ExportedDocument } from './testing/vaultTool';
 import { useVaultStore } from './vaultStore';
@@ -24,7 +32,6 @@ const PASSWORD = 'tool test · 密码';
 const SEED = Number(process.env.ZAREL_TOOL_CRASH_SEED || Math.floor(Math.random() * 1_000_000_000));
 const ROUNDS = 4;
 const DRIVER = fileURLToPath(new URL('./testing/vaultToolDriver.ts', import.meta.url));
-const PROCESS_GONE_WAIT_MS = 10_000;
 const READY_WAIT_MS = 60_000;
 
 /** The export holds the document as the app has it: its Markdown, or its stored content. */
@@ -75,6 +82,11 @@ describe.skipIf(bridgeMissing || vaultToolMissing)('zarel-vault on vaults the ap
     workspace.setWorkspaceScope('personal');
     await workspace.addItemToCurrentContext({ name: 'Token', type: 'apikey', templateId: 'apikey', fields: { apiKey: 'tok-secret-1' } });
     await workspace.settle();
+    // An image kept in the vault, and a document that shows it.
+    const image = Uint8Array.from({ length: 4000 }, (_, i) => (i * 31) % 256);
+    const attachment = await vault.createAttachment(image, 'image/png', 'diagram.png');
+    const diagram = await files.createFile('Diagram', NOTES);
+    await files.updateFileContent(diagram.id, JSON.stringify({ type: 'doc', content: [{ type: 'image', attrs: { src: `zarel-attachment:${attachment}`, alt: 'plan', title: null } }] }));
     const contents = new Map<string, string>();
     for (const id of Object.keys(vault.manifest!.docs)) contents.set(id, await vault.readDocumentContent(id));
     const trashName = files.files.find((node) => node.id === TRASH)!.name;
@@ -82,15 +94,70 @@ describe.skipIf(bridgeMissing || vaultToolMissing)('zarel-vault on vaults the ap
     await vault.lock();
     await base.host.settled();
 
-    const { check, documents } = await checkAndExport(base.folder, join(await mkdtemp(join(base.host.dataHome, 'out-')), 'export'));
+    const out = join(await mkdtemp(join(base.host.dataHome, 'out-')), 'export');
+    const { check, documents } = await checkAndExport(base.folder, out);
     expect(check.status, check.stdout + check.stderr).toBe(0);
     expect(check.stdout).toContain('0 errors, 0 warnings.');
+    expect(check.stdout).toContain('1 attachment');
     expect([...documents.keys()].sort()).toEqual([...contents.keys()].sort());
-    for (const [id, content] of contents) expectExported(documents.get(id), content, id);
+    const exportedImage = '../../attachments/diagram.png';
+    for (const [id, content] of contents) {
+      // The export points an image kept in the vault at its file beside the documents.
+      const shown = id === diagram.id ? content.replace(`zarel-attachment:${attachment}`, exportedImage) : content;
+      expectExported(documents.get(id), shown, id);
+    }
+    expect(documents.get(diagram.id)!.text).toBe(`![plan](${exportedImage})`);
+    expect(new Uint8Array(await readFile(join(out, 'attachments', 'diagram.png')))).toEqual(image);
     expect(documents.get(trashed.id)!.tree[0]).toBe(trashName);
     expect(documents.get(plan.id)!.file).toMatch(/Plan _ final\.md$/);
     expect(documents.get(callout.id)!.format).toBe('stored-json');
     expect(documents.has(purged.id)).toBe(false);
+  });
+
+  it("opens sync's own files as the app seals them, and exports the versions they keep", async () => {
+    const expected = await readTestVectorExpectation();
+    const work = await mkdtemp(join(tmpdir(), 'zarel-tool-sync-'));
+    cleanups.push(() => rm(work, { recursive: true, force: true }));
+    const vault = join(work, 'vault');
+    await cp(TEST_VECTOR_VAULT, vault, { recursive: true });
+    const config = parseVaultConfig(await readFile(join(vault, 'vault.json'), 'utf8'));
+    const masterKey = await vaultKeyring.unlockWithPassword(expected.password, config);
+    const put = async (path: string, bytes: Uint8Array) => {
+      await mkdir(join(vault, path, '..'), { recursive: true });
+      await writeFile(join(vault, path), bytes);
+    };
+    const device = crypto.randomUUID();
+    await put(`sync/ledger-${device}.enc`, await sealJson(freshLedger(config.vaultId), masterKey, LEDGER_CONTEXT));
+    const conflict = { kind: 'document', docId: 'd1', relativePath: 'docs/d_d1.enc', localRevision: 'l', remoteRevision: 'r', localContent: 'local side', remoteContent: 'remote side', detectedAt: 1, reason: 'Automatic three-way merge failed' };
+    const dropped = [
+      { key: 'd1', kind: 'document', label: 'Plan', value: 'the text a resolution dropped', droppedAt: 2 },
+      { key: 'item:i1', kind: 'workspace', label: 'DB', value: { id: 'i1', templateId: 'database', fields: { host: 'db', password: 'dropped-pässword' } }, droppedAt: 3 },
+    ];
+    await put(`sync/conflicts-${device}.enc`, await sealJson({ version: 1, vaultId: config.vaultId, conflicts: [conflict], dropped }, masterKey, CONFLICTS_CONTEXT));
+    const record = { version: 1, deviceId: device, label: 'Linux', syncedAt: 1, tree: emptyTreeFacts(), purges: {}, workspace: emptyWorkspaceFacts(), bases: {} };
+    await put(`devices/${device}.enc`, await sealJson(record, masterKey, DEVICE_RECORD_CONTEXT));
+    masterKey.fill(0);
+
+    const check = await runVaultTool(['check', '--password-fd', '3', vault], expected.password);
+    expect(check.status, check.stdout + check.stderr).toBe(0);
+    expect(check.stdout).toContain('0 errors, 0 warnings.');
+    expect(check.stdout).toContain('3 files of sync');
+    expect(check.stdout).toContain('Sync keeps 1 open conflict and 2 versions resolutions dropped');
+    for (const [flags, password] of [[[], '[secret not exported]'], [['--include-secrets'], 'dropped-pässword']] as const) {
+      const out = join(work, `export${flags.length}`);
+      const run = await runVaultTool(['export', '--yes', ...flags, '--password-fd', '3', vault, out], expected.password);
+      expect(run.status, run.stderr).toBe(0);
+      const kept = JSON.parse(await readFile(join(out, 'sync', `conflicts-${device}.json`), 'utf8'));
+      expect(kept.conflicts).toEqual([conflict]);
+      expect(kept.dropped[0].value).toBe('the text a resolution dropped');
+      expect(kept.dropped[1].value.fields).toEqual({ host: 'db', password });
+    }
+
+    // A file of one kind never opens as another.
+    await cp(join(vault, `sync/conflicts-${device}.enc`), join(vault, `sync/ledger-${device}.enc`));
+    const damaged = await runVaultTool(['check', '--password-fd', '3', vault], expected.password);
+    expect(damaged.status).toBe(0);
+    expect(damaged.stdout).toContain(`warning: sync/ledger-${device}.enc: cannot be opened with the master key`);
   });
 
   it(`reads what the app reads after it is killed at random moments (seed ${SEED})`, async () => {
@@ -128,26 +195,6 @@ async function nextLine(lines: AsyncIterableIterator<string>, stderr: () => stri
   const line = await Promise.race([lines.next(), timeout]);
   if (line.done) throw new Error(`The driver ended: ${stderr()}`);
   return JSON.parse(line.value) as { k: string } & Record<string, unknown>;
-}
-
-async function isRunning(pid: number): Promise<boolean> {
-  try {
-    process.kill(pid, 0);
-  } catch {
-    return false;
-  }
-  // A zombie writes nothing any more.
-  const stat = await readFile(`/proc/${pid}/stat`, 'utf8').catch(() => '');
-  return stat !== '' && !/^\d+ \(.*\) Z/.test(stat);
-}
-
-/** Waits until `pid` is gone, killing it once the wait is over: nothing may write into the vault after this. */
-async function waitUntilGone(pid: number): Promise<void> {
-  const deadline = Date.now() + PROCESS_GONE_WAIT_MS;
-  while (await isRunning(pid)) {
-    if (Date.now() > deadline) process.kill(pid, 'SIGKILL');
-    await new Promise((resolve) => setTimeout(resolve, 20));
-  }
 }
 
 /** The app writes until it has finished `operations` changes, and dies `lateMs` later (app and host at once), most often halfway through the next. */

@@ -8,10 +8,10 @@ import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
 import { runtimeBridge } from '../runtime/runtimeBridge';
 import { bridgeMissing } from '../runtime/testing/bridgeProcess';
 import { WORKSPACE_DATA_FILE, WORKSPACE_META_FILE } from './storage/workspaceFiles';
-import { seededRandom, testSeed } from './testing/seededRandom';
+import { seededRandom } from '../runtime/testing/seededRandom';
 import { openWorkspaceFixture, type WorkspaceFixture } from './testing/workspaceFixture';
 
-const SEED = testSeed('WORKSPACE_RELOAD_SEED');
+const SEED = Number(process.env.WORKSPACE_RELOAD_SEED ?? Math.floor(Math.random() * 2 ** 32));
 const ROUNDS = 4;
 const OPERATIONS = 30;
 
@@ -29,7 +29,9 @@ describe.skipIf(bridgeMissing)('workspace reloads racing changes', { timeout: 12
 
   it(`loses no change (seed ${SEED})`, async () => {
     console.log(`workspace reload seed: ${SEED} (replay with WORKSPACE_RELOAD_SEED=${SEED})`);
-    const random = seededRandom(SEED);
+    const below = seededRandom(SEED);
+    /** True once in `times` draws. */
+    const oneIn = (times: number) => below(times) === 0;
     for (let round = 1; round <= ROUNDS; round++) {
       const context = `seed ${SEED}, round ${round}`;
       const { workspace } = await fixture.openWorkspace();
@@ -43,8 +45,8 @@ describe.skipIf(bridgeMissing)('workspace reloads racing changes', { timeout: 12
 
       /** One random edit, made in memory at once; its write may land later or fail. */
       function edit(): void {
-        const choice = random.below(3);
-        const target = random.pick(model);
+        const choice = below(3);
+        const target = model.length > 0 ? model[below(model.length)] : undefined;
         const id = target === undefined ? undefined : idOf(target);
         if (choice === 0 || id === undefined) {
           const name = `item ${++fresh}`;
@@ -65,20 +67,20 @@ describe.skipIf(bridgeMissing)('workspace reloads racing changes', { timeout: 12
       const writeText = runtimeBridge.vault.writeText.bind(runtimeBridge.vault);
       const reads = vi.spyOn(runtimeBridge.vault, 'readText').mockImplementation((path) => {
         const answer = readText(path);
-        if ((path === WORKSPACE_DATA_FILE || path === WORKSPACE_META_FILE) && random.next() < 0.5) edit();
+        if ((path === WORKSPACE_DATA_FILE || path === WORKSPACE_META_FILE) && oneIn(2)) edit();
         return answer;
       });
       const writes = vi.spyOn(runtimeBridge.vault, 'writeText').mockImplementation((path, text) =>
-        failWrites && path === WORKSPACE_DATA_FILE && random.next() < 0.1 ? Promise.reject(new Error('disk full')) : writeText(path, text),
+        failWrites && path === WORKSPACE_DATA_FILE && oneIn(10) ? Promise.reject(new Error('disk full')) : writeText(path, text),
       );
       vi.spyOn(console, 'error').mockImplementation(() => {});
 
       for (let step = 0; step < OPERATIONS; step++) {
-        if (random.next() < 0.3) track(workspace.reloadFromDisk());
+        if (below(10) < 3) track(workspace.reloadFromDisk());
         else edit();
-        const pause = random.below(4);
+        const pause = below(4);
         if (pause === 1) await Promise.resolve();
-        if (pause === 2) await new Promise((resolve) => setTimeout(resolve, random.below(5)));
+        if (pause === 2) await new Promise((resolve) => setTimeout(resolve, below(5)));
       }
       await Promise.all(pending);
       const names = () => workspace.workspaceData.projectItems[project.id]!.map((item) => item.name);

@@ -294,6 +294,75 @@ describe.skipIf(bridgeMissing)('workspace store in a vault', { timeout: 60_000 }
     expect((await storedData()).projects.map((project) => project.name)).toEqual(['From']);
   });
 
+  it('moves deleted items and projects to the trash, restores them where they were, and empties it for good', async () => {
+    const { workspace } = await openVault();
+    const shop = await workspace.addProject(undefined, 'Shop');
+    const item = await workspace.addProjectItem(shop.id, { type: 'account', templateId: 'login-account', name: 'Admin', fields: { username: 'root', password: SECRET } });
+    const kept = await workspace.addProjectItem(shop.id, { type: 'website', name: 'Site', fields: { url: 'https://shop.example' } });
+    await workspace.addProjectDocumentLink({ projectId: shop.id, documentId: 'doc-1' });
+
+    expect(await workspace.deleteProjectItem(shop.id, item.id)).toBe(true);
+    expect(workspace.trash.map((entry) => [entry.kind, entry.id])).toEqual([['item', item.id]]);
+    expect(await workspace.restoreFromTrash(item.id)).toBe('project');
+    expect(workspace.workspaceData.projectItems[shop.id]!.map((entry) => entry.name)).toEqual(['Site', 'Admin']);
+    expect(workspace.trash).toEqual([]);
+
+    await workspace.deleteProjectItem(shop.id, item.id);
+    await workspace.deleteProject(shop.id);
+    expect(workspace.projects).toEqual([]);
+    expect(workspace.trash.map((entry) => [entry.kind, entry.id])).toEqual([['item', item.id], ['project', shop.id]]);
+    // The item's project is in the trash too: the item comes back in the personal space.
+    expect(await workspace.restoreFromTrash(item.id)).toBe('personal');
+    expect(workspace.workspaceData.personalItems.map((entry) => entry.name)).toEqual(['Admin']);
+
+    await fixture.relock();
+    expect(await workspace.restoreFromTrash(shop.id)).toBe('project');
+    expect(workspace.projects.map((project) => project.name)).toEqual(['Shop']);
+    expect(workspace.workspaceData.projectItems[shop.id]).toEqual([kept]);
+    expect(workspace.getProjectDocumentLinks(shop.id).map((link) => link.documentId)).toEqual(['doc-1']);
+
+    await workspace.deleteProjectItem(shop.id, kept.id);
+    await workspace.purgeFromTrash(kept.id);
+    await workspace.deleteProject(shop.id);
+    await workspace.purgeFromTrash();
+    expect(workspace.trash).toEqual([]);
+    await fixture.relock();
+    expect(workspace.trash).toEqual([]);
+    expect(workspace.getItemById(kept.id)).toBeUndefined();
+  });
+
+  it('keeps every replaced secret in the item history, sealed, and gives one back on request', async () => {
+    const { workspace } = await openVault();
+    workspace.setWorkspaceScope('personal');
+    const item = await workspace.addItemToCurrentContext({
+      type: 'platform',
+      templateId: 'payment',
+      name: 'Checkout',
+      fields: { provider: 'stripe', metadata: { publishableKey: 'pk_1', secretKey: 'sk-old' }, password2: 'loose-old' },
+    });
+    await workspace.updateItemInCurrentContext(item.id, { name: 'Checkout (renamed)' });
+    expect(workspace.getItemById(item.id)!.secretHistory).toBeUndefined();
+    await workspace.updateItemInCurrentContext(item.id, {
+      fields: { ...workspace.getItemById(item.id)!.fields, metadata: { publishableKey: 'pk_2', secretKey: 'sk-new' }, password2: 'loose-new' },
+    });
+    const history = workspace.getItemById(item.id)!.secretHistory!;
+    // A publishable key is no secret; the secret key and the loose password are.
+    expect(history.map((entry) => [entry.key, entry.value])).toEqual([
+      ['metadata.secretKey', 'sk-old'],
+      ['password2', 'loose-old'],
+    ]);
+    // A draft cannot rewrite the history.
+    await workspace.updateItemInCurrentContext(item.id, { secretHistory: [] });
+    expect(workspace.getItemById(item.id)!.secretHistory).toEqual(history);
+
+    const restored = await workspace.restoreSecret(item.id, history[0]!.id);
+    expect(restored!.fields.metadata).toEqual({ publishableKey: 'pk_2', secretKey: 'sk-old' });
+    expect(restored!.secretHistory!.map((entry) => entry.value)).toEqual(['sk-old', 'loose-old', 'sk-new']);
+    expect(await fixture.vaultHolds('sk-old')).toBe(false);
+    await fixture.relock();
+    expect(workspace.getItemById(item.id)!.secretHistory).toEqual(restored!.secretHistory);
+  });
+
   it('keeps custom templates with the workspace and refuses to delete one in use', async () => {
     const { workspace } = await openVault();
     const template = await workspace.addCustomTemplate({

@@ -52,12 +52,14 @@ import {
   type ProjectDocumentLink,
   type ProjectSummary,
   type RelationType,
+  type TrashEntry,
   type WorkspaceContext,
   type WorkspaceData,
   type WorkspaceItem,
   type WorkspacePackage,
   type WorkspaceScope,
 } from './model/types';
+import { historyAfterChange } from './model/secretHistory';
 import { upgradeWorkspaceData } from './model/upgrade';
 import { validateItem } from './model/validation';
 import { buildPackage, checkPackage, PACKAGE_FILE_NAME, serializePackage, summarizePackage } from './model/workspacePackage';
@@ -472,21 +474,34 @@ export const useWorkspaceStore = defineStore('devWorkspace', () => {
     return merged;
   }
 
+  /** Deleting moves the project, with its items and document links, to the trash. */
   async function deleteProject(id: string): Promise<void> {
     ensureWritable();
-    if (!findProject(id)) return;
+    const project = findProject(id);
+    if (!project) return;
     const data = workspaceData.value;
     const projectItems = { ...data.projectItems };
     delete projectItems[id];
     meta.value = { ...meta.value, recentProjectIds: meta.value.recentProjectIds.filter((recent) => recent !== id) };
     if (currentProjectId.value === id) currentProjectId.value = null;
+    const trashed: TrashEntry = {
+      id,
+      kind: 'project',
+      deletedAt: Date.now(),
+      project,
+      items: data.projectItems[id] ?? [],
+      links: data.projectDocumentLinks.filter((link) => link.projectId === id),
+    };
     const written = commit(
-      {
-        ...data,
-        projects: data.projects.filter((project) => project.id !== id),
-        projectItems,
-        projectDocumentLinks: data.projectDocumentLinks.filter((link) => link.projectId !== id),
-      },
+      withTrashed(
+        {
+          ...data,
+          projects: data.projects.filter((entry) => entry.id !== id),
+          projectItems,
+          projectDocumentLinks: data.projectDocumentLinks.filter((link) => link.projectId !== id),
+        },
+        trashed,
+      ),
       BOTH,
     );
     selectDefaultProject();
@@ -565,7 +580,12 @@ export const useWorkspaceStore = defineStore('devWorkspace', () => {
       scope,
       now,
     );
-    return merged ?? item;
+    if (!merged) return item;
+    // The history is the store's: what a change replaces is added, whatever the changes say of it.
+    const history = historyAfterChange(item, merged, now, newId);
+    if (history.length > 0) merged.secretHistory = history;
+    else delete merged.secretHistory;
+    return merged;
   }
 
   async function updateItems(scope: ItemScope, itemId: string, change: (item: WorkspaceItem) => WorkspaceItem): Promise<WorkspaceItem | undefined> {
@@ -580,18 +600,23 @@ export const useWorkspaceStore = defineStore('devWorkspace', () => {
     return updated;
   }
 
+  /** The data with an entry added to the trash, in place of an older entry of the same id. */
+  function withTrashed(data: WorkspaceData, entry: TrashEntry): WorkspaceData {
+    return { ...data, trash: [...data.trash.filter((other) => other.id !== entry.id), entry] };
+  }
+
+  /** Deleting moves the item to the trash. */
   async function removeItem(scope: ItemScope, itemId: string): Promise<boolean> {
     ensureWritable();
     const items = itemsOf(scope);
-    if (!items.some((item) => item.id === itemId)) return false;
-    await commit(
-      withItems(
-        workspaceData.value,
-        scope,
-        items.filter((item) => item.id !== itemId),
-      ),
-      DATA_ONLY,
+    const item = items.find((entry) => entry.id === itemId);
+    if (!item) return false;
+    const data = withItems(
+      workspaceData.value,
+      scope,
+      items.filter((entry) => entry.id !== itemId),
     );
+    await commit(withTrashed(data, { id: item.id, kind: 'item', deletedAt: Date.now(), item }), DATA_ONLY);
     return true;
   }
 
@@ -796,6 +821,73 @@ export const useWorkspaceStore = defineStore('devWorkspace', () => {
     return true;
   }
 
+  // --- trash and secret history ------------------------------------------------------------
+
+  const trash = computed(() => workspaceData.value.trash);
+
+  /**
+   * Puts a deleted item or project back: an item into its project while that
+   * project exists, else into the personal space; a project with its items
+   * and links. Tells where the item went, or false when nothing was in the
+   * trash under the id.
+   */
+  async function restoreFromTrash(id: string): Promise<'project' | 'personal' | false> {
+    ensureWritable();
+    const data = workspaceData.value;
+    const entry = data.trash.find((candidate) => candidate.id === id);
+    if (!entry) return false;
+    const rest = { ...data, trash: data.trash.filter((candidate) => candidate.id !== id) };
+    if (entry.kind === 'project') {
+      await commit(
+        {
+          ...rest,
+          projects: [...rest.projects, entry.project],
+          projectItems: { ...rest.projectItems, [entry.project.id]: entry.items },
+          projectDocumentLinks: [...rest.projectDocumentLinks, ...entry.links],
+        },
+        BOTH,
+      );
+      return 'project';
+    }
+    const scope = entry.item.projectId && findProject(entry.item.projectId) ? projectScope(entry.item.projectId) : PERSONAL_SCOPE;
+    const item: WorkspaceItem = { ...entry.item, ...scope, updatedAt: Date.now() };
+    const items = scope.projectId === null ? rest.personalItems : (rest.projectItems[scope.projectId] ?? []);
+    await commit(withItems(rest, scope, [...items, item]), DATA_ONLY);
+    return scope.projectId === null ? 'personal' : 'project';
+  }
+
+  /** Deletes for good: one entry of the trash, or every entry. */
+  async function purgeFromTrash(id?: string): Promise<void> {
+    ensureWritable();
+    const data = workspaceData.value;
+    await commit({ ...data, trash: id === undefined ? [] : data.trash.filter((entry) => entry.id !== id) }, DATA_ONLY);
+  }
+
+  /** Stars an item, or takes its star away. */
+  async function toggleFavorite(itemId: string): Promise<WorkspaceItem | undefined> {
+    const found = locateItem(itemId);
+    if (!found) return undefined;
+    return updateItems(found.scope, itemId, ({ favorite, ...item }) => (favorite ? item : { ...item, favorite: true }));
+  }
+
+  /** Gives a secret back an earlier value of its history; the value it holds now joins the history. */
+  async function restoreSecret(itemId: string, entryId: string): Promise<WorkspaceItem | undefined> {
+    const found = locateItem(itemId);
+    const entry = found?.item.secretHistory?.find((candidate) => candidate.id === entryId);
+    if (!found || !entry) return undefined;
+    return updateItems(found.scope, itemId, (item) => {
+      const fields: FieldValues = { ...item.fields };
+      if (entry.key.startsWith('metadata.')) {
+        const metadata = isRecord(fields.metadata) ? { ...(fields.metadata as FieldValues) } : {};
+        metadata[entry.key.slice('metadata.'.length)] = entry.value;
+        fields.metadata = metadata;
+      } else {
+        fields[entry.key] = entry.value;
+      }
+      return mergeItem(item, { fields }, Date.now());
+    });
+  }
+
   // --- a form left open at lock ------------------------------------------------------------
 
   /** Keeps an unsaved form sealed across a lock; runs before the vault locks, while the key is there. */
@@ -968,6 +1060,12 @@ export const useWorkspaceStore = defineStore('devWorkspace', () => {
     importSnapshot: importPackage,
     exportPackageToFile,
     importPackageFromFile,
+    // trash and secret history
+    trash,
+    restoreFromTrash,
+    purgeFromTrash,
+    restoreSecret,
+    toggleFavorite,
     // a form left open at lock
     holdUnsavedForm,
     takeHeldForm,

@@ -40,6 +40,8 @@
 #include "main/quit_sequence.h"
 #include "s3/s3_commands.h"
 #include "store/local_storage_rewrite.h"
+#include "update/update_public_key.h"
+#include "update/update_service.h"
 
 namespace {
 
@@ -67,6 +69,16 @@ void registerSchemes() {
   vault.setSyntax(QWebEngineUrlScheme::Syntax::Host);
   vault.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
   QWebEngineUrlScheme::registerScheme(vault);
+}
+
+const char* architectureName() {
+#if defined(__x86_64__) || defined(_M_X64)
+  return "x86_64";
+#elif defined(__aarch64__) || defined(_M_ARM64)
+  return "aarch64";
+#else
+  return "unknown";
+#endif
 }
 
 const char* platformName() {
@@ -99,7 +111,7 @@ QWebEngineScript bridgeBootstrapScript() {
   });
 })();
 )JS")
-                .arg(zarel::kAppScheme, zarel::kAppHost, platformName(), zarel::kVaultFilesUrl);
+                .arg(zarel::appStartUrl().scheme(), zarel::appStartUrl().authority(), platformName(), zarel::kVaultFilesUrl);
   QWebEngineScript script;
   script.setName("zarel-bridge-bootstrap");
   script.setSourceCode(source);
@@ -174,9 +186,25 @@ int runApp(QApplication& app) {
   const auto buildMenu = [&menu, &store] { menu.build(zarel::menuLabels(zarel::currentMenuLanguage(store))); };
   buildMenu();
 
+  zarel::TransportSettings updateTransport;
+  // Where the system's trust store is named another (OpenSSL's convention), that one is used.
+  if (const char* certificates = std::getenv("SSL_CERT_FILE")) updateTransport.trustedCertificates = certificates;
+  zarel::UpdateService updates(
+      store,
+      {zarel::kUpdatePublicKey, zarel::kProductVersion, platformName(), architectureName(),
+       QCoreApplication::applicationFilePath().toStdString(),
+       [] {
+         const std::filesystem::path folder = zarel::resolveAppDataDir() / "updates";
+         zarel::createPrivateFolder(folder);
+         return folder;
+       }},
+      updateTransport);
+
   zarel::HostServices services{store,    vault,  documents, critical, events,
                                *dialogs, opener, std::cerr, watcher,  [&quit] { quit.pageSaved(); },
                                clipboard};
+  services.updates = &updates;
+  services.relaunch = [&quit] { quit.request(zarel::kRelaunchExitCode); };
   services.window = &appWindow;
   services.appCommands = &appCommands;
   services.languageChanged = buildMenu;
@@ -204,7 +232,7 @@ int runApp(QApplication& app) {
   QObject::connect(&instance, &zarel::SingleInstance::activationRequested, &window,
                    [&window] { window.showAndFocus(); });
 
-  page->load(QUrl(QStringLiteral("%1://%2/").arg(zarel::kAppScheme, zarel::kAppHost)));
+  page->load(zarel::appStartUrl());
   window.show();
   const int exitCode = QApplication::exec();
   // A transfer still running would hold the worker pool's join below.

@@ -13,6 +13,7 @@
 #include "main/event_sink.h"
 #include "main/url_opener.h"
 #include "store/key_value_store.h"
+#include "update/update_service.h"
 #include "vault/vault_files.h"
 #include "watcher/vault_watcher.h"
 
@@ -40,6 +41,9 @@ struct HostServices {
   const AppCommands* appCommands = nullptr;
   // After "zarel-language" changed in the store: the menu follows it.
   std::function<void()> languageChanged = {};
+  // The updater and the relaunch after an install; none in the headless bridge.
+  UpdateService* updates = nullptr;
+  std::function<void()> relaunch = {};
 };
 
 void registerHostCommands(CommandDispatcher& dispatcher, HostServices& services);

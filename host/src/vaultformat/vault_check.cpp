@@ -6,9 +6,11 @@
 #include <optional>
 #include <set>
 
+#include "vaultformat/attachment_file.h"
 #include "vaultformat/manifest.h"
 #include "vaultformat/sealed_values.h"
 #include "vaultformat/sealing.h"
+#include "vaultformat/sync_files.h"
 #include "vaultformat/vault_reader.h"
 
 namespace zarel::vaultformat {
@@ -30,6 +32,8 @@ class CheckContext {
 
   const VaultFolder& folder;
   const SecretBytes& masterKey;
+  // The vault's id, as "vault.json" gives it ("" when it cannot be read).
+  std::string vaultId;
   CheckReport report;
   std::optional<LoadedManifest> loaded;
 
@@ -78,7 +82,7 @@ std::string entryFile(const Json& entry) { return stringField(entry, "file").val
 
 size_t changeCount(const Json& changes) {
   size_t count = 0;
-  for (const char* field : {"docs", "purged"}) {
+  for (const char* field : {"docs", "purged", "assets"}) {
     if (changes.contains(field) && changes[field].is_object()) count += changes[field].size();
   }
   if (changes.contains("nodes") && changes["nodes"].is_object()) {
@@ -163,10 +167,7 @@ void reportHashMismatch(CheckContext& context, const std::string& id, const std:
   }
 }
 
-void checkSealedValues(CheckContext& context, const std::string& id, const std::string& path,
-                       const std::string& content) {
-  Json document = Json::parse(content.begin(), content.end(), nullptr, false);
-  if (document.is_discarded() || !document.is_object()) return;
+void checkSealedValues(CheckContext& context, const std::string& id, const std::string& path, Json& document) {
   forEachSealedValue(document, [&](SealedValue& value) {
     if (value.pending) {
       const auto pending = stringField(*value.pending, "pendingValue");
@@ -190,6 +191,15 @@ void checkSealedValues(CheckContext& context, const std::string& id, const std::
       context.error(path, "the " + value.description + " cannot be opened: " + failure.what());
     }
   });
+}
+
+void checkAttachmentReferences(CheckContext& context, const std::string& path, const Json& document) {
+  const Json& assets = context.loaded->manifest["assets"];
+  for (const std::string& attachment : attachmentsNamedBy(document)) {
+    if (!assets.contains(attachment)) {
+      context.error(path, "an image names attachment " + attachment + ", which the vault does not have");
+    }
+  }
 }
 
 void checkEntry(CheckContext& context, const std::string& id, const Json& entry) {
@@ -245,7 +255,11 @@ void checkEntry(CheckContext& context, const std::string& id, const Json& entry)
   if (!record.contentIsText) context.warning(path, "the document record holds no content text (it opens empty)");
   const std::string hash = stringField(entry, "contentHash").value_or("");
   if (!hash.empty() && !contentHashMatches(hash, record.content)) reportHashMismatch(context, id, path, entry, record);
-  checkSealedValues(context, id, path, record.content);
+  Json document = Json::parse(record.content.begin(), record.content.end(), nullptr, false);
+  if (!document.is_discarded() && document.is_object()) {
+    checkSealedValues(context, id, path, document);
+    checkAttachmentReferences(context, path, document);
+  }
   context.report.documents += 1;
   if (startsWith(path, "trash/")) context.report.documentsInTrash += 1;
 }
@@ -362,6 +376,87 @@ void checkRevisionCopy(CheckContext& context, const std::string& path) {
   }
 }
 
+// What is lost when one of sync's files cannot be opened.
+const char* lossOf(SyncFileKind kind) {
+  switch (kind) {
+    case SyncFileKind::kLedger:
+      return "the app sets it aside and learns what it held from the bucket again";
+    case SyncFileKind::kConflicts:
+      return "the open conflicts and the versions resolutions dropped that it keeps are lost";
+    case SyncFileKind::kDeviceRecord:
+      return "what that device published of the tree, its purges and its workspace changes cannot be read";
+  }
+  return "";
+}
+
+void checkSyncFile(CheckContext& context, const std::string& path) {
+  const SyncFile file = *syncFileOfPath(path);
+  const auto sealed = context.read(path);
+  if (!sealed) return;
+  Json value;
+  try {
+    value = openSyncFile(file.kind, *sealed, context.masterKey);
+  } catch (const FormatError& failure) {
+    const std::string message = std::string("cannot be opened with the master key (") + failure.what() + "): " + lossOf(file.kind);
+    if (file.kind == SyncFileKind::kLedger) context.warning(path, message);
+    else context.error(path, message);
+    return;
+  }
+  context.report.syncFiles += 1;
+  if (integerField(value, "version") != 1) context.warning(path, "is of a version this tool does not know");
+  if (file.kind == SyncFileKind::kDeviceRecord) {
+    if (stringField(value, "deviceId") != file.deviceId) context.warning(path, "names another device than its file name");
+    return;
+  }
+  if (!context.vaultId.empty() && stringField(value, "vaultId") != context.vaultId) {
+    context.warning(path, "belongs to another vault; the app does not use it");
+  }
+  if (file.kind == SyncFileKind::kConflicts) {
+    for (const char* list : {"conflicts", "dropped"}) {
+      if (value.contains(list) && !value[list].is_array()) context.warning(path, std::string("its ") + list + " is not a list");
+    }
+    if (value.contains("conflicts") && value["conflicts"].is_array()) context.report.openConflicts += value["conflicts"].size();
+    if (value.contains("dropped") && value["dropped"].is_array()) context.report.droppedVersions += value["dropped"].size();
+  }
+}
+
+void checkAttachment(CheckContext& context, const std::string& path) {
+  const auto file = context.read(path);
+  if (!file) return;
+  const std::string id = *attachmentIdOfPath(path);
+  Attachment attachment;
+  try {
+    attachment = openAttachment(id, *file, context.masterKey);
+    context.report.attachments += 1;
+  } catch (const FormatError& failure) {
+    context.error(path, std::string("this attachment cannot be opened: ") + failure.what());
+    return;
+  }
+  if (!context.loaded) return;
+  const Json& assets = context.loaded->manifest["assets"];
+  const auto entry = assets.find(id);
+  if (entry == assets.end() || stringField(*entry, "file") != path) {
+    context.warning(path, "is an attachment the manifest does not list (its creation was cut short); no document can show it");
+    return;
+  }
+  const auto size = numberField(*entry, "size");
+  if (stringField(*entry, "type") != attachment.type || (size && *size != static_cast<double>(attachment.content.size()))) {
+    context.warning(path, "its manifest entry gives another type or size than the file holds");
+  }
+}
+
+// Every attachment the manifest lists has its file.
+void checkListedAttachments(CheckContext& context, const VaultFolder::Listing& listing) {
+  if (!context.loaded) return;
+  const std::set<std::string> files(listing.files.begin(), listing.files.end());
+  for (const auto& [id, entry] : context.loaded->manifest["assets"].items()) {
+    const auto file = stringField(entry, "file");
+    if (file && attachmentIdOfPath(*file) == id && !files.contains(*file)) {
+      context.error(*file, "is missing: the manifest lists attachment " + id + " but its file is not in the vault");
+    }
+  }
+}
+
 void checkAsset(CheckContext& context, const std::string& path) {
   if (!context.loaded) return;
   const Json& assets = context.loaded->manifest["assets"];
@@ -387,6 +482,12 @@ const std::vector<FileKind>& fileKinds() {
        },
        checkManifestBackup},
       {[](const std::string& path) { return revisionCopyDocument(path).has_value(); }, checkRevisionCopy},
+      {[](const std::string& path) { return isSetAsideLedger(path); },
+       [](CheckContext& context, const std::string& path) {
+         context.warning(path, "is a sync ledger the app could not open and set aside; it can be deleted");
+       }},
+      {[](const std::string& path) { return syncFileOfPath(path).has_value(); }, checkSyncFile},
+      {[](const std::string& path) { return attachmentIdOfPath(path).has_value(); }, checkAttachment},
       {[](const std::string& path) { return startsWith(path, "assets/"); }, checkAsset},
       {[](const std::string& path) { return startsWith(path, "locks/"); }, nullptr},
       {[](const std::string& path) { return startsWith(path, ".restore-tmp/"); },
@@ -399,7 +500,7 @@ const std::vector<FileKind>& fileKinds() {
 
 // Folders the vault owns: a file there that is of no known kind is reported.
 bool inVaultFolder(const std::string& path) {
-  for (const std::string_view folder : {"docs/", "trash/", "dev-workspace/", "backups/", "versions/"}) {
+  for (const std::string_view folder : {"docs/", "trash/", "dev-workspace/", "backups/", "versions/", "sync/", "devices/"}) {
     if (startsWith(path, folder)) return true;
   }
   return false;
@@ -497,6 +598,11 @@ void checkWorkspace(CheckContext& context) {
 
 CheckReport checkVault(const VaultFolder& folder, const SecretBytes& masterKey, CheckProgress* progress) {
   CheckContext context(folder, masterKey, progress);
+  try {
+    context.vaultId = readVaultConfig(folder).vaultId;
+  } catch (const FormatError&) {
+    // A check needs the master key, so the configuration was read before; without it no file is said to be another vault's.
+  }
   VaultFolder::Listing listing;
   try {
     listing = folder.list();
@@ -507,6 +613,7 @@ CheckReport checkVault(const VaultFolder& folder, const SecretBytes& masterKey, 
   checkEntries(context);
   checkTree(context);
   checkFiles(context, listing);
+  checkListedAttachments(context, listing);
   checkWorkspace(context);
   return std::move(context.report);
 }

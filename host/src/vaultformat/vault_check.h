@@ -40,6 +40,11 @@ struct CheckReport {
   size_t revisionCopies = 0;
   size_t manifestBackups = 0;
   size_t journalChanges = 0;
+  size_t attachments = 0;
+  // Sync's own files (ledgers, conflict stores, device records), and what the conflict stores keep.
+  size_t syncFiles = 0;
+  size_t openConflicts = 0;
+  size_t droppedVersions = 0;
   bool workspace = false;
 
   size_t count(Severity severity) const;

@@ -132,6 +132,8 @@ size_t withholdItem(Json& item, const std::map<std::string, SecretKeys, std::les
 
 }  // namespace
 
+size_t withholdItemSecrets(Json& item, std::string_view marker) { return withholdItem(item, {}, marker); }
+
 size_t withholdWorkspaceSecrets(Json& data, std::string_view marker) {
   if (!data.is_object()) return 0;
   std::map<std::string, SecretKeys, std::less<>> customSecrets;

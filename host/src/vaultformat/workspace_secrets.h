@@ -24,4 +24,8 @@ bool isBuiltinSecretField(std::string_view templateId, std::string_view key, boo
 // values it replaced.
 size_t withholdWorkspaceSecrets(Json& workspaceData, std::string_view marker);
 
+// The same for one item record met outside the workspace data (a version
+// sync kept), by its template alone. Anything that is not an item is left as it is.
+size_t withholdItemSecrets(Json& item, std::string_view marker);
+
 }  // namespace zarel::vaultformat

@@ -70,6 +70,15 @@ SecretBytes askForSecret(const ToolArguments& args) {
 // The master key, or an explanation on the error stream and nullopt.
 std::optional<SecretBytes> unlock(const VaultConfig& config, const ToolArguments& args) {
   SecretBytes secret = askForSecret(args);
+  // The derivation takes a moment with a new vault's limits, longer with larger ones.
+  const bool terminal = ::isatty(STDERR_FILENO) == 1;
+  if (terminal) std::fputs("Deriving the vault key...", stderr);
+  struct ClearLine {
+    bool terminal;
+    ~ClearLine() {
+      if (terminal) std::fputs("\r\033[K", stderr);
+    }
+  } clear{terminal};
   try {
     SecretBytes masterKey =
         args.recovery ? unlockWithRecoveryKey(config, secret.view()) : unlockWithPassword(config, secret.view());
@@ -119,10 +128,17 @@ int runCheck(const ToolArguments& args) {
             << " in the trash), " << plural(report.sealedValues, "sealed value", "sealed values") << " inside them";
   if (report.revisionCopies) std::cout << ", " << plural(report.revisionCopies, "revision copy", "revision copies");
   if (report.manifestBackups) std::cout << ", " << plural(report.manifestBackups, "manifest backup", "manifest backups");
+  if (report.attachments) std::cout << ", " << plural(report.attachments, "attachment", "attachments");
+  if (report.syncFiles) std::cout << ", " << plural(report.syncFiles, "file of sync", "files of sync");
   std::cout << (report.workspace ? " and the workspace" : "") << ".\n";
   if (report.journalChanges) {
     std::cout << "manifest.journal holds " << plural(report.journalChanges, "change", "changes")
               << " not yet saved into manifest.enc; the app replays them at the next unlock (the check read them too).\n";
+  }
+  if (report.openConflicts || report.droppedVersions) {
+    std::cout << "Sync keeps " << plural(report.openConflicts, "open conflict", "open conflicts") << " and "
+              << plural(report.droppedVersions, "version a resolution dropped", "versions resolutions dropped")
+              << "; the export writes them.\n";
   }
   if (config.keys) {
     std::cout << (args.recovery ? "Opened with the recovery key; the password's key wrap was not tested.\n"

@@ -36,6 +36,8 @@ struct FileCounts {
   size_t backups = 0;
   size_t assets = 0;
   size_t revisionCopies = 0;
+  size_t syncFiles = 0;
+  size_t deviceRecords = 0;
   size_t temporary = 0;
 };
 
@@ -47,6 +49,8 @@ FileCounts countFiles(const VaultFolder& folder) {
     else if (path.starts_with("backups/")) ++counts.backups;
     else if (path.starts_with("assets/")) ++counts.assets;
     else if (path.starts_with("versions/docs/")) ++counts.revisionCopies;
+    else if (path.starts_with("sync/")) ++counts.syncFiles;
+    else if (path.starts_with("devices/")) ++counts.deviceRecords;
   }
   return counts;
 }
@@ -96,7 +100,10 @@ std::string describeVault(const VaultFolder& folder, const VaultConfig& config) 
   out << "Workspace:      " << projects << "; sealed data: " << fileLine(folder, kWorkspaceDataFile) << "\n";
   out << "Backups:        " << counts.backups << " manifest backups\n";
   out << "Assets:         " << counts.assets << " files\n";
-  if (counts.revisionCopies) out << "Revision copies: " << counts.revisionCopies << " (a copy of the bucket)\n";
+  if (counts.syncFiles) out << "Sync files:     " << counts.syncFiles << " (this device's ledger and conflicts, in sync/)\n";
+  if (counts.revisionCopies || counts.deviceRecords) {
+    out << "Bucket copy:    " << counts.revisionCopies << " revision copies, " << counts.deviceRecords << " device records\n";
+  }
   if (counts.temporary) out << "Temporary files: " << counts.temporary << " left by writes that were cut short\n";
   return out.str();
 }

@@ -4,6 +4,7 @@ import type { Editor, Range } from '@tiptap/core';
 import type { ResolvedPos } from '@tiptap/pm/model';
 import type { IconName } from '../../shell/icons';
 import { insertTable, isInTable } from '../tables/tableOperations';
+import { chooseFiles, replaceWithImage } from '../images/imageInsertion';
 import { runBlockCommand } from './blockCommands';
 
 export const SLASH_GROUPS = ['basic', 'text', 'list', 'media', 'advanced', 'other'] as const;
@@ -33,6 +34,18 @@ export function slashAllowedAt($pos: ResolvedPos): boolean {
 }
 
 export const SLASH_ITEMS: SlashItem[] = [
+  {
+    key: 'image',
+    group: 'basic',
+    icon: 'image',
+    keepsQuery: true,
+    run: (editor, range) => {
+      chooseFiles('image/*', false, ([file]) => {
+        if (file) void replaceWithImage(editor, range, file);
+      });
+      return true;
+    },
+  },
   {
     key: 'table',
     group: 'basic',

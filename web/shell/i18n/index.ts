@@ -2,12 +2,14 @@ import { createI18n } from 'vue-i18n';
 import { editorMessages } from '../../editor/editorMessages';
 import { editorPageMessages } from '../../editor/page/editorPageMessages';
 import { formattingMessages } from '../../editor/formatting/formattingMessages';
+import { imageMessages } from '../../editor/images/imageMessages';
 import { presentMessages } from '../../editor/page/presentMessages';
 import { relatedMessages } from '../../editor/page/relatedMessages';
 import { tableMessages } from '../../editor/tables/tableMessages';
 import { toolbarMessages } from '../../editor/toolbar/toolbarMessages';
 import { filesMessages } from '../../files/filesMessages';
 import { searchMessages } from '../../search/searchMessages';
+import { updateMessages } from '../update/updateMessages';
 import { syncMessages } from '../../sync/syncMessages';
 import { importMessages } from '../../workspace/import/importMessages';
 import { recognitionMessages } from '../../workspace/recognition/recognitionMessages';
@@ -46,12 +48,14 @@ function catalogue(base: MessageSchema, language: Language): MessageSchema {
     formattingMessages[language],
     toolbarMessages[language],
     relatedMessages[language],
+    imageMessages[language],
     workspaceMessages[language],
     recognitionMessages[language],
     importMessages[language],
     syncMessages[language],
     viewMessages[language],
     searchMessages[language],
+    updateMessages[language],
   );
 }
 

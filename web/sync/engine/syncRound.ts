@@ -6,7 +6,7 @@
 // entry it did not change. Uploads come first and the manifest last, so no
 // manifest names a revision whose bytes are not in the bucket.
 import type { DocumentEntry, Manifest } from '../../vault/layout/manifest';
-import { docFilePath, trashFilePath } from '../../vault/layout/paths';
+import { docFilePath, RESTORED_MARKER, trashFilePath } from '../../vault/layout/paths';
 import { agreedBase, hasLocalChanges, publishedEntry, remoteStamp } from '../entryStamps';
 import { objectKey, versionObjectKey } from '../remoteLayout';
 import { publicationStamp } from '../revisionAncestry';
@@ -21,8 +21,9 @@ import {
   vaultIdOf,
   type SyncContext,
 } from './engineContext';
+import { downloadMissingAttachments, uploadNewAttachments } from './attachmentSync';
 import { ownRecord, publishRecord, readDeviceRecords, recordHash, RECORD_HEARTBEAT_MS, type DeviceRecord } from './deviceRecords';
-import { isPurged, reconcileDocuments } from './documentSync';
+import { checkRestoredDocuments, isPurged, reconcileDocuments } from './documentSync';
 import { loadLedger, saveLedger, type Ledger, type Tombstone } from './ledger';
 import { putRemoteManifest, readRemoteManifest } from './remoteManifest';
 import { publishedTree, syncTree } from './treeSync';
@@ -64,6 +65,14 @@ function notePurges(context: SyncContext, ledger: Ledger, state: SyncState): voi
   state.outbox = [];
   for (const [docId, base] of Object.entries(ledger.docs)) {
     if (!manifest.docs[docId]) addTombstone(ledger, docId, { ...base, at: now, by: device });
+  }
+}
+
+/** A purge made here: its files leave the bucket once no manifest names them (a file a failed flush left there too). */
+function deletePurgedFiles(ledger: Ledger, state: SyncState, device: string, before: ReadonlySet<string>): void {
+  for (const [docId, stones] of Object.entries(ledger.purges)) {
+    if (before.has(docId) || !stones.some((stone) => stone.by === device)) continue;
+    state.remoteDeletes.push(...purgedObjects(docId));
   }
 }
 
@@ -181,7 +190,10 @@ async function publish(
   workspace: WorkspaceStep,
 ): Promise<RoundOutcome> {
   const local = requireManifest(context);
-  const { publications, failure } = await uploadDocuments(context, toPublish, remote);
+  const uploaded = await uploadDocuments(context, toPublish, remote);
+  const { publications } = uploaded;
+  const attachments = await uploadNewAttachments(context, remote);
+  const failure = uploaded.failure ?? attachments.failure;
   const purged = Object.keys(remote?.docs ?? {}).filter((docId) => isPurged(ledger, docId, remote!.docs[docId]!));
 
   const docs: Manifest['docs'] = { ...(remote?.docs ?? {}) };
@@ -195,7 +207,8 @@ async function publish(
     // Which folders are open is this device's own view: the remote keeps what it has.
     expandedFolders: remote ? remote.expandedFolders : [...local.expandedFolders],
     docs,
-    assets: { ...(remote?.assets ?? {}), ...local.assets },
+    // Only attachments whose file is in the bucket: no manifest names a missing object.
+    assets: attachments.assets,
   };
 
   const now = Date.now();
@@ -240,7 +253,13 @@ export async function runRound(context: SyncContext, mode: RoundMode): Promise<R
   const state = await context.stateStore.load();
   const ledger = await loadLedger(context);
   await context.conflicts.load(context);
+  if (await context.vault.files().exists(RESTORED_MARKER)) {
+    await checkRestoredDocuments(context);
+    await context.vault.files().delete(RESTORED_MARKER);
+  }
+  const purgedBefore = new Set(Object.keys(ledger.purges));
   notePurges(context, ledger, state);
+  deletePurgedFiles(ledger, state, context.options.deviceId(), purgedBefore);
   await noteLocalConfig(context, state);
 
   const { manifest: remote, changed } = await readRemoteManifest(context);
@@ -264,6 +283,12 @@ export async function runRound(context: SyncContext, mode: RoundMode): Promise<R
       local.assets = assets;
       context.state.noted.tree = true;
     }
+  }
+  try {
+    const missed = await downloadMissingAttachments(context);
+    failure ??= missed;
+  } catch (error) {
+    failure ??= error;
   }
   const treeChanged = syncTree(context, ledger, remote, records.map((record) => record.tree), state.treeAgreedAt);
 

@@ -16,6 +16,8 @@ export const WORKSPACE_DATA_FILE = 'dev-workspace/workspace.enc';
 export const RESTORE_STAGING_DIR = '.restore-tmp';
 /** Local only: what this device's sync knows (its ledger and its open conflicts), one file each per device. Never uploaded. */
 export const SYNC_DIR = 'sync';
+/** Local only: left by a restore, so that the first sync checks each document against the revision the manifest names. */
+export const RESTORED_MARKER = `${SYNC_DIR}/restored.json`;
 
 /** Made when a vault is created; "dev-workspace" and "backups" come later, when first needed. */
 export const VAULT_DIRECTORIES = [DOCS_DIR, ASSETS_DIR, TRASH_DIR, LOCKS_DIR] as const;
@@ -33,6 +35,18 @@ export const VAULT_TOP_LEVEL_ENTRIES = [
 
 export function docFilePath(docId: string): string {
   return `${DOCS_DIR}/d_${docId}.enc`;
+}
+
+const ATTACHMENT_ID = /^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$/;
+
+/** Attachment ids are random UUIDs; anything else never names a file. */
+export function isAttachmentId(id: unknown): id is string {
+  return typeof id === 'string' && ATTACHMENT_ID.test(id);
+}
+
+export function attachmentFilePath(id: string): string {
+  if (!isAttachmentId(id)) throw new Error('Invalid attachment id');
+  return `${ASSETS_DIR}/a_${id}.enc`;
 }
 
 export function trashFilePath(docId: string): string {

@@ -25,6 +25,8 @@ import { createDocumentRepository, type DocumentRepository } from './documentRep
 import type { DocumentUpload } from './syncOutbox';
 import { documentContent, type DriverLine, sequenceOf, treeHash } from './testing/crashProtocol';
 import { type OutboxRecord, recordingOutbox } from './testing/repositoryFixture';
+import { waitUntilGone } from '../../runtime/testing/processes';
+import { seededRandom } from '../../runtime/testing/seededRandom';
 
 const ROUNDS = 10;
 const SEED = Number(process.env.ZAREL_CRASH_SEED || Math.floor(Math.random() * 1_000_000_000));
@@ -32,17 +34,6 @@ const DRIVER = fileURLToPath(new URL('./testing/crashDriver.ts', import.meta.url
 const FOLDERS = 20;
 const FILLER_NODES = 2000;
 const DOCUMENTS = 30;
-const PROCESS_GONE_WAIT_MS = 10_000;
-
-function random(seed: number) {
-  let state = seed >>> 0 || 1;
-  return (limit: number) => {
-    state ^= state << 13;
-    state ^= state >>> 17;
-    state ^= state << 5;
-    return (state >>> 0) % limit;
-  };
-}
 
 /** What a document must show: a value that returned success, or one of those started after it. */
 class Expectation<T> {
@@ -100,30 +91,6 @@ interface DocumentModel {
   startedAt: Map<number, number>;
   /** A change returned success since the vault was last in sync: the entry must wait for sync. */
   changed: boolean;
-}
-
-function isAlive(pid: number): boolean {
-  try {
-    process.kill(pid, 0);
-  } catch {
-    return false;
-  }
-  return true;
-}
-
-/** /proc tells a zombie, which writes nothing any more, from a running process. */
-async function isRunning(pid: number): Promise<boolean> {
-  if (!isAlive(pid)) return false;
-  const stat = await readFile(`/proc/${pid}/stat`, 'utf8').catch(() => '');
-  return stat !== '' && !/^\d+ \(.*\) Z/.test(stat);
-}
-
-async function waitUntilGone(pid: number): Promise<void> {
-  const deadline = Date.now() + PROCESS_GONE_WAIT_MS;
-  while (await isRunning(pid)) {
-    if (Date.now() > deadline) process.kill(pid, 'SIGKILL');
-    await new Promise((resolve) => setTimeout(resolve, 20));
-  }
 }
 
 describe.skipIf(bridgeMissing)('a vault killed at random moments', () => {
@@ -359,7 +326,7 @@ describe.skipIf(bridgeMissing)('a vault killed at random moments', () => {
   }
 
   it(`shows every acknowledged change at the next unlock (seed ${SEED})`, async () => {
-    const next = random(SEED);
+    const next = seededRandom(SEED);
     let acknowledged = 0;
     for (let round = 1; round <= ROUNDS; round++) {
       const seed = next(1_000_000) + 1;

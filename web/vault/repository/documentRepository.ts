@@ -18,6 +18,8 @@ import {
   type TreeNode,
 } from '../layout/manifest';
 import {
+  ASSETS_DIR,
+  attachmentFilePath,
   BACKUPS_DIR,
   docFilePath,
   manifestBackupPath,
@@ -30,6 +32,7 @@ import {
   VAULT_DIRECTORIES,
 } from '../layout/paths';
 import { parseVaultConfig, serializeVaultConfig, type VaultConfig } from '../layout/vaultConfig';
+import { openAttachment, sealAttachment, type OpenedAttachment } from './attachmentFile';
 import { base64ToBytes, bytesToBase64, utf8Bytes } from './codec';
 import { parseDecryptedJson } from './decryptedJson';
 import { applyChanges, createBaseline, hasChanges, type ManifestChanges } from './manifestChanges';
@@ -365,14 +368,23 @@ export function createDocumentRepository(context: DocumentRepositoryContext) {
   /**
    * Loads "manifest.enc" and replays the journal of changes not yet saved into
    * it (left by a crash), before anything else can read or write the manifest.
-   * A reload in the same session first saves what is pending, so nothing
-   * recorded is lost to the file it replaces.
+   * A reload in the same session keeps what is pending: saved first when the
+   * file is still the one it was loaded from, or, when something outside
+   * replaced the file meanwhile, applied onto the file that came in, so that
+   * neither the pending changes nor the incoming file are lost.
    */
   async function loadManifest(options: LoadManifestOptions = {}): Promise<void> {
     await sessions.run(async (session) => {
+      let carried: ManifestChanges | null = null;
       if (writer.isLoaded(session)) {
         await settle();
-        await writer.flush(session);
+        const pending = writer.unsavedChanges(session);
+        if (pending && manifestVersionOf(await readOptionalFile(MANIFEST_FILE)) !== pending.version) {
+          logger.warn('The manifest was replaced from outside; the changes not saved yet are applied onto the new one');
+          carried = pending.changes;
+        } else {
+          await writer.flush(session);
+        }
       }
       writer.stop();
       // Both files are read at once: the journal's round trip hides behind the manifest's.
@@ -407,9 +419,17 @@ export function createDocumentRepository(context: DocumentRepositoryContext) {
         for (const id of Object.keys(replay.docs ?? {})) writer.recordDocument(id);
         for (const [id, file] of Object.entries(replay.purged ?? {})) writer.recordDocument(id, file);
         if (replay.nodes || replay.expandedFolders) writer.recordTree();
+        for (const id of Object.keys(replay.assets ?? {})) writer.recordAsset(id);
         await queueReplayed(session, replay, storedFiles);
       }
-      if (stored === null) {
+      if (carried) {
+        applyChanges(manifest, carried);
+        for (const id of Object.keys(carried.docs ?? {})) writer.recordDocument(id);
+        for (const [id, file] of Object.entries(carried.purged ?? {})) writer.recordDocument(id, file);
+        if (carried.nodes || carried.expandedFolders) writer.recordTree();
+        await writer.save(session);
+        await outbox().enqueueManifest();
+      } else if (stored === null) {
         await writer.save(session);
         await outbox().enqueueManifest();
       } else if (upgrade) {
@@ -788,6 +808,35 @@ export function createDocumentRepository(context: DocumentRepositoryContext) {
     });
   }
 
+  // --- attachments -------------------------------------------------------------------------
+
+  /**
+   * Seals `content` into an attachment file of its own and lists it among the
+   * manifest's assets, which sync publishes. Gives the new attachment's id.
+   */
+  async function createAttachment(content: Uint8Array, type: string, name: string): Promise<string> {
+    return sessions.run(async (session) => {
+      writer.loadedManifest(session);
+      const id = crypto.randomUUID();
+      const file = attachmentFilePath(id);
+      const sealed = await sealAttachment({ id, type, name }, content, session.masterKey);
+      sessions.ensureCurrent(session);
+      await files().mkdir(ASSETS_DIR);
+      await writeFile(session, file, sealed);
+      // Listed once the file exists: no manifest names a missing attachment.
+      writer.loadedManifest(session).assets[id] = { file, type, size: content.length, createdAt: Date.now() };
+      writer.recordAsset(id);
+      await writer.commit(session);
+      await outbox().enqueueManifest();
+      return id;
+    });
+  }
+
+  /** Opens attachment `id` from its file; fails for an id that names no attachment of this vault. */
+  async function readAttachment(id: string): Promise<OpenedAttachment> {
+    return sessions.run(async (session) => openAttachment(id, await readFile(attachmentFilePath(id)), session.masterKey));
+  }
+
   async function copyDocument(sourceId: string, targetId: string): Promise<void> {
     await writeDocumentContent(targetId, '', await readDocumentContent(sourceId));
   }
@@ -830,6 +879,8 @@ export function createDocumentRepository(context: DocumentRepositoryContext) {
     restoreDocument,
     purgeDocument,
     copyDocument,
+    createAttachment,
+    readAttachment,
     updateIndex,
     createVaultDirectories,
     markLocalWrite,

@@ -11,6 +11,7 @@ import {
   touchDocument,
   touchTree,
 } from './manifestChanges';
+import { seededRandom } from '../../runtime/testing/seededRandom';
 
 function node(id: string, name = id, parentId?: string): TreeNode {
   return { id, name, type: 'file', path: name, createdAt: 't', updatedAt: 't', ...(parentId ? { parentId } : {}) };
@@ -25,16 +26,6 @@ function entry(file: string, revision = 1): DocumentEntry {
 }
 
 /** A small seeded generator, so a failing case can be replayed from its seed. */
-function random(seed: number) {
-  let state = seed >>> 0 || 1;
-  return (limit: number) => {
-    state ^= state << 13;
-    state ^= state >>> 17;
-    state ^= state << 5;
-    return (state >>> 0) % limit;
-  };
-}
-
 describe('tree changes', () => {
   it.each([
     ['nothing changed', 'abcd', 'abcd'],
@@ -71,7 +62,7 @@ describe('tree changes', () => {
   it('rebuilds any mix of removals, additions, moves and renames (seeded)', () => {
     const shape = (list: readonly TreeNode[]) => list.map((item) => `${item.id}:${item.name}`).join(' ');
     for (let seed = 1; seed <= 3000; seed++) {
-      const next = random(seed);
+      const next = seededRandom(seed);
       const base = Array.from({ length: next(12) }, (_, i) => node(`n${i}`));
       const current = base.filter(() => next(4) !== 0).map((item) => (next(5) === 0 ? { ...item, name: `renamed ${seed}` } : item));
       for (let added = next(3); added > 0; added--) current.splice(next(current.length + 1), 0, node(`new${added}`));

@@ -1,8 +1,9 @@
 // Changes of the manifest since a stored version of it, small enough to be
 // recorded after every edit: the document entries that changed (or were
-// removed), the tree nodes that changed or moved, and the expanded folders.
+// removed), the asset entries added, the tree nodes that changed or moved,
+// and the expanded folders.
 // Applying them to that stored version gives the manifest as it is now.
-import type { DocumentEntry, Manifest, TreeNode } from '../layout/manifest';
+import type { AssetEntry, DocumentEntry, Manifest, TreeNode } from '../layout/manifest';
 
 /** Tree changes: nodes that are gone, and nodes that are new, changed or have a new predecessor. */
 export interface NodeChanges {
@@ -16,6 +17,8 @@ export interface ManifestChanges {
   docs?: Record<string, DocumentEntry>;
   /** Removed entries: the id and the path its file had. */
   purged?: Record<string, string>;
+  /** Asset entries as they are now (attachments are added, never changed). */
+  assets?: Record<string, AssetEntry>;
   nodes?: NodeChanges;
   expandedFolders?: string[];
 }
@@ -142,6 +145,7 @@ export function applyNodeChanges(nodes: readonly TreeNode[], changes: NodeChange
 export function applyChanges(manifest: Manifest, changes: ManifestChanges): void {
   for (const id of Object.keys(changes.purged ?? {})) delete manifest.docs[id];
   Object.assign(manifest.docs, changes.docs ?? {});
+  Object.assign(manifest.assets, changes.assets ?? {});
   if (changes.nodes) manifest.nodes = applyNodeChanges(manifest.nodes, changes.nodes);
   if (changes.expandedFolders) manifest.expandedFolders = [...changes.expandedFolders];
 }
@@ -150,6 +154,7 @@ export function hasChanges(changes: ManifestChanges): boolean {
   return (
     Object.keys(changes.docs ?? {}).length > 0 ||
     Object.keys(changes.purged ?? {}).length > 0 ||
+    Object.keys(changes.assets ?? {}).length > 0 ||
     changes.nodes !== undefined ||
     changes.expandedFolders !== undefined
   );
@@ -164,6 +169,7 @@ export interface Baseline {
   readonly places: NodePlaces;
   readonly expandedFolders: readonly string[];
   readonly touched: Map<string, string | null>;
+  readonly touchedAssets: Set<string>;
   treeTouched: boolean;
   /** The last tree comparison, kept until the tree is touched again. */
   treeDiff?: { nodes: readonly TreeNode[]; changes: NodeChanges | null };
@@ -177,6 +183,7 @@ export function createBaseline(manifest: Manifest): Baseline {
     places: nodePlaces(manifest.nodes.map((node) => ({ ...node }))),
     expandedFolders: [...manifest.expandedFolders],
     touched: new Map(),
+    touchedAssets: new Set(),
     treeTouched: false,
     matched: new WeakMap(),
   };
@@ -187,6 +194,11 @@ export function touchDocument(baseline: Baseline, id: string, removedFile: strin
   const earlier = baseline.touched.get(id);
   // A document removed and made again keeps the removed path in mind until it has an entry.
   baseline.touched.set(id, removedFile ?? earlier ?? null);
+}
+
+/** Notes an asset entry added. */
+export function touchAsset(baseline: Baseline, id: string): void {
+  baseline.touchedAssets.add(id);
 }
 
 /** Notes that the tree or the expanded folders may have changed. */
@@ -206,6 +218,10 @@ export function changesSince(baseline: Baseline, manifest: Manifest): ManifestCh
     const entry = manifest.docs[id];
     if (entry) (changes.docs ??= {})[id] = entry;
     else if (removedFile !== null) (changes.purged ??= {})[id] = removedFile;
+  }
+  for (const id of baseline.touchedAssets) {
+    const entry = manifest.assets[id];
+    if (entry) (changes.assets ??= {})[id] = entry;
   }
   if (baseline.treeTouched) {
     if (baseline.treeDiff?.nodes !== manifest.nodes) {

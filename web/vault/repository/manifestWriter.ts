@@ -8,7 +8,7 @@ import { cryptoService } from '../crypto/cryptoService';
 import type { Manifest } from '../layout/manifest';
 import { MANIFEST_FILE, MANIFEST_JOURNAL_FILE } from '../layout/paths';
 import { utf8Bytes } from './codec';
-import { changesSince, createBaseline, touchDocument, touchTree, type Baseline } from './manifestChanges';
+import { changesSince, createBaseline, touchAsset, touchDocument, touchTree, type Baseline } from './manifestChanges';
 import { journalHoldsChanges, manifestVersionOf, sealJournal, type JournalRecord, JOURNAL_VERSION } from './manifestJournal';
 import { createSerialRunner } from './serialRunner';
 import type { Session, SessionGuard } from './vaultSession';
@@ -108,13 +108,27 @@ export function createManifestWriter(context: ManifestWriterContext) {
     for (const { baseline } of tracked()) touchTree(baseline);
   }
 
+  function recordAsset(id: string): void {
+    for (const { baseline } of tracked()) touchAsset(baseline, id);
+  }
+
   function unsaved(entry: Tracked | null): boolean {
-    return entry !== null && (entry.baseline.touched.size > 0 || entry.baseline.treeTouched);
+    return entry !== null && (entry.baseline.touched.size > 0 || entry.baseline.touchedAssets.size > 0 || entry.baseline.treeTouched);
   }
 
   /** Whether the manifest holds changes that no finished or running save covers. */
   function hasUnsavedChanges(): boolean {
     return writing ? unsaved(writing) : unsaved(stored);
+  }
+
+  /**
+   * The changes not saved yet, with the version of the stored manifest they
+   * apply to; null when there are none. Call with no save under way.
+   */
+  function unsavedChanges(session: Session): { version: string; changes: ReturnType<typeof changesSince> } | null {
+    const manifest = loadedManifest(session);
+    if (writing || !stored || !unsaved(stored)) return null;
+    return { version: stored.version, changes: changesSince(stored.baseline, manifest) };
   }
 
   // --- journal ---------------------------------------------------------------------
@@ -248,10 +262,12 @@ export function createManifestWriter(context: ManifestWriterContext) {
     loadedManifest,
     recordDocument,
     recordTree,
+    recordAsset,
     commit,
     save,
     flush,
     hasUnsavedChanges,
+    unsavedChanges,
     pending: () => [...journalWrites.pending(), ...manifestSaves.pending()],
   };
 }

@@ -15,19 +15,10 @@ import { useFilesStore } from '../../files/filesStore';
 import { startBridge } from '../../runtime/testing/bridgeProcess';
 import { useWorkspaceStore } from '../../workspace/workspaceStore';
 import { useVaultStore } from '../vaultStore';
+import { seededRandom } from '../../runtime/testing/seededRandom';
 
 function say(line: object): void {
   process.stdout.write(`${JSON.stringify(line)}\n`);
-}
-
-function random(seed: number) {
-  let state = seed >>> 0 || 1;
-  return (limit: number) => {
-    state ^= state << 13;
-    state ^= state >>> 17;
-    state ^= state << 5;
-    return (state >>> 0) % limit;
-  };
 }
 
 const paragraph = (text: string) => ({ type: 'paragraph', content: [{ type: 'text', text }] });
@@ -51,7 +42,7 @@ async function openVault(folder: string, password: string) {
 }
 
 async function write(folder: string, password: string, seed: number): Promise<void> {
-  const next = random(seed);
+  const next = seededRandom(seed);
   await openVault(folder, password);
   const files = useFilesStore();
   await files.init();

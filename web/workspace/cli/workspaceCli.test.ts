@@ -4,7 +4,10 @@ import { mkdtemp, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { parse as parseDotenv } from 'dotenv';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import YAML from 'yaml';
+import { sourceInBash } from '../testing/shellSource';
 
 const ROOT = fileURLToPath(new URL('../../..', import.meta.url));
 
@@ -56,6 +59,34 @@ describe('npm run workspace', { timeout: 120_000 }, () => {
     expect(run.code).toBe(2);
     expect(run.stderr).toContain('standard input must be a JSON array of strings');
     expect(run.stdout).toBe('');
+  });
+
+  it('prints the project .env and Compose block of drafts as "recognize" prints them', async () => {
+    const recognized = await runCommand(['recognize'], JSON.stringify(['DB_HOST=db.internal\nDB_NAME=shop\nDB_USER=app\nDB_PASSWORD=pw', 'ssh deploy@10.0.0.5 -p 2222']));
+    const drafts = (JSON.parse(recognized.stdout) as { draft: Record<string, unknown> }[]).map((entry) => entry.draft);
+    drafts.push({ type: 'account', name: 'Hostile', fields: { username: 'ann', password: "it's $(touch MADE_BY_CLI)" } });
+
+    const env = await runCommand(['env'], JSON.stringify(drafts));
+    expect(env.code).toBe(0);
+    expect(env.stderr).toContain('ACCOUNT_PASSWORD');
+    expect(env.stdout).toMatch(/^# /);
+    const expected = { DB_HOST: 'db.internal', DB_DATABASE: 'shop', DB_USERNAME: 'app', DB_PASSWORD: 'pw', SSH_HOST: '10.0.0.5', SSH_PORT: '2222', ACCOUNT_PASSWORD: "it's $(touch MADE_BY_CLI)" };
+    const sourced = await sourceInBash(env.stdout, Object.keys(expected));
+    expect(sourced).toEqual({ values: expected, madeFiles: [] });
+    expect(parseDotenv(env.stdout)).toMatchObject({ DB_HOST: 'db.internal', DB_PASSWORD: 'pw' });
+
+    const compose = await runCommand(['compose'], JSON.stringify(drafts));
+    expect(compose.code).toBe(0);
+    expect(YAML.parse(compose.stdout).environment).toMatchObject({ DB_HOST: 'db.internal', SSH_PORT: 2222, ACCOUNT_PASSWORD: "it's $$(touch MADE_BY_CLI)" });
+  });
+
+  it('refuses drafts that are not an array of records with a type', async () => {
+    for (const input of ['[{"name": "no type"}]', '{"type": "database"}', 'not json']) {
+      const run = await runCommand(['env'], input);
+      expect(run.code).toBe(2);
+      expect(run.stderr).toContain('standard input must be a JSON array of item drafts');
+      expect(run.stdout).toBe('');
+    }
   });
 
   it('prints the candidates of a password-manager export', async () => {

@@ -53,6 +53,24 @@ describe('item form', () => {
     expect(field(root, 'item-field-credential')).not.toBeNull();
   });
 
+  it('fills a secret field from the generator, with the sets and length chosen', async () => {
+    const root = await openForm(draftFromTemplate('account', getTemplate('login-account')));
+    (root.ownerDocument.querySelector('[data-testid="item-field-password-generate"]') as HTMLButtonElement).click();
+    await nextTick();
+    await change(root, 'generator-length', '32');
+    (root.ownerDocument.querySelector('[data-testid="generator-set-symbols"]') as HTMLInputElement).click();
+    await nextTick();
+    const generated = root.ownerDocument.querySelector('[data-testid="generator-value"]')!.textContent!;
+    expect(generated).toMatch(/^[A-Za-z0-9]{32}$/);
+    (root.ownerDocument.querySelector('[data-testid="generator-use"]') as HTMLButtonElement).click();
+    await nextTick();
+    expect(field(root, 'item-field-password').value).toBe(generated);
+    expect(root.ownerDocument.querySelector('[data-testid="secret-generator"]')).toBeNull();
+    // A certificate or private key is pasted, never generated.
+    const server = await openForm(draftFromTemplate('devaccess', getTemplate('tls-certificate')));
+    expect(server.ownerDocument.querySelector('[data-testid="item-field-secret-generate"]')).toBeNull();
+  });
+
   it('names what is missing instead of saving', async () => {
     const root = await openForm(draftFromTemplate('database', getTemplate('database')));
     await change(root, 'item-field-name', 'Orders');

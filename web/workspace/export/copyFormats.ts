@@ -390,7 +390,9 @@ export function itemCopyFormats(item: Item, language: Language = readLanguage())
   const template = getTemplate(String(item.templateId ?? ''), language);
   const profile = template?.exportProfile ?? String(item.type ?? '');
   if (!addProfileFormats(builder, item, profile)) {
-    builder.add('json', `${JSON.stringify(item, null, 2)}\n`);
+    // The item as it is now: earlier secret values stay inside the vault.
+    const { secretHistory: _history, ...current } = item as Item & { secretHistory?: unknown };
+    builder.add('json', `${JSON.stringify(current, null, 2)}\n`);
   }
   builder.add('plain-text', plainText(builder, item, language));
   const fields = isRecord(item.fields) ? (item.fields as Record<string, FieldValue>) : {};

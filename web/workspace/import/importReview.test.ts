@@ -94,6 +94,17 @@ describe('import review', () => {
     expect(preview.metadata).toBeUndefined();
   });
 
+  it('an update from a row with columns of its own adds them to the metadata and keeps what the item held', async () => {
+    const pay = existing('pay-1', { name: 'Checkout', type: 'platform', templateId: 'payment', fields: { provider: 'stripe', metadata: { secretKey: 'sk_live_1' } } });
+    const header = 'name,provider,Region';
+    const read = await readOfficialTemplateFile(file('dev-workspace-payment-template.csv', `${header}\nCheckout,stripe,eu\n`), undefined, 'en-US');
+    const reviewed = reviewCandidates(read.candidates, [pay], 'en-US');
+    const [item] = setResolution(reviewed, reviewed[0]!.id, 'update');
+    const updates: [string, ItemDraft][] = [];
+    await executeImport([item!], { addItems: async () => [], updateItem: async (id, changes) => void updates.push([id, changes]), findItem: () => pay });
+    expect(updates).toEqual([['pay-1', expect.objectContaining({ fields: expect.objectContaining({ metadata: { secretKey: 'sk_live_1', Region: 'eu' } }) })]]);
+  });
+
   it('a MySQL row needs no SQLite file path', async () => {
     const [item] = reviewCandidates(await databaseRows(['Shop,mysql,mysql.internal,3306,shop,shop,pw,']), [], 'en-US');
     expect(item!.issues).toEqual([]);

@@ -381,7 +381,9 @@ function patchOf(draft: ItemDraft, providedFields: readonly string[], existing: 
     }
     const value = readField(draft, key);
     if (value === undefined) continue;
-    fields[key] = value as FieldValue;
+    // The row's extra values join the item's metadata: what the row does not hold stays.
+    const current = fields[key];
+    fields[key] = key === 'metadata' && isRecord(value) && isRecord(current) ? { ...current, ...(value as FieldValues) } : (value as FieldValue);
     copied = true;
   }
   if (copied) patch.fields = fields;

@@ -12,11 +12,15 @@ import { officialTemplateDescriptors } from './officialTemplates';
 
 export type WizardStep = 1 | 2 | 3 | 4;
 
-/** What each source's file chooser accepts. */
-export const ACCEPTED_FILES: Record<ImportSource, string> = {
+/**
+ * What each source's file chooser accepts. Config files often have no
+ * extension ("~/.ssh/config", "~/.aws/credentials", ".env"), so that
+ * chooser takes any file; each is read as text (JSON when named ".json").
+ */
+export const ACCEPTED_FILES: Record<ImportSource, string | undefined> = {
   'official-template': '.xlsx,.csv',
   'password-csv': '.csv',
-  'structured-config': '.env,.json,.yaml,.yml,.conf,.config',
+  'structured-config': undefined,
 };
 
 /** Text shown masked until its cell is revealed. */

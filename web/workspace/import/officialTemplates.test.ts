@@ -118,6 +118,13 @@ describe('official template columns', () => {
     expect(decoded).toEqual({ text: '名称,用户名\n订单,ops\n', encoding });
   });
 
+  it('keeps the columns a user added under their own headers, secrets untrimmed', async () => {
+    const text = 'name,username,password,Team,Recovery secret\nMail,ann,pw,ops, spaced recovery \n';
+    const read = await readOfficialTemplateFile(file('dev-workspace-login-account-template.csv', text), undefined, 'en-US');
+    expect(readField(read.candidates[0]!.draft!, 'metadata')).toEqual({ Team: 'ops', 'Recovery secret': ' spaced recovery ' });
+    expect(read.candidates[0]!.providedFields).toContain('metadata');
+  });
+
   it('takes the filled cell of a header that appears twice, whichever comes first', async () => {
     const text = 'name,username,password,username\nFirst,,pw1,ann\nSecond,bob,pw2,\n';
     const read = await readOfficialTemplateFile(file('dev-workspace-login-account-template.csv', text), undefined, 'en-US');

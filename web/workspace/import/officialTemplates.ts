@@ -3,7 +3,9 @@
 // templates, and reading filled-in ones into candidates.
 import { readLanguage, type Language } from '../../shell/i18n/language';
 import { draftFromTemplate } from '../model/drafts';
-import { setDraftField } from '../model/fieldValues';
+import { isRecord, readField, setDraftField } from '../model/fieldValues';
+import { isSensitiveFieldKey } from '../model/sensitiveFields';
+import type { FieldValues } from '../model/types';
 import { getTemplate, officialTemplates } from '../templates/templateCatalogue';
 import type { TemplateRecord } from '../templates/templateTypes';
 import { expiryTime } from '../views/formRules';
@@ -198,6 +200,15 @@ export function templateRowCandidate(
       else draft.expiresAt = time;
     } else if (column.key === 'environment' || column.key === 'status') (draft as Record<string, unknown>)[column.key] = raw.trim();
     else setDraftField(draft, column.key, columnValue(raw, column.key, template));
+  }
+  // Columns the template has none for (a user's own) are kept under their headers, never dropped.
+  const known = new Set(descriptor.columns.flatMap((column) => [column.key, column.label, column.zhLabel].map(foldHeader)));
+  const extras = Object.entries(values).filter(([header, value]) => !known.has(foldHeader(header)) && value.trim() !== '');
+  if (extras.length > 0) {
+    const metadata = readField(draft, 'metadata');
+    const kept = Object.fromEntries(extras.map(([header, value]) => [header.trim(), importedValue(value, isSensitiveFieldKey(header))]));
+    setDraftField(draft, 'metadata', { ...(isRecord(metadata) ? (metadata as FieldValues) : {}), ...kept });
+    provided.push('metadata');
   }
   const normalized = normalizeDraft(draft);
   return {

@@ -21,12 +21,16 @@ import {
   type Project,
   type ProjectDocumentLink,
   type ProjectSummary,
+  type SecretHistoryEntry,
+  type TrashEntry,
   type WorkspaceData,
   type WorkspaceItem,
 } from './types';
 import { workspaceText } from '../workspaceMessages';
 
 export const DAY_MS = 86_400_000;
+/** How many earlier secret values an item keeps. */
+export const SECRET_HISTORY_LIMIT = 20;
 const CUSTOM_TEMPLATE_PREFIX = 'custom-';
 
 /** How templates are found by id: the catalogue, or the catalogue plus the custom templates of a file being read. */
@@ -221,7 +225,58 @@ export function normalizeItem(
   if (lastAccessedAt !== undefined) item.lastAccessedAt = lastAccessedAt;
   const relatedDocIds = uniqueTexts(raw.relatedDocIds);
   if (relatedDocIds.length > 0) item.relatedDocIds = relatedDocIds;
+  const secretHistory = normalizeSecretHistory(raw.secretHistory);
+  if (secretHistory.length > 0) item.secretHistory = secretHistory;
+  if (raw.favorite === true) item.favorite = true;
   return item;
+}
+
+/** Entries with an id, a key, a text value and a time; the newest `SECRET_HISTORY_LIMIT`. */
+function normalizeSecretHistory(value: unknown): SecretHistoryEntry[] {
+  if (!Array.isArray(value)) return [];
+  const entries = value.flatMap((raw): SecretHistoryEntry[] => {
+    if (!isRecord(raw) || typeof raw.value !== 'string') return [];
+    const id = text(raw.id);
+    const key = text(raw.key);
+    const replacedAt = positiveTime(raw.replacedAt, 0);
+    return id && key && replacedAt > 0 ? [{ id, key, value: raw.value, replacedAt }] : [];
+  });
+  return entries.slice(-SECRET_HISTORY_LIMIT);
+}
+
+/** A stored item's own space: its project when it names one, else the personal space. */
+function storedScope(raw: Record<string, unknown>): ItemScope {
+  const projectId = text(raw.projectId);
+  return projectId ? projectScope(projectId) : PERSONAL_SCOPE;
+}
+
+/**
+ * The trash: entries of a known kind whose item or project still loads, one
+ * per id, none for what is live again (restored elsewhere, say).
+ */
+function normalizeTrash(value: unknown, live: ReadonlySet<string>, now: number, templates: TemplateLookup): TrashEntry[] {
+  if (!Array.isArray(value)) return [];
+  const seen = new Set<string>();
+  const entries: TrashEntry[] = [];
+  for (const raw of value) {
+    if (!isRecord(raw)) continue;
+    const deletedAt = positiveTime(raw.deletedAt, now);
+    let entry: TrashEntry | null = null;
+    if (raw.kind === 'item' && isRecord(raw.item)) {
+      const item = normalizeItem(raw.item, 0, storedScope(raw.item), now, templates);
+      if (item) entry = { id: item.id, kind: 'item', deletedAt, item };
+    } else if (raw.kind === 'project') {
+      const project = normalizeProject(raw.project, now, workspaceText('devWorkspace.untitledProject'));
+      if (project) {
+        const links = Array.isArray(raw.links) ? raw.links.flatMap((link) => normalizeLink(link, new Set([project.id]), now) ?? []) : [];
+        entry = { id: project.id, kind: 'project', deletedAt, project, items: normalizeItems(raw.items, projectScope(project.id), now, templates), links };
+      }
+    }
+    if (!entry || seen.has(entry.id) || live.has(entry.id)) continue;
+    seen.add(entry.id);
+    entries.push(entry);
+  }
+  return entries;
 }
 
 export function normalizeItems(raw: unknown, scope: ItemScope, now: number, templates: TemplateLookup = getTemplate): WorkspaceItem[] {
@@ -338,13 +393,16 @@ export function normalizeWorkspaceData(raw: unknown, now: number): WorkspaceData
   const links = Array.isArray(record.projectDocumentLinks)
     ? record.projectDocumentLinks.flatMap((entry) => normalizeLink(entry, projectIds, now) ?? [])
     : [];
+  const personalItems = normalizeItems(record.personalItems, PERSONAL_SCOPE, now, templates);
+  const live = new Set([...projectIds, ...personalItems.map((item) => item.id), ...Object.values(projectItems).flatMap((items) => items.map((item) => item.id))]);
   return {
     schemaVersion: WORKSPACE_SCHEMA_VERSION,
     projects,
-    personalItems: normalizeItems(record.personalItems, PERSONAL_SCOPE, now, templates),
+    personalItems,
     projectItems,
     projectDocumentLinks: links,
     customTemplates,
+    trash: normalizeTrash(record.trash, live, now, templates),
   };
 }
 

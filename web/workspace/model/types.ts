@@ -84,9 +84,41 @@ export type WorkspaceItem = {
   updatedAt: number;
   lastAccessedAt?: number;
   relatedDocIds?: string[];
+  /** The values this item's secrets held before they were changed, oldest first (at most `SECRET_HISTORY_LIMIT`). */
+  secretHistory?: SecretHistoryEntry[];
+  /** True when the user starred the item: it is listed first. Absent otherwise. */
+  favorite?: true;
 };
 
-/** The twenty names an item keeps at its top level; everything else lives in `fields`. */
+/**
+ * One earlier value of a secret, stored in the item's `secretHistory`
+ * inside the sealed workspace file: `id` a random UUID; `key` the field key
+ * of `fields` (a template field such as "password", a loose key such as
+ * "password2"), or "metadata." + the key inside `fields.metadata`; `value`
+ * the text the field held before the change, exactly; `replacedAt` when it
+ * was replaced, in milliseconds since the epoch.
+ */
+export interface SecretHistoryEntry {
+  id: string;
+  key: string;
+  value: string;
+  replacedAt: number;
+}
+
+/**
+ * A deleted item or project, kept in the workspace's `trash` until it is
+ * restored or the trash is emptied. The entry's `id` is the id of what was
+ * deleted (an item's or a project's), so that a record-by-record merge meets
+ * the same deletion made on two devices as one record; `deletedAt` is in
+ * milliseconds since the epoch. An item keeps its `workspaceId` and
+ * `projectId`, the space it is restored to while that space exists; a
+ * project holds its items and its document links as they were.
+ */
+export type TrashEntry =
+  | { id: string; kind: 'item'; deletedAt: number; item: WorkspaceItem }
+  | { id: string; kind: 'project'; deletedAt: number; project: Project; items: WorkspaceItem[]; links: ProjectDocumentLink[] };
+
+/** The names an item keeps at its top level (the twenty of the record, its secret history and its star); everything else lives in `fields`. */
 export const RESERVED_ITEM_FIELDS: readonly (keyof WorkspaceItem)[] = [
   'id',
   'name',
@@ -108,6 +140,8 @@ export const RESERVED_ITEM_FIELDS: readonly (keyof WorkspaceItem)[] = [
   'updatedAt',
   'lastAccessedAt',
   'relatedDocIds',
+  'secretHistory',
+  'favorite',
 ];
 
 const reservedNames = new Set<string>(RESERVED_ITEM_FIELDS);
@@ -145,6 +179,8 @@ export interface WorkspaceData {
   projectItems: Record<string, WorkspaceItem[]>;
   projectDocumentLinks: ProjectDocumentLink[];
   customTemplates: CustomTemplate[];
+  /** Deleted items and projects, newest last, until restored or emptied. */
+  trash: TrashEntry[];
 }
 
 /** "dev-workspace/meta.json": the projects without their items. Not sealed. */
@@ -194,5 +230,6 @@ export function emptyWorkspaceData(): WorkspaceData {
     projectItems: {},
     projectDocumentLinks: [],
     customTemplates: [],
+    trash: [],
   };
 }

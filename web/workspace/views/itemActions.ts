@@ -31,6 +31,8 @@ export function cloneDraft(item: WorkspaceItem, suffix: string): ItemDraft {
     lastRotatedAt: _lastRotatedAt,
     nextRotationAt: _nextRotationAt,
     lifecycleEvents: _lifecycleEvents,
+    secretHistory: _secretHistory,
+    favorite: _favorite,
     ...kept
   } = structuredClone(item);
   return {

@@ -1,5 +1,5 @@
-// The workspace page's local settings: the view mode of the item list and the
-// templates chosen recently in the template picker.
+// The workspace page's local settings: the view mode and order of the item
+// list and the templates chosen recently in the template picker.
 import { browserStorage } from '../../runtime/browserStorage';
 
 export const VIEW_MODE_KEY = 'zarel_dev_workspace_config_view_mode';
@@ -8,6 +8,20 @@ export const RECENT_TEMPLATES_KEY = 'dev-workspace:recent-templates';
 export const RECENT_TEMPLATE_LIMIT = 8;
 
 export type ViewMode = 'grid' | 'list';
+
+export const SORT_MODE_KEY = 'zarel_dev_workspace_sort_mode';
+export const SORT_MODES = ['default', 'name', 'recent', 'expiry'] as const;
+export type SortMode = (typeof SORT_MODES)[number];
+
+/** Anything unknown reads as "default" (the order the items were added in). */
+export function readSortMode(): SortMode {
+  const stored = browserStorage.getString(SORT_MODE_KEY);
+  return (SORT_MODES as readonly (string | null)[]).includes(stored) ? (stored as SortMode) : 'default';
+}
+
+export function storeSortMode(mode: SortMode): void {
+  browserStorage.setString(SORT_MODE_KEY, mode);
+}
 
 /** Anything but "list" reads as "grid". */
 export function readViewMode(): ViewMode {

@@ -13,6 +13,7 @@ import { copySecret, copyText } from '../../runtime/clipboard';
 import { checkS3, checkUrl, type CheckOutcome } from './connectivity';
 import { dateText } from './formRules';
 import { cloneDraft, copiesSecret, disabledToggle } from './itemActions';
+import { quickAccount, quickSecret } from './quickCopy';
 
 const logger = createLogger('DevWorkspacePage');
 
@@ -39,6 +40,33 @@ export function useItemActions() {
     } catch (error) {
       logger.warn('Copy refused by the clipboard', error);
       notify.error(t('devWorkspace.configCard.notifications.copyFailed'));
+    }
+  }
+
+  /** One click: the account (a plain copy) or the secret (the clearing secret copy) of an item. */
+  async function quickCopy(item: WorkspaceItem, what: 'account' | 'secret'): Promise<void> {
+    const value = what === 'account' ? quickAccount(item) : quickSecret(item);
+    if (!value) return;
+    workspace.touchItem(item.id);
+    try {
+      if (what === 'account') {
+        await copyText(value.value);
+        notify.success(t('devWorkspace.card.copiedField', { field: value.label }));
+      } else {
+        const copied = await copySecret(value.value);
+        notify.success(t('clipboard.secretCopied', copied.clearAfterSeconds));
+      }
+    } catch (error) {
+      logger.warn('Copy refused by the clipboard', error);
+      notify.error(t('devWorkspace.configCard.notifications.copyFailed'));
+    }
+  }
+
+  async function toggleFavorite(item: WorkspaceItem): Promise<void> {
+    try {
+      await workspace.toggleFavorite(item.id);
+    } catch (error) {
+      fail(error);
     }
   }
 
@@ -118,5 +146,5 @@ export function useItemActions() {
     else notify.error(message);
   }
 
-  return { copy, clone, move, toggleDisabled, rotate, remove, testConnectivity };
+  return { copy, quickCopy, toggleFavorite, clone, move, toggleDisabled, rotate, remove, testConnectivity };
 }

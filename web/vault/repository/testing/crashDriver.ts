@@ -11,6 +11,7 @@ import { startBridge } from '../../../runtime/testing/bridgeProcess';
 import type { Manifest, TreeNode } from '../../layout/manifest';
 import { createDocumentRepository } from '../documentRepository';
 import { documentContent, type DriverLine, treeHash } from './crashProtocol';
+import { seededRandom } from '../../../runtime/testing/seededRandom';
 
 const LANES = 3;
 
@@ -19,20 +20,10 @@ function say(line: DriverLine): void {
   process.stdout.write(`${JSON.stringify(line)}\n`);
 }
 
-function random(seed: number) {
-  let state = seed >>> 0 || 1;
-  return (limit: number) => {
-    state ^= state << 13;
-    state ^= state >>> 17;
-    state ^= state << 5;
-    return (state >>> 0) % limit;
-  };
-}
-
 async function main(): Promise<void> {
   const [root, keyHex, seedText] = process.argv.slice(2);
   const seed = Number(seedText);
-  const next = random(seed);
+  const next = seededRandom(seed);
   const host = await startBridge();
   say({ k: 'bridge', pid: host.pid, dataHome: host.dataHome });
   host.install();

@@ -14,7 +14,7 @@ import { wechatClipboardContent } from '../page/copyForWechat';
 import { runtimeBridge } from '../../runtime/runtimeBridge';
 import { openVaultFixture, type VaultFixture } from '../../files/testing/vaultFixture';
 import { unmountAll } from '../../shell/testing/pageMount';
-import { encryptedValue, sealForBlock } from './shared/blockSecrets';
+import { encryptedValue, openForBlock, sealedOf, sealForBlock } from './shared/blockSecrets';
 import { mountBlockEditor, settle } from './testing/blockEditor';
 
 // Key derivations and the bridge's writes take their time on a busy machine.
@@ -271,5 +271,60 @@ describe('a credential card', () => {
     await settle();
     expect(testId(root, 'credential-card')!.dataset.state).toBe('locked');
     expect(root.innerHTML).not.toContain(CARD_MARKER);
+  });
+});
+
+describe('an AI provider card', () => {
+  const KEY = 'sk-ai-marker-W3n8';
+
+  it('seals its key as typed, the last keystroke winning, keeps it out of every form, copies it as a secret and forgets it at lock', async () => {
+    const { vault } = fixture.stores();
+    const { editor, root } = await mountBlockEditor([{ type: 'paragraph' }], { pinia: getActivePinia() });
+    editor.commands.insertBlockPreset('ai:openai');
+    const card = () => editor.state.doc.content.content.find((node) => node.type.name === 'aiProviderBlock')!;
+    // Put in while the vault is unlocked: it opens revealed.
+    await vi.waitFor(() => expect(testId(root, 'ai-card-api-key')).not.toBeNull(), WAIT);
+
+    // Keys typed faster than each is sealed: whatever order the seals end in, the last value is the one kept.
+    const field = testId(root, 'ai-card-api-key') as HTMLInputElement;
+    for (let length = 1; length <= KEY.length; length++) {
+      field.value = KEY.slice(0, length);
+      field.dispatchEvent(new Event('input'));
+    }
+    await vi.waitFor(async () => {
+      const sealed = card().attrs.data.secrets.apiKey.encrypted;
+      expect(await openForBlock(vault, card().attrs.id, sealedOf(sealed))).toBe(KEY);
+    }, WAIT);
+    expect(card().attrs.data.docId).toBe(docId);
+    for (const form of await savedForms(editor)) expect(form).not.toContain(KEY);
+
+    // Models: added, switched off and removed, all written into the card.
+    testId(root, 'ai-card-add-model')!.click();
+    await settle();
+    const models = () => card().attrs.data.config.models as { name: string; enabled: boolean }[];
+    expect(models().map((model) => model.name)).toEqual(['gpt-4o', 'gpt-4o-mini', 'gpt-4-turbo', '']);
+    const checkbox = root.querySelector<HTMLInputElement>('[data-testid=ai-card-model] input[type=checkbox]')!;
+    checkbox.checked = false;
+    checkbox.dispatchEvent(new Event('change'));
+    await settle();
+    expect(models()[0]!.enabled).toBe(false);
+
+    const copied: string[] = [];
+    vi.spyOn(runtimeBridge.clipboard, 'writeSecret').mockImplementation(async (text) => {
+      copied.push(text);
+      return { clearAfterSeconds: 30 };
+    });
+    testId(root, 'ai-card-copy-key')!.click();
+    await vi.waitFor(() => expect(copied).toEqual([KEY]), WAIT);
+
+    await vault.lock();
+    await settle();
+    expect(testId(root, 'ai-card')!.dataset.state).toBe('locked');
+    expect(root.innerHTML).not.toContain(KEY);
+    expect(await vault.unlockVault(PASSWORD)).toBe(true);
+    vault.setCurrentDocId(docId);
+    await settle();
+    testId(root, 'ai-card-reveal')!.click();
+    await vi.waitFor(() => expect((testId(root, 'ai-card-api-key') as HTMLInputElement | null)?.value).toBe(KEY), WAIT);
   });
 });

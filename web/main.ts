@@ -2,6 +2,7 @@ import { createPinia } from 'pinia';
 import { createApp } from 'vue';
 import { useFilesStore } from './files/filesStore';
 import { useSyncStore } from './sync/syncStore';
+import { useTelemetryStore } from './telemetry/telemetryStore';
 import { createLogger } from './runtime/logger';
 import { runtimeBridge } from './runtime/runtimeBridge';
 import App from './shell/App.vue';
@@ -22,6 +23,7 @@ async function start(): Promise<void> {
     const previewOnly = runtimeBridge.runtime.hasNativeHost && !runtimeBridge.runtime.isDesktop;
     if (!previewOnly) {
       await useFilesStore(pinia).init();
+      await useTelemetryStore(pinia).init();
       await useSyncStore(pinia).init();
     }
   } catch (error) {

@@ -3,12 +3,12 @@
 // release record at the updater's path, and the package; and minisign
 // signatures made with libsodium, with the build's development key or one
 // made in the test.
-import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { createServer, type Server } from 'node:https';
 import type { AddressInfo } from 'node:net';
-import { join, resolve } from 'node:path';
+import { resolve } from 'node:path';
 import sodium from 'libsodium-wrappers-sumo';
+import { makeLoopbackCertificate } from '../../web/runtime/testing/loopbackCertificate';
 
 const DEV_KEY = resolve(import.meta.dirname, '../../build/host/dev-update-key/secret.json');
 
@@ -59,14 +59,9 @@ export class UpdateServer {
 
   /** Starts on a free loopback port, with a certificate for 127.0.0.1 written into `folder`. */
   static async start(folder: string): Promise<UpdateServer> {
-    const key = join(folder, 'update-server.key');
-    const certificate = join(folder, 'update-server.pem');
-    execFileSync('openssl', [
-      'req', '-x509', '-newkey', 'ec', '-pkeyopt', 'ec_paramgen_curve:prime256v1', '-nodes', '-days', '1',
-      '-subj', '/CN=127.0.0.1', '-addext', 'subjectAltName=IP:127.0.0.1', '-keyout', key, '-out', certificate,
-    ], { stdio: 'ignore' });
+    const { key, cert, certificateFile } = makeLoopbackCertificate(folder, 'update-server');
     let updates: UpdateServer | undefined;
-    const server = createServer({ key: readFileSync(key), cert: readFileSync(certificate) }, (request, response) => {
+    const server = createServer({ key, cert }, (request, response) => {
       const offer = updates!.offer;
       updates!.requests.push(`${request.method} ${request.url}`);
       if (request.url?.startsWith('/updates/')) {
@@ -91,7 +86,7 @@ export class UpdateServer {
       response.writeHead(404).end();
     });
     await new Promise<void>((done) => server.listen(0, '127.0.0.1', done));
-    updates = new UpdateServer(server, certificate);
+    updates = new UpdateServer(server, certificateFile);
     return updates;
   }
 

@@ -31,6 +31,7 @@ export const browserAdapter: RuntimeAdapter = {
     onResized: () => Promise.resolve(() => {}),
   },
   commands: { run: nothing },
+  telemetry: { send: unavailable('telemetry.send') },
   updates: {
     appVersion: unavailable('updates.appVersion'),
     check: unavailable('updates.check'),

@@ -70,6 +70,9 @@ export const nativeAdapter: RuntimeAdapter = {
   commands: {
     run: (command) => invoke('run_app_command', { command }),
   },
+  telemetry: {
+    send: (records) => invoke('telemetry_send', { records }),
+  },
   updates: {
     appVersion: async () => (await invoke<{ version: string }>('app_version')).version,
     check: () => invoke('update_check'),

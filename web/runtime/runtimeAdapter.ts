@@ -46,6 +46,10 @@ export interface RuntimeAdapter {
   commands: {
     run(command: string): Promise<void>;
   };
+  telemetry: {
+    /** Posts each record to the diagnostics service the host store names; `sent` answers them in order. */
+    send(records: Record<string, unknown>[]): Promise<{ sent: boolean[] }>;
+  };
   updates: {
     /** The running version, as the host was built. */
     appVersion(): Promise<string>;

@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QMetaObject>
 #include <QProcess>
+#include <QSysInfo>
 #include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineProfile>
@@ -91,6 +92,15 @@ const char* platformName() {
 #endif
 }
 
+// A system word as it may stand in the script: letters, digits, dots, dashes and underscores.
+QString scriptWord(const QString& text) {
+  QString word;
+  for (QChar c : text) {
+    if (c.isLetterOrNumber() || c == '.' || c == '-' || c == '_') word += c;
+  }
+  return word.left(40);
+}
+
 // Runs before any page script: loads the web channel client and publishes
 // the host object's promise, on the app origin only.
 QWebEngineScript bridgeBootstrapScript() {
@@ -106,12 +116,13 @@ QWebEngineScript bridgeBootstrapScript() {
     });
   });
   Object.defineProperty(window, '__ZAREL_NATIVE__', {
-    value: Object.freeze({ platform: '%3', hostMajorVersion: '2', ready: ready, vaultFilesUrl: '%4' }),
+    value: Object.freeze({ platform: '%3', osVersion: '%5', arch: '%6', hostMajorVersion: '2', ready: ready, vaultFilesUrl: '%4' }),
     writable: false, configurable: false, enumerable: false
   });
 })();
 )JS")
-                .arg(zarel::appStartUrl().scheme(), zarel::appStartUrl().authority(), platformName(), zarel::kVaultFilesUrl);
+                .arg(zarel::appStartUrl().scheme(), zarel::appStartUrl().authority(), platformName(), zarel::kVaultFilesUrl,
+                     scriptWord(QSysInfo::productVersion()), scriptWord(QSysInfo::currentCpuArchitecture()));
   QWebEngineScript script;
   script.setName("zarel-bridge-bootstrap");
   script.setSourceCode(source);
@@ -186,9 +197,6 @@ int runApp(QApplication& app) {
   const auto buildMenu = [&menu, &store] { menu.build(zarel::menuLabels(zarel::currentMenuLanguage(store))); };
   buildMenu();
 
-  zarel::TransportSettings updateTransport;
-  // Where the system's trust store is named another (OpenSSL's convention), that one is used.
-  if (const char* certificates = std::getenv("SSL_CERT_FILE")) updateTransport.trustedCertificates = certificates;
   zarel::UpdateService updates(
       store,
       {zarel::kUpdatePublicKey, zarel::kProductVersion, platformName(), architectureName(),
@@ -198,7 +206,7 @@ int runApp(QApplication& app) {
          zarel::createPrivateFolder(folder);
          return folder;
        }},
-      updateTransport);
+      zarel::trustedTransport());
 
   zarel::HostServices services{store,    vault,  documents, critical, events,
                                *dialogs, opener, std::cerr, watcher,  [&quit] { quit.pageSaved(); },

@@ -1,11 +1,14 @@
 #include "main/command_catalogue.h"
 
+#include <cstdlib>
+
 #include "documents/markdown_import.h"
 #include "main/app_identity.h"
 #include "main/command_error.h"
 #include "main/menu_language.h"
 #include "main/utf8.h"
 #include "s3/s3_commands.h"
+#include "telemetry/telemetry_commands.h"
 #include "update/update_commands.h"
 #include "vault/base64.h"
 #include "vault/read_file.h"
@@ -269,6 +272,13 @@ void registerClipboardCommands(CommandDispatcher& d, HostServices& s) {
 
 }  // namespace
 
+TransportSettings trustedTransport() {
+  TransportSettings settings;
+  // Where the system's trust store is named another (OpenSSL's convention), that one is used.
+  if (const char* certificates = std::getenv("SSL_CERT_FILE")) settings.trustedCertificates = certificates;
+  return settings;
+}
+
 void registerHostCommands(CommandDispatcher& dispatcher, HostServices& services) {
   registerStoreCommands(dispatcher, services);
   registerVaultCommands(dispatcher, services);
@@ -320,6 +330,7 @@ void registerHostCommands(CommandDispatcher& dispatcher, HostServices& services)
   // decides whether to try again later.
   registerS3Commands(dispatcher, s3SettingsFromEnvironment(), services.vault);
   registerUpdateCommands(dispatcher, services.updates, services.events);
+  registerTelemetryCommands(dispatcher, services.store, trustedTransport());
 }
 
 }  // namespace zarel

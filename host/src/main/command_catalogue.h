@@ -12,6 +12,7 @@
 #include "main/critical_operation_state.h"
 #include "main/event_sink.h"
 #include "main/url_opener.h"
+#include "s3/http_transport.h"
 #include "store/key_value_store.h"
 #include "update/update_service.h"
 #include "vault/vault_files.h"
@@ -47,5 +48,9 @@ struct HostServices {
 };
 
 void registerHostCommands(CommandDispatcher& dispatcher, HostServices& services);
+
+// HTTP settings for the host's own requests (updates, diagnostics): the
+// system's trust store, or the one SSL_CERT_FILE names.
+TransportSettings trustedTransport();
 
 }  // namespace zarel

@@ -9,6 +9,7 @@ import { tableMessages } from '../../editor/tables/tableMessages';
 import { toolbarMessages } from '../../editor/toolbar/toolbarMessages';
 import { filesMessages } from '../../files/filesMessages';
 import { searchMessages } from '../../search/searchMessages';
+import { telemetryMessages } from '../../telemetry/telemetryMessages';
 import { updateMessages } from '../update/updateMessages';
 import { syncMessages } from '../../sync/syncMessages';
 import { importMessages } from '../../workspace/import/importMessages';
@@ -56,6 +57,7 @@ function catalogue(base: MessageSchema, language: Language): MessageSchema {
     viewMessages[language],
     searchMessages[language],
     updateMessages[language],
+    telemetryMessages[language],
   );
 }
 

@@ -3,6 +3,7 @@
 // and the sealed manifest. Benchmarks use it to build large vaults quickly.
 import { readFile, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
+import type { DesktopApp } from '../e2e/desktop/desktopApp';
 import { contentHash } from '../web/vault/crypto/contentHash';
 import { cryptoService } from '../web/vault/crypto/cryptoService';
 import { createRevisionId, getDeviceId } from '../web/vault/layout/deviceId';
@@ -11,11 +12,35 @@ import { docFilePath, MANIFEST_FILE } from '../web/vault/layout/paths';
 
 const encoder = new TextEncoder();
 
-/** Seals a document under a new key into "docs/", and gives its entry. */
-export async function writeSealedDocument(root: string, masterKey: Uint8Array, id: string, title: string, content: string): Promise<DocumentEntry> {
+/**
+ * The master key of the real app's unlocked vault (the page's stores set up by the page
+ * prelude), then the vault locked: files written meanwhile are read at the next unlock.
+ */
+export async function masterKeyThenLock(app: DesktopApp): Promise<Uint8Array> {
+  const hex = await app.evaluate<string>(`(async () => {
+    const vault = __store('vault');
+    const hex = [...vault.masterKey].map((byte) => byte.toString(16).padStart(2, '0')).join('');
+    await vault.lock();
+    return hex;
+  })()`);
+  return Uint8Array.from(Buffer.from(hex, 'hex'));
+}
+
+/**
+ * Seals a document under a new key into "docs/", and gives its entry. `content` may be made
+ * from the document's key, for content sealed inside it (secret chips).
+ */
+export async function writeSealedDocument(
+  root: string,
+  masterKey: Uint8Array,
+  id: string,
+  title: string,
+  body: string | ((docKey: Uint8Array) => Promise<string>),
+): Promise<DocumentEntry> {
   const now = Date.now();
   const docKey = await cryptoService.generateKey();
   try {
+    const content = typeof body === 'string' ? body : await body(docKey);
     const record = { version: 1, meta: { title, createdAt: now, updatedAt: now }, content };
     await writeFile(join(root, docFilePath(id)), await cryptoService.encryptBytes(encoder.encode(JSON.stringify(record)), docKey));
     return {

@@ -113,11 +113,18 @@ export class DesktopApp {
     let stderr = '';
     child.stderr?.on('data', (chunk: Buffer) => (stderr += chunk.toString()));
 
+    let exitedEarly = false;
     const target = await waitFor('the app page', async () => {
-      if (child.exitCode !== null) throw new Error(`app exited early: ${stderr}`);
+      exitedEarly = child.exitCode !== null;
+      if (exitedEarly) return null;
       const targets = (await CDP.List({ host: '127.0.0.1', port })) as Array<{ id: string; type: string; url: string }>;
       return targets.find((t) => t.type === 'page' && t.url.startsWith('zarel://app/'));
+    }).catch((error: Error) => {
+      // An app that never showed its page must not live on into the next tests.
+      child.kill('SIGKILL');
+      throw new Error(`${error.message}: ${stderr}`);
     });
+    if (!target) throw new Error(`app exited early: ${stderr}`);
     const client = await CDP({ host: '127.0.0.1', port, target: target.id });
     const app = new DesktopApp(child, dataHome, client, display, port);
     client.Runtime.on('consoleAPICalled', ({ args }) => {

@@ -1,6 +1,6 @@
 // What a test file of the desktop app shares: a vault workspace, one virtual
 // display started before its first test, and, after its last, the app it
-// launched last stopped and the display closed. A failed test leaves what the
+// launched stopped and the display closed. A failed test leaves what the
 // app last said and showed behind, for whoever reads the run's log.
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -18,18 +18,19 @@ export interface DesktopSession {
 export function useDesktopSession(vaultName: string): DesktopSession {
   const workspace = prepareVaultWorkspace(vaultName);
   let display: VirtualDisplay | undefined;
-  let launched: DesktopApp | undefined;
+  const launched: DesktopApp[] = [];
 
   beforeAll(async () => {
     display = await VirtualDisplay.start();
   });
 
   afterEach(async ({ task }) => {
-    if (task.result?.state === 'fail' && launched) await keepFailureTrace(launched, task.name);
+    const last = launched.at(-1);
+    if (task.result?.state === 'fail' && last) await keepFailureTrace(last, task.name);
   });
 
   afterAll(async () => {
-    await launched?.stop();
+    await Promise.all(launched.map((app) => app.stop()));
     display?.stop();
   });
 
@@ -42,8 +43,9 @@ export function useDesktopSession(vaultName: string): DesktopSession {
     workspace,
     display: started,
     async launch(of = workspace, options) {
-      launched = await of.launch(started(), options);
-      return launched;
+      const app = await of.launch(started(), options);
+      launched.push(app);
+      return app;
     },
   };
 }

@@ -24,10 +24,7 @@ export function useDesktopSession(vaultName: string): DesktopSession {
     display = await VirtualDisplay.start();
   });
 
-  afterEach(async ({ task }) => {
-    const last = launched.at(-1);
-    if (task.result?.state === 'fail' && last) await keepFailureTrace(last, task.name);
-  });
+  useFailureTraces(() => launched);
 
   afterAll(async () => {
     await Promise.all(launched.map((app) => app.stop()));
@@ -50,12 +47,21 @@ export function useDesktopSession(vaultName: string): DesktopSession {
   };
 }
 
-const TRACE_LINES = 60;
+const TRACE_LINES = 40;
 const SCREENSHOT_WAIT_MS = 5_000;
+
+/** After each failed test, what the apps said and showed, kept next to the artifacts. */
+export function useFailureTraces(apps: () => DesktopApp[]): void {
+  afterEach(async ({ task }) => {
+    if (task.result?.state !== 'fail') return;
+    const launched = apps();
+    for (const [index, app] of launched.entries()) await keepFailureTrace(app, launched.length > 1 ? `${task.name} ${index + 1}` : task.name);
+  });
+}
 
 /** The app's error stream and page console next to the artifacts, their last lines in the run's log. */
 async function keepFailureTrace(app: DesktopApp, testName: string): Promise<void> {
-  const base = join(artifactsDir, `failed-${testName.replace(/[^a-z0-9]+/gi, '-').slice(0, 80)}`);
+  const base = join(artifactsDir, `failed-${testName.replace(/[^a-z0-9]+/gi, '-').slice(-80)}`);
   const trace = `--- app stderr ---\n${app.stderr}\n--- page console ---\n${app.console.join('\n')}\n`;
   writeFileSync(`${base}.log`, trace);
   // A page stuck in a loop never answers.

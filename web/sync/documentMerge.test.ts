@@ -12,6 +12,8 @@ const list = (...items: Node[]): Node => ({ type: 'bulletList', content: items }
 const row = (...cells: string[]): Node => ({ type: 'tableRow', content: cells.map((cell) => ({ type: 'tableCell', content: [p(cell)] })) });
 const table = (...rows: Node[]): Node => ({ type: 'table', content: rows });
 const doc = (...blocks: Node[]) => JSON.stringify({ type: 'doc', content: blocks });
+/** The heading with the anchors the editor gives it on the first edit of a document that had none. */
+const anchored = (heading: Node, anchor: string): Node => ({ ...heading, attrs: { ...heading.attrs, id: anchor, 'data-toc-id': anchor } });
 
 /** The text of every text node, block by block: what the merged document says. */
 function texts(stored: string): string[] {
@@ -32,6 +34,20 @@ describe('mergeDocumentContent: edits of different blocks merge', () => {
       local: doc(p('ONE'), p('two'), p('three')),
       remote: doc(p('one'), p('two'), p('THREE')),
       merged: ['ONE', 'two', 'THREE'],
+    },
+    {
+      name: 'different paragraphs under a heading each side anchored on its first edit',
+      base: doc(h(1, 'title'), p('one'), p('two')),
+      local: doc(anchored(h(1, 'title'), 'anchor-here'), p('ONE'), p('two')),
+      remote: doc(anchored(h(1, 'title'), 'anchor-there'), p('one'), p('TWO')),
+      merged: ['title', 'ONE', 'TWO'],
+    },
+    {
+      name: 'a heading changed on one side and only anchored on the other',
+      base: doc(h(1, 'title'), p('one')),
+      local: doc(anchored(h(1, 'title'), 'anchor-here'), p('one')),
+      remote: doc(anchored(h(1, 'Title'), 'anchor-there'), p('one')),
+      merged: ['Title', 'one'],
     },
     {
       name: 'neighbouring blocks',

@@ -12,6 +12,8 @@ const list = (...items: Node[]): Node => ({ type: 'bulletList', content: items }
 const row = (...cells: string[]): Node => ({ type: 'tableRow', content: cells.map((cell) => ({ type: 'tableCell', content: [p(cell)] })) });
 const table = (...rows: Node[]): Node => ({ type: 'table', content: rows });
 const doc = (...blocks: Node[]) => JSON.stringify({ type: 'doc', content: blocks });
+/** The document as the editor writes it: every attribute given. */
+const stored = (text: string) => serializeContent(parseContentString(text, editorSchema()).doc);
 /** The heading with the anchors the editor gives it on the first edit of a document that had none. */
 const anchored = (heading: Node, anchor: string): Node => ({ ...heading, attrs: { ...heading.attrs, id: anchor, 'data-toc-id': anchor } });
 
@@ -41,6 +43,13 @@ describe('mergeDocumentContent: edits of different blocks merge', () => {
       local: doc(anchored(h(1, 'title'), 'anchor-here'), p('ONE'), p('two')),
       remote: doc(anchored(h(1, 'title'), 'anchor-there'), p('one'), p('TWO')),
       merged: ['title', 'ONE', 'TWO'],
+    },
+    {
+      name: 'different paragraphs of a document stored without attributes (a sample, an import), each side as its editor wrote it',
+      base: doc(h(1, 'title'), p('one'), list(li('a'))),
+      local: stored(doc(anchored(h(1, 'title'), 'anchor-here'), p('ONE'), list(li('a')))),
+      remote: stored(doc(anchored(h(1, 'title'), 'anchor-there'), p('one'), list(li('A')))),
+      merged: ['title', 'ONE', 'A'],
     },
     {
       name: 'a heading changed on one side and only anchored on the other',

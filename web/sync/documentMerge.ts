@@ -7,17 +7,24 @@ import { editorSchema } from '../editor/schemaExtensions';
 import { mergeNode, type JsonNode } from './blockMerge';
 import { threeWayMerge, type LineMergeResult } from './lineMerge';
 
-/** The stored text as an editor document; the empty text is an empty one; null for anything else. */
+/**
+ * The stored text as an editor document, in the form the editor writes it when the schema reads
+ * it: a document stored before an editor wrote it (a sample, an import) lacks the attributes every
+ * editor adds, and each side would seem to have changed every block. The empty text is an empty
+ * document; null for anything else.
+ */
 function asDocument(text: string): JsonNode | null {
   if (text === '') return { type: 'doc', content: [] };
   if (!text.startsWith('{')) return null;
+  let node: JsonNode | null;
   try {
-    const value: unknown = JSON.parse(text);
-    const node = value as JsonNode | null;
-    return node && typeof node === 'object' && node.type === 'doc' ? node : null;
+    node = JSON.parse(text) as JsonNode | null;
   } catch {
     return null;
   }
+  if (!node || typeof node !== 'object' || node.type !== 'doc') return null;
+  const read = parseContentString(text, editorSchema());
+  return read.format === 'json' && read.fits ? (read.doc.toJSON() as JsonNode) : node;
 }
 
 /** The merged document in its stored form, or null when the schema does not accept it. */

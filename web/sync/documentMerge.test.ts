@@ -7,6 +7,7 @@ type Node = { type: string; attrs?: Record<string, unknown>; content?: Node[]; t
 
 const p = (text: string): Node => ({ type: 'paragraph', content: [{ type: 'text', text }] });
 const h = (level: number, text: string): Node => ({ type: 'heading', attrs: { level }, content: [{ type: 'text', text }] });
+const quote = (...blocks: Node[]): Node => ({ type: 'blockquote', content: blocks });
 const li = (text: string): Node => ({ type: 'listItem', content: [p(text)] });
 const list = (...items: Node[]): Node => ({ type: 'bulletList', content: items });
 const row = (...cells: string[]): Node => ({ type: 'tableRow', content: cells.map((cell) => ({ type: 'tableCell', content: [p(cell)] })) });
@@ -46,10 +47,10 @@ describe('mergeDocumentContent: edits of different blocks merge', () => {
     },
     {
       name: 'different paragraphs of a document stored without attributes (a sample, an import), each side as its editor wrote it',
-      base: doc(h(1, 'title'), p('one'), list(li('a'))),
-      local: stored(doc(anchored(h(1, 'title'), 'anchor-here'), p('ONE'), list(li('a')))),
-      remote: stored(doc(anchored(h(1, 'title'), 'anchor-there'), p('one'), list(li('A')))),
-      merged: ['title', 'ONE', 'A'],
+      base: doc(h(1, 'title'), p('one'), quote(p('keep it safe'))),
+      local: stored(doc(anchored(h(1, 'title'), 'anchor-here'), p('ONE'), quote(p('keep it safe')), { type: 'paragraph' })),
+      remote: stored(doc(anchored(h(1, 'title'), 'anchor-there'), p('one'), quote(p('keep it safe')), p('typed at the end'))),
+      merged: ['title', 'ONE', 'keep it safe', 'typed at the end'],
     },
     {
       name: 'a heading changed on one side and only anchored on the other',

@@ -56,6 +56,7 @@ bench: build
 	npx tsx bench/sync.ts
 	npx tsx bench/syncModel.ts
 	npx tsx bench/editor.ts
+	npx tsx bench/blocks.ts
 	npx tsx bench/merge.ts
 	npx tsx bench/workspace.ts
 	npx tsx bench/workspace-recognition.ts

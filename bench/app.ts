@@ -10,6 +10,7 @@ import { dirname, join, resolve } from 'node:path';
 import { brotliCompressSync } from 'node:zlib';
 import { type DesktopApp, VirtualDisplay } from '../e2e/desktop/desktopApp';
 import { createVaultThroughScreens, prepareVaultWorkspace, type VaultWorkspace } from '../e2e/desktop/vaultWorkspace';
+import { pagePrelude } from './pagePrelude';
 import { fillVault } from './sealedVault';
 import { median, printRow } from './stats';
 
@@ -94,18 +95,8 @@ function pssOf(root: number): { total: number; parts: { pid: number; name: strin
 
 // --- in-page helpers ------------------------------------------------------------------------
 
-const prelude = `
-  window.__store = (name) => document.querySelector('#app').__vue_app__.config.globalProperties.$pinia._s.get(name);
-  window.__router = document.querySelector('#app').__vue_app__.config.globalProperties.$router;
-  window.__frame = () => new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0)));
-  window.__until = async (probe) => {
-    const give = performance.now() + 120000;
-    while (!probe()) {
-      if (performance.now() > give) throw new Error('timed out in the page');
-      await new Promise((done) => requestAnimationFrame(done));
-    }
-  };
-  /** The next paint of an element marked with elementtiming="<identifier>" after "since". */
+// The page prelude, with the next paint of an element marked elementtiming="<identifier>" after "since".
+const prelude = `${pagePrelude};
   window.__painted = (identifier, since) => new Promise((done) => {
     const observer = new PerformanceObserver((list) => {
       for (const entry of list.getEntries()) {
@@ -176,6 +167,7 @@ async function makeVaults(display: VirtualDisplay): Promise<{ small: VaultWorksp
   await app.stop();
   app = await large.launch(display);
   await createVaultThroughScreens(app, large.vaultDir, PASSWORD);
+  await app.evaluate(prelude);
   const started = performance.now();
   const filled = await fillVault(app, large.vaultDir, PASSWORD, { folders: 100, perFolder: LARGE / 100, body: documentBody });
   console.log(`large vault: ${filled.nodes} nodes, manifest ${(filled.manifestBytes / 1024 / 1024).toFixed(2)} MiB, written in ${((performance.now() - started) / 1000).toFixed(1)} s`);

@@ -3,6 +3,7 @@
 // and the sealed manifest. Benchmarks use it to build large vaults quickly.
 import { readFile, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
+import type { DesktopApp } from '../e2e/desktop/desktopApp';
 import { contentHash } from '../web/vault/crypto/contentHash';
 import { cryptoService } from '../web/vault/crypto/cryptoService';
 import { createRevisionId, getDeviceId } from '../web/vault/layout/deviceId';
@@ -11,11 +12,35 @@ import { docFilePath, MANIFEST_FILE } from '../web/vault/layout/paths';
 
 const encoder = new TextEncoder();
 
-/** Seals a document under a new key into "docs/", and gives its entry. */
-export async function writeSealedDocument(root: string, masterKey: Uint8Array, id: string, title: string, content: string): Promise<DocumentEntry> {
+/**
+ * The master key of the real app's unlocked vault (the page's stores set up by the page
+ * prelude), then the vault locked: files written meanwhile are read at the next unlock.
+ */
+export async function masterKeyThenLock(app: DesktopApp): Promise<Uint8Array> {
+  const hex = await app.evaluate<string>(`(async () => {
+    const vault = __store('vault');
+    const hex = [...vault.masterKey].map((byte) => byte.toString(16).padStart(2, '0')).join('');
+    await vault.lock();
+    return hex;
+  })()`);
+  return Uint8Array.from(Buffer.from(hex, 'hex'));
+}
+
+/**
+ * Seals a document under a new key into "docs/", and gives its entry. `content` may be made
+ * from the document's key, for content sealed inside it (secret chips).
+ */
+export async function writeSealedDocument(
+  root: string,
+  masterKey: Uint8Array,
+  id: string,
+  title: string,
+  body: string | ((docKey: Uint8Array) => Promise<string>),
+): Promise<DocumentEntry> {
   const now = Date.now();
   const docKey = await cryptoService.generateKey();
   try {
+    const content = typeof body === 'string' ? body : await body(docKey);
     const record = { version: 1, meta: { title, createdAt: now, updatedAt: now }, content };
     await writeFile(join(root, docFilePath(id)), await cryptoService.encryptBytes(encoder.encode(JSON.stringify(record)), docKey));
     return {
@@ -59,28 +84,15 @@ export interface VaultFilling {
   extras?: ExtraDocument[];
 }
 
-/** The app page's way to its stores (evaluated in the page). */
-const storeOf = `((name) => document.querySelector('#app').__vue_app__.config.globalProperties.$pinia._s.get(name))`;
-
 /**
- * Fills the open vault of the running app as another implementation would:
- * locks it (taking its master key from the page), writes the sealed bodies,
- * their entries and tree nodes straight to disk, then unlocks with the
- * password and waits for the tree. Gives the node count and the manifest size.
+ * Fills the open vault of the running app (its page prelude evaluated) as
+ * another implementation would: locks it, taking its master key, writes the
+ * sealed bodies, their entries and tree nodes straight to disk, then unlocks
+ * with the password and waits for the tree. Gives the node count and the
+ * manifest size.
  */
-export async function fillVault(
-  app: { evaluate<T>(expression: string): Promise<T> },
-  vaultDir: string,
-  password: string,
-  filling: VaultFilling,
-): Promise<{ nodes: number; manifestBytes: number }> {
-  const keyHex = await app.evaluate<string>(`(async () => {
-    const vault = (${storeOf})('vault');
-    const hex = [...vault.masterKey].map((byte) => byte.toString(16).padStart(2, '0')).join('');
-    await vault.lock();
-    return hex;
-  })()`);
-  const masterKey = Uint8Array.from(Buffer.from(keyHex, 'hex'));
+export async function fillVault(app: DesktopApp, vaultDir: string, password: string, filling: VaultFilling): Promise<{ nodes: number; manifestBytes: number }> {
+  const masterKey = await masterKeyThenLock(app);
   try {
     const manifest = await readSealedManifest(vaultDir, masterKey);
     const now = new Date().toISOString();
@@ -104,13 +116,8 @@ export async function fillVault(
     const manifestBytes = await writeSealedManifest(vaultDir, masterKey, manifest);
     const nodes = manifest.nodes.length;
     await app.evaluate(`(async () => {
-      const store = ${storeOf};
-      if (!(await store('vault').unlockVault(${JSON.stringify(password)}))) throw new Error('the bench vault did not unlock');
-      const give = performance.now() + 120000;
-      while (store('files').files.length < ${nodes}) {
-        if (performance.now() > give) throw new Error('the tree did not load');
-        await new Promise((done) => setTimeout(done, 20));
-      }
+      if (!(await __store('vault').unlockVault(${JSON.stringify(password)}))) throw new Error('the bench vault did not unlock');
+      await __until(() => __store('files').files.length >= ${nodes});
       return true;
     })()`);
     return { nodes, manifestBytes };

@@ -11,6 +11,7 @@ import { computed, ref, shallowRef, triggerRef, watch } from 'vue';
 import { browserStorage } from '../runtime/browserStorage';
 import { createLogger } from '../runtime/logger';
 import { runtimeBridge } from '../runtime/runtimeBridge';
+import { isSaveDialogCanceled } from '../runtime/saveDialog';
 import { confirm } from '../shell/confirmation';
 import { onBeforeLock } from '../vault/beforeLock';
 import { dropKey } from '../vault/crypto/cryptoService';
@@ -111,15 +112,18 @@ interface PendingWrite {
 
 export type PackageFileOutcome = 'done' | 'cancelled';
 
-/** An item form that was open, unsaved, when the vault locked. */
+/** An item form that was open, unsaved, when the vault locked or the app quit. */
 export interface HeldForm {
   draft: ItemDraft;
   /** The item the form edited; absent for a new item. */
   itemId?: string;
 }
 
-function isCanceled(error: unknown): boolean {
-  return error instanceof Error && error.message.includes('canceled');
+/** Host setting: the held form, sealed, with the vault it belongs to. */
+const HELD_FORM_KEY = 'zarel-workspace-held-form';
+interface StoredHeldForm {
+  vaultId: string | null;
+  sealed: SealedText;
 }
 
 export const useWorkspaceStore = defineStore('devWorkspace', () => {
@@ -148,10 +152,6 @@ export const useWorkspaceStore = defineStore('devWorkspace', () => {
   let landedChangeCount = 0;
   let queuedWrite: PendingWrite | null = null;
   let listeningForDeletions = false;
-  // An unsaved item form of the vault that locked, sealed under its workspace
-  // sub-key while the key was still there: memory holds no secret of it in
-  // clear while locked, and it is offered back at that vault's next unlock.
-  let heldForm: { vaultId: string | undefined; sealed: SealedText } | null = null;
 
   // --- derived state ------------------------------------------------------------
 
@@ -255,7 +255,8 @@ export const useWorkspaceStore = defineStore('devWorkspace', () => {
     if (write.targets.data) {
       if (write.targets.backup) {
         const copy = await backupWorkspaceFile(host, write.targets.backup, Date.now());
-        if (copy) logger.info(`Previous dev workspace kept as ${copy}`);
+        // The log names no file inside the vault.
+        if (copy) logger.info('Previous dev workspace kept among the backups');
         ensureSession(write.session);
       }
       const key = masterKeyCopy();
@@ -888,26 +889,31 @@ export const useWorkspaceStore = defineStore('devWorkspace', () => {
     });
   }
 
-  // --- a form left open at lock ------------------------------------------------------------
+  // --- a form left open at lock or quit -------------------------------------------------------
 
-  /** Keeps an unsaved form sealed across a lock; runs before the vault locks, while the key is there. */
+  /**
+   * Keeps an unsaved form across a lock and a quit (locked or not): sealed
+   * under the workspace sub-key while the key is still there, in the host's
+   * store, so that neither memory nor disk holds a secret of it in clear.
+   */
   async function holdUnsavedForm(form: HeldForm): Promise<void> {
     const key = masterKeyCopy();
+    let held: StoredHeldForm;
     try {
-      heldForm = { vaultId: vault.vaultConfig?.vaultId, sealed: await sealWorkspaceText(JSON.stringify(form), key) };
+      held = { vaultId: vault.vaultConfig?.vaultId ?? null, sealed: await sealWorkspaceText(JSON.stringify(form), key) };
     } finally {
       dropKey(key);
     }
+    await runtimeBridge.storage.setValue(HELD_FORM_KEY, held);
   }
 
-  /** The form held at the last lock of this vault, once; null when there is none (or it was another vault's). */
+  /** The form held at the last lock or quit of this vault, once; null when there is none (another vault's stays for it). */
   async function takeHeldForm(): Promise<HeldForm | null> {
-    if (!heldForm) return null;
     const key = masterKeyCopy();
-    const held = heldForm;
-    heldForm = null;
     try {
-      if (held.vaultId !== vault.vaultConfig?.vaultId) return null;
+      const held = await runtimeBridge.storage.getValue<StoredHeldForm>(HELD_FORM_KEY);
+      if (!isRecord(held) || !isRecord(held.sealed) || held.vaultId !== (vault.vaultConfig?.vaultId ?? null)) return null;
+      await runtimeBridge.storage.setValue(HELD_FORM_KEY, null);
       return JSON.parse(await openWorkspaceText(held.sealed, key)) as HeldForm;
     } catch (error) {
       logger.error('The form held across the lock could not be opened', error);
@@ -962,7 +968,7 @@ export const useWorkspaceStore = defineStore('devWorkspace', () => {
     try {
       await runtimeBridge.dialog.exportSecretFile(serializePackage(pkg), PACKAGE_FILE_NAME);
     } catch (error) {
-      if (isCanceled(error)) return 'cancelled';
+      if (isSaveDialogCanceled(error)) return 'cancelled';
       throw error;
     }
     return 'done';
@@ -971,13 +977,8 @@ export const useWorkspaceStore = defineStore('devWorkspace', () => {
   /** Reads a package chosen in the host's open dialog and, once the user confirms, replaces the workspace with it. */
   async function importPackageFromFile(): Promise<PackageFileOutcome> {
     ensureWritable();
-    let text: string | null;
-    try {
-      text = await runtimeBridge.dialog.importJsonFile();
-    } catch (error) {
-      if (isCanceled(error)) return 'cancelled';
-      throw error;
-    }
+    // A closed open dialog gives no text.
+    const text = await runtimeBridge.dialog.importJsonFile();
     if (text === null) return 'cancelled';
     const pkg: unknown = JSON.parse(text);
     checkPackage(pkg, Date.now());

@@ -212,6 +212,20 @@ describe('app commands and shortcuts in the desktop app', () => {
     await app.waitUntil('full screen from the keyboard', `__e2eInvoke('window_is_fullscreen')`);
     await app.pressKeys('F11');
     await app.waitUntil('full screen left', `__e2eInvoke('window_is_fullscreen').then((on) => !on)`);
+    // A double click on the title bar's empty part leaves full screen.
+    await app.pressKeys('F11');
+    await app.waitUntil('full screen again', `__e2eInvoke('window_is_fullscreen')`);
+    const spot = await app.evaluate<number>(`(() => {
+      const bar = document.querySelector('[data-testid=titlebar]');
+      for (let x = bar.clientWidth - 200; x > 0; x -= 10) if (document.elementFromPoint(x, 20) === bar) return x;
+      return -1;
+    })()`);
+    expect(spot).toBeGreaterThan(0);
+    for (const clickCount of [1, 2]) {
+      await app.client.Input.dispatchMouseEvent({ type: 'mousePressed', x: spot, y: 20, button: 'left', clickCount });
+      await app.client.Input.dispatchMouseEvent({ type: 'mouseReleased', x: spot, y: 20, button: 'left', clickCount });
+    }
+    await app.waitUntil('full screen left on a double click', `__e2eInvoke('window_is_fullscreen').then((on) => !on)`);
     // The page's own shortcut passes through the host's.
     await app.pressKeys('ctrl+shift+f');
     await app.waitUntil('the search dialog', `!!document.querySelector('[data-testid=global-search]')`);

@@ -165,6 +165,7 @@ const enUS: MessageSchema = {
     title: 'Settings',
     close: 'Close settings',
     general: 'General',
+    codeTheme: 'Code theme',
     security: {
       title: 'Security Settings',
     },

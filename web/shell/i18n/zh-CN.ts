@@ -164,6 +164,7 @@ const zhCN = {
     title: '设置',
     close: '关闭设置',
     general: '通用设置',
+    codeTheme: '代码主题',
     security: {
       title: '安全设置',
     },

@@ -1,10 +1,11 @@
 // The application menu's commands and shortcuts in the real desktop host:
 // run_app_command by id with and without a critical operation, and the
 // keys pressed on the real keyboard with the web view focused.
+import { spawn } from 'node:child_process';
 import { join } from 'node:path';
 import CDP from 'chrome-remote-interface';
 import { describe, expect, it } from 'vitest';
-import { artifactsDir, type DesktopApp, pageInvoke } from './desktopApp';
+import { appBinary, artifactsDir, type DesktopApp, pageInvoke } from './desktopApp';
 import { useDesktopSession } from './desktopSession';
 import { createVaultThroughScreens } from './vaultWorkspace';
 
@@ -243,5 +244,24 @@ describe('app commands and shortcuts in the desktop app', () => {
     await invoke('set_menu_bar_visible', { visible: true });
     await app.waitUntil('the menu bar shown', 'window.innerHeight < 800');
     await session.display().screenshot(join(artifactsDir, 'app-menu-bar-en.png'));
+  });
+
+  it('brings the running window forward when the app is started a second time, and the second one ends', async () => {
+    await app?.stop();
+    app = await launch();
+    await app.evaluate(pageInvoke);
+    await app.evaluate(`__e2eInvoke('run_app_command', { command: 'hide' })`);
+    await app.waitUntil('the window in the tray', `document.visibilityState === 'hidden'`);
+    const second = spawn(appBinary, [], {
+      env: { PATH: process.env.PATH ?? '/usr/bin:/bin', HOME: workspace.dataHome, XDG_DATA_HOME: workspace.dataHome, DISPLAY: session.display().name, QTWEBENGINE_DISABLE_SANDBOX: '1' },
+      stdio: ['ignore', 'ignore', 'pipe'],
+    });
+    let said = '';
+    second.stderr.on('data', (chunk: Buffer) => (said += chunk.toString()));
+    const code = await new Promise<number | null>((done) => second.once('exit', done));
+    expect(code).toBe(0);
+    expect(said).toContain('Zarel is already running');
+    await app.waitUntil('the window brought forward', `document.visibilityState === 'visible'`);
+    expect(app.process.exitCode).toBeNull();
   });
 });

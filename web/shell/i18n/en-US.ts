@@ -22,6 +22,7 @@ const enUS: MessageSchema = {
     no: 'No',
   },
   common: {
+    save: 'Save',
     cancel: 'Cancel',
     confirm: 'OK',
     back: 'Back',

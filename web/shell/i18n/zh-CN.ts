@@ -20,6 +20,7 @@ const zhCN = {
     no: '否',
   },
   common: {
+    save: '保存',
     cancel: '取消',
     confirm: '确定',
     back: '返回',

@@ -331,7 +331,8 @@ export const useFilesStore = defineStore('files', () => {
   /**
    * Creates the missing root categories, and in a new tree the sample documents. A tree is new
    * when it holds nothing at all, not even the root categories: samples the user deleted stay
-   * deleted, however often this runs.
+   * deleted, however often this runs. The welcome document opens unless the user opened one
+   * while the samples were written (their rows show as each one lands).
    */
   async function initSampleData(): Promise<void> {
     ensureLoaded();
@@ -341,13 +342,14 @@ export const useFilesStore = defineStore('files', () => {
       if (files.value.length !== before) await saveToStorage();
       return;
     }
+    const openAtStart = currentFileId.value;
     const welcome = await createFile(filesText('sample.welcome.title'), NOTES);
     const work = await createFolder(filesText('sample.work'), NOTES);
     await createFile(filesText('sample.meetingNotes'), work.id);
     await createFile(filesText('sample.reactTips'), SNIPPETS);
     await createFile(filesText('sample.diary'), DIARIES);
     await updateFileContent(welcome.id, welcomeDocumentContent());
-    await setCurrentFile(welcome);
+    if (currentFileId.value === openAtStart) await setCurrentFile(welcome);
   }
 
   async function init(): Promise<void> {

@@ -55,6 +55,7 @@ bench: build
 	npx tsx bench/sync.ts
 	npx tsx bench/editor.ts
 	npx tsx bench/markdown-fidelity.ts
+	npx tsx bench/editor-tools.ts
 	npx tsx bench/merge.ts
 	npx tsx bench/workspace.ts
 	npx tsx bench/workspace-recognition.ts

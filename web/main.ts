@@ -3,6 +3,7 @@ import { createApp } from 'vue';
 import { useFilesStore } from './files/filesStore';
 import { useSyncStore } from './sync/syncStore';
 import { createLogger } from './runtime/logger';
+import { narrowPageConnections } from './runtime/contentPolicy';
 import { runtimeBridge } from './runtime/runtimeBridge';
 import App from './shell/App.vue';
 import { createAppI18n } from './shell/i18n';
@@ -14,6 +15,7 @@ const logger = createLogger('App');
 
 // The files store reads the vault's state, so the vault store starts first.
 async function start(): Promise<void> {
+  if (runtimeBridge.runtime.hasNativeHost) narrowPageConnections();
   const pinia = createPinia();
   const app = createApp(App).use(pinia);
   try {

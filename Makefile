@@ -53,7 +53,9 @@ bench: build
 	npx tsx bench/repository.ts
 	npx tsx bench/s3.ts
 	npx tsx bench/sync.ts
+	npx tsx bench/syncModel.ts
 	npx tsx bench/editor.ts
+	npx tsx bench/blocks.ts
 	npx tsx bench/markdown-fidelity.ts
 	npx tsx bench/editor-tools.ts
 	npx tsx bench/merge.ts

@@ -11,11 +11,21 @@ import { docFilePath, MANIFEST_FILE } from '../web/vault/layout/paths';
 
 const encoder = new TextEncoder();
 
-/** Seals a document under a new key into "docs/", and gives its entry. */
-export async function writeSealedDocument(root: string, masterKey: Uint8Array, id: string, title: string, content: string): Promise<DocumentEntry> {
+/**
+ * Seals a document under a new key into "docs/", and gives its entry. `content` may be made
+ * from the document's key, for content sealed inside it (secret chips).
+ */
+export async function writeSealedDocument(
+  root: string,
+  masterKey: Uint8Array,
+  id: string,
+  title: string,
+  body: string | ((docKey: Uint8Array) => Promise<string>),
+): Promise<DocumentEntry> {
   const now = Date.now();
   const docKey = await cryptoService.generateKey();
   try {
+    const content = typeof body === 'string' ? body : await body(docKey);
     const record = { version: 1, meta: { title, createdAt: now, updatedAt: now }, content };
     await writeFile(join(root, docFilePath(id)), await cryptoService.encryptBytes(encoder.encode(JSON.stringify(record)), docKey));
     return {

@@ -9,7 +9,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-webengine-dev qt6-webchannel-dev libgl-dev
   libsodium-dev nlohmann-json3-dev libbrotli-dev libgtest-dev libcurl4-openssl-dev libssl-dev libpugixml-dev libleveldb-dev
-  xvfb xauth x11-apps xdg-utils imagemagick fonts-noto-cjk xclip xdotool
+  xvfb xauth x11-apps xdg-utils imagemagick fonts-noto-cjk fonts-noto-color-emoji xclip xdotool openssl minisign
   chromium
   nodejs npm
 )

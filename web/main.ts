@@ -2,6 +2,7 @@ import { createPinia } from 'pinia';
 import { createApp } from 'vue';
 import { useFilesStore } from './files/filesStore';
 import { useSyncStore } from './sync/syncStore';
+import { useTelemetryStore } from './telemetry/telemetryStore';
 import { createLogger } from './runtime/logger';
 import { narrowPageConnections } from './runtime/contentPolicy';
 import { runtimeBridge } from './runtime/runtimeBridge';
@@ -24,6 +25,7 @@ async function start(): Promise<void> {
     const previewOnly = runtimeBridge.runtime.hasNativeHost && !runtimeBridge.runtime.isDesktop;
     if (!previewOnly) {
       await useFilesStore(pinia).init();
+      await useTelemetryStore(pinia).init();
       await useSyncStore(pinia).init();
     }
   } catch (error) {

@@ -16,13 +16,13 @@ const editorText = `(document.querySelector('[data-testid=document-editor] .Pros
 const saveStatus = `document.querySelector('[data-testid=save-status]')?.dataset.status`;
 const present = (testId: string) => `!!document.querySelector('[data-testid=${testId}]')`;
 
-/** Types at the start of the open document and waits until the autosave wrote it. */
-async function typeAtStart(app: DesktopApp, text: string): Promise<void> {
+/** Types at the start of a paragraph of the open document (the first, or the last) and waits until the autosave wrote it. */
+async function typeAtStart(app: DesktopApp, text: string, paragraph: 'first' | 'last' = 'first'): Promise<void> {
   await app.evaluate(`(() => {
     const editor = document.querySelector('[data-testid=document-editor] .ProseMirror');
     editor.focus();
     const range = document.createRange();
-    range.setStart(editor.querySelector('p') ?? editor, 0);
+    range.setStart(${paragraph === 'first' ? "editor.querySelector('p')" : "[...editor.querySelectorAll('p')].at(-1)"} ?? editor, 0);
     range.collapse(true);
     const selection = window.getSelection();
     selection.removeAllRanges();
@@ -93,7 +93,22 @@ describe('cloud sync between desktop apps', () => {
     await b.waitUntil('the conflict banner', present('conflict-banner'));
     expect(await b.evaluate<boolean>(present('conflict-badge'))).toBe(true);
     expect(await b.evaluate<string[]>(sidewaysScrolling), 'the banner fits its column').toEqual([]);
+    // Both sides, with what differs marked.
+    await b.click('conflict-show-sides');
+    await b.waitUntil('both sides', `!!document.querySelector('[data-testid=conflict-side-local] .changed') && !!document.querySelector('[data-testid=conflict-side-remote] .changed')`);
+    expect(await b.evaluate<string>(`document.querySelector('[data-testid=conflict-side-local] .changed').textContent`)).toContain('clash-B');
+    expect(await b.evaluate<string>(`document.querySelector('[data-testid=conflict-side-remote] .changed').textContent`)).toContain('clash-A');
+    expect(await b.evaluate<string[]>(sidewaysScrolling), 'the banner fits its column with both sides').toEqual([]);
     await b.pageScreenshot(join(artifactsDir, 'conflict-banner-zh.png'));
+    // The conflicts view of the settings lists it too.
+    await b.click('open-settings');
+    await b.click('settings-section-sync');
+    await b.waitUntil('the conflict in the list', `document.querySelectorAll('[data-testid=sync-conflict-list] > li').length === 1`);
+    await b.evaluate(`document.querySelector('[data-testid=sync-conflict-list] button').click()`);
+    await b.waitUntil('both sides in the list', `!!document.querySelector('[data-testid=sync-conflict-list] [data-testid=conflict-sides]')`);
+    await b.evaluate(`document.querySelector('[data-testid=sync-conflict-list]').scrollIntoView({ block: 'start' })`);
+    await b.pageScreenshot(join(artifactsDir, 'sync-conflicts-zh.png'));
+    await b.click('dialog-close');
 
     // Keeping B's side publishes it on top of A's; A takes it at its next sync.
     await b.click('conflict-keep-local');
@@ -125,5 +140,29 @@ describe('cloud sync between desktop apps', () => {
     apps.splice(apps.indexOf(b), 1);
     const c = await restoreFromWelcome(third, name);
     await c.waitUntil('the latest revision on the third machine', `${editorText}.includes('typed-on-A') && !${editorText}.includes('clash-B')`);
+    machines.push(a, c);
+  });
+
+  const machines: DesktopApp[] = [];
+
+  it('edits of different paragraphs on two apps both arrive on both, with no conflict', async () => {
+    const [a, c] = machines;
+    expect(a && c, 'the apps of the test before').toBeTruthy();
+    await typeAtStart(a!, 'first-paragraph-by-A ', 'first');
+    await typeAtStart(c!, 'last-paragraph-by-C ', 'last');
+    await manualSync(a!);
+    await manualSync(c!);
+    await manualSync(a!);
+    for (const app of [a!, c!]) {
+      await app.waitUntil('both edits', `${editorText}.includes('first-paragraph-by-A') && ${editorText}.includes('last-paragraph-by-C')`);
+      expect(await app.evaluate<boolean>(present('conflict-banner'))).toBe(false);
+    }
+    // The devices that sync the vault, in the settings.
+    await a!.click('open-settings');
+    await a!.click('settings-section-sync');
+    await a!.waitUntil('the device list', `document.querySelectorAll('[data-testid=sync-device-list] > li').length >= 2`);
+    await a!.evaluate(`document.querySelector('[data-testid=sync-device-list]').scrollIntoView({ block: 'center' })`);
+    await a!.pageScreenshot(join(artifactsDir, 'sync-devices-zh.png'));
+    await a!.click('dialog-close');
   });
 });

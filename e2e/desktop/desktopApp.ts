@@ -74,6 +74,8 @@ export interface LaunchOptions {
   env?: Record<string, string>;
   /** A command that runs the app in its place (it must exec the app, keeping its process id). */
   wrapper?: string[];
+  /** The app's program, when not the one the build made (a copy an update may replace). */
+  binary?: string;
 }
 
 export class DesktopApp {
@@ -94,7 +96,7 @@ export class DesktopApp {
   static async launch(display: VirtualDisplay, options: LaunchOptions = {}): Promise<DesktopApp> {
     const dataHome = options.dataHome ?? mkdtempSync(join(tmpdir(), 'zarel-e2e-data-'));
     const port = await freePort();
-    const [program, ...args] = [...(options.wrapper ?? []), appBinary];
+    const [program, ...args] = [...(options.wrapper ?? []), options.binary ?? appBinary];
     const child = spawn(program!, args, {
       env: {
         PATH: process.env.PATH ?? '/usr/bin:/bin',

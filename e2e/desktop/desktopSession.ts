@@ -2,14 +2,14 @@
 // display started before its first test, and, after its last, the app it
 // launched last stopped and the display closed.
 import { afterAll, beforeAll } from 'vitest';
-import { type DesktopApp, VirtualDisplay } from './desktopApp';
+import { type DesktopApp, type LaunchOptions, VirtualDisplay } from './desktopApp';
 import { prepareVaultWorkspace, type VaultWorkspace } from './vaultWorkspace';
 
 export interface DesktopSession {
   workspace: VaultWorkspace;
   display(): VirtualDisplay;
   /** Launches on the display the app of `workspace`, or of another one. */
-  launch(of?: VaultWorkspace): Promise<DesktopApp>;
+  launch(of?: VaultWorkspace, options?: LaunchOptions): Promise<DesktopApp>;
 }
 
 export function useDesktopSession(vaultName: string): DesktopSession {
@@ -34,8 +34,8 @@ export function useDesktopSession(vaultName: string): DesktopSession {
   return {
     workspace,
     display: started,
-    async launch(of = workspace) {
-      launched = await of.launch(started());
+    async launch(of = workspace, options) {
+      launched = await of.launch(started(), options);
       return launched;
     },
   };

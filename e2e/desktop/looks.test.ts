@@ -136,6 +136,15 @@ describe('the looks of every page', () => {
     await app.waitUntil('the note in the editor', present(testId('service-card')));
     await app.waitUntil('the formula typeset', present('.math-block .katex'));
     await everyLook('editor', present(testId('document-editor')));
+    // The blocks below the cards: link card, formula, drawing, callout, code block and table.
+    await app.evaluate(`(() => {
+      const card = document.querySelector('[data-testid=document-editor] [data-testid=link-card]');
+      const toolbar = document.querySelector('[data-testid=document-editor] .editor-toolbar');
+      card.scrollIntoView({ block: 'start' });
+      // Clear of the toolbar that stays at the top of the pane.
+      card.closest('.editor-pane').scrollTop -= (toolbar?.getBoundingClientRect().height ?? 0) + 16;
+      return true; })()`);
+    await everyLook('editor-blocks', present('[data-testid=document-editor] .code-block-wrapper'));
     // The blocks' texts follow the language the editor was not built in.
     await setLook('zh-CN', 'light');
     await app.waitUntil('the label in Chinese', `document.querySelector('[data-testid=service-card-reveal]')?.title === '显示敏感信息'`);

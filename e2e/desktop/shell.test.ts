@@ -41,6 +41,8 @@ describe('application shell in the desktop app', () => {
     expect(await app.evaluate<string>(`document.querySelector('[data-testid=settings-dialog] .dialog-title').textContent.trim()`)).toBe('设置');
     expect(await app.evaluate<string[]>(`[...document.querySelectorAll('.settings-nav-item')].map((b) => b.textContent.trim())`)).toEqual([
       '通用设置',
+      '隐私与诊断',
+      '更新',
       '安全设置',
       '存储设置',
       '同步设置',

@@ -3,14 +3,15 @@
 import { mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { artifactsDir, DesktopApp, type VirtualDisplay } from './desktopApp';
+import { artifactsDir, DesktopApp, type LaunchOptions, type VirtualDisplay } from './desktopApp';
 
 export interface VaultWorkspace {
   /** A scratch folder of the test's own, beside the vault and the app data. */
   workDir: string;
   dataHome: string;
   vaultDir: string;
-  launch(display: VirtualDisplay): Promise<DesktopApp>;
+  /** Launches the app on this workspace's data, with the dialogs answered; `options` add to that. */
+  launch(display: VirtualDisplay, options?: LaunchOptions): Promise<DesktopApp>;
   /** How the next dialogs of a host command are answered: a path, or null for cancelled. */
   answerDialog(command: string, answer: string | null): void;
 }
@@ -29,7 +30,8 @@ export function prepareVaultWorkspace(vaultName: string): VaultWorkspace {
     workDir,
     dataHome,
     vaultDir,
-    launch: (display) => DesktopApp.launch(display, { dataHome, env: { ZAREL_DIALOG_ANSWERS: answers } }),
+    launch: (display, options = {}) =>
+      DesktopApp.launch(display, { ...options, dataHome, env: { ZAREL_DIALOG_ANSWERS: answers, ...options.env } }),
     answerDialog(command, answer) {
       answered[command] = answer;
       writeFileSync(answers, JSON.stringify(answered));

@@ -191,7 +191,7 @@ describe('dev workspace pages in the desktop app', () => {
     const seed = Buffer.from('12345678901234567890');
     const accounts = [
       { name: 'Admin login', secret: TOTP_SEED, hash: 'sha1', digits: 6, period: 30 },
-      { name: 'Ops login', secret: `otpauth://totp/ACME:ops%40example.com?secret=${TOTP_SEED}&algorithm=SHA256&digits=8&period=60&issuer=ACME`, hash: 'sha256', digits: 8, period: 60 },
+      { name: 'Ops login of the payments reconciliation service', secret: `otpauth://totp/ACME:ops%40example.com?secret=${TOTP_SEED}&algorithm=SHA256&digits=8&period=60&issuer=ACME`, hash: 'sha256', digits: 8, period: 60 },
     ];
     for (const { name, secret, hash, digits, period } of accounts) {
       await app.click('dev-workspace-add');
@@ -235,6 +235,11 @@ describe('dev workspace pages in the desktop app', () => {
         await app.evaluate(`location.hash = '#/dev-workspace'; true`);
         await app.click('dev-workspace-view-list');
         await photograph(`workspace-list.${language}.${theme}.png`);
+        // Every name reads whole in a row, and a name cut anyway is given whole on hover.
+        const names = await app.evaluate<{ name: string; title: string; cut: boolean }[]>(`[...document.querySelectorAll('[data-testid=workspace-item-name]')].map((name) =>
+          ({ name: name.textContent, title: name.title, cut: name.scrollHeight > name.clientHeight + 1 || name.scrollWidth > name.clientWidth + 1 }))`);
+        expect(names.map(({ name }) => name)).toContain('Ops login of the payments reconciliation service');
+        for (const { name, title, cut } of names) expect({ name, title, cut }).toEqual({ name, title: name, cut: false });
         await app.click('dev-workspace-view-grid');
         await app.click('project-switcher');
         await app.waitUntil('the switcher panel', present('project-switcher-panel'));

@@ -231,6 +231,14 @@ const handlers: { [C in DeviceCommand]: Handler<C> } = {
     crashed = { dataHome: opened.bridge.dataHome, root: opened.root, s3: opened.s3, masterKey: opened.state.masterKey!.slice(), config: opened.state.config! };
     return null;
   },
+  async crashDuringFlush({ afterMs }) {
+    const opened = current();
+    const flushing = opened.sync.engine.flushOutbox(true).catch(() => {});
+    await new Promise((resolve) => setTimeout(resolve, afterMs));
+    await handlers.crash({});
+    void flushing;
+    return null;
+  },
   async restart() {
     if (!crashed) throw new Error('no crashed device to restart');
     const left = crashed;
@@ -328,10 +336,11 @@ const handlers: { [C in DeviceCommand]: Handler<C> } = {
   async pruneIfDue() {
     return current().sync.engine.pruneRevisionCopiesIfDue();
   },
-  async restore({ s3, vaultId }) {
+  async restore({ s3, vaultId, masterKeyHex }) {
     if (device) throw new Error('a vault is open');
     const bridge = await startBridge();
     bridge.install();
+    let opened = false;
     try {
       const root = await mkdtemp(join(bridge.dataHome, 'restored-'));
       await runtimeBridge.vault.setRoot(root);
@@ -354,9 +363,15 @@ const handlers: { [C in DeviceCommand]: Handler<C> } = {
         vaultConfig: () => config,
       });
       await restore.restoreVaultFromS3(vaultId);
+      if (masterKeyHex) {
+        // The restored folder becomes this device's vault, unlocked, as the app does after a restore.
+        await bridge.crash();
+        device = await openDevice(s3, new Uint8Array(Buffer.from(masterKeyHex, 'hex')), config!, { dataHome: bridge.dataHome, root });
+        opened = true;
+      }
       return restore.restoreProgress.totalFiles;
     } finally {
-      await bridge.stop();
+      if (!opened) await bridge.stop();
     }
   },
   async copyVault({ to, password }) {

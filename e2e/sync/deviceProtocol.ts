@@ -35,6 +35,8 @@ export interface DeviceCommands {
   move: { args: { id: string; parentId: string }; result: null };
   /** Kills the bridge (SIGKILL) and drops everything the device held in memory, as a crash of the app would. */
   crash: { args: Record<string, never>; result: null };
+  /** Starts a flush and crashes `afterMs` later, whatever the flush is doing then. */
+  crashDuringFlush: { args: { afterMs: number }; result: null };
   /** Starts the app again after a crash: the same machine, the same vault folder, the journal replayed. */
   restart: { args: Record<string, never>; result: null };
   flush: { args: Record<string, never>; result: null };
@@ -57,8 +59,11 @@ export interface DeviceCommands {
   restoreRevision: { args: { id: string; revision: string }; result: null };
   prune: { args: RevisionRetention; result: PruneReport };
   pruneIfDue: { args: Record<string, never>; result: PruneReport | null };
-  /** Restores the vault from the bucket into a fresh folder, with no vault open here: gives the files restored. */
-  restore: { args: { s3: DeviceS3Config; vaultId: string }; result: number };
+  /**
+   * Restores the vault from the bucket into a fresh folder, with no vault open here: gives the files restored.
+   * With the master key, the restored vault is opened here afterwards, as after an unlock.
+   */
+  restore: { args: { s3: DeviceS3Config; vaultId: string; masterKeyHex?: string }; result: number };
   /** Writes `count` documents of about `bytes` bytes each (ids "doc-0"…), with their nodes. */
   seed: { args: { count: number; bytes: number }; result: null };
   /** Bytes that crossed between this device's page code and its host so far. */

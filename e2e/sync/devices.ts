@@ -124,8 +124,9 @@ export class Device {
   }
 }
 
-/** A new vault on `a`, joined by `b`, each reaching the bucket through its own endpoint. */
-export async function openSharedVault(a: Device, b: Device, endpointA: string, endpointB: string): Promise<void> {
-  const { masterKeyHex, configText } = await a.call('create', { s3: deviceProfile(endpointA) });
-  await b.call('join', { s3: deviceProfile(endpointB), masterKeyHex, configText });
+/** A new vault on `a`, joined by `b`, each reaching the bucket through its own endpoint; gives what joining takes. */
+export async function openSharedVault(a: Device, b: Device, endpointA: string, endpointB: string): Promise<{ masterKeyHex: string; configText: string }> {
+  const shared = await a.call('create', { s3: deviceProfile(endpointA) });
+  await b.call('join', { s3: deviceProfile(endpointB), ...shared });
+  return shared;
 }

@@ -6,7 +6,7 @@
 // uploads and one that ignores them.
 import { expect, it } from 'vitest';
 import type { DeviceSnapshot } from './deviceProtocol';
-import type { Device } from './devices';
+import { deviceProfile as deviceProfileOf, type Device } from './devices';
 import { converge, inEachServerMode, isKind, type Pair } from './syncFixture';
 
 /** Names of the nodes as paths from the top, sorted: what the tree shows. */
@@ -146,6 +146,24 @@ inEachServerMode((startPair) => {
     expect(await expectSameTree(a, b)).toEqual(['Notes/', 'Notes/Doc', 'Notes/Empty folder/']);
   });
 
+  it('an upload whose answer was lost (the manifest landed, this device never heard) is built on, not taken for a conflict', async () => {
+    const { a, b, proxyA } = await shared('doc');
+    await a.write('doc', 'doc\nfirst edit on A\n');
+    let cut = true;
+    // Each attempt reaches the bucket, and its answer is cut short.
+    proxyA.inject((request) => cut && isKind('manifest upload')(request), Array.from({ length: 50 }, () => ({ kind: 'truncate' as const })));
+    await a.flush().catch(() => {});
+    cut = false;
+    await a.write('doc', 'doc\nsecond edit on A\n');
+    // B edits what it holds (it may have taken A's first edit meanwhile, by a flush of its own).
+    await b.write('doc', `edited on B\n${await b.read('doc')}`);
+    await converge(a, b);
+    for (const device of [a, b]) {
+      expect(await device.read('doc')).toBe('edited on B\ndoc\nsecond edit on A\n');
+      expect((await device.snapshot()).conflicts).toEqual([]);
+    }
+  });
+
   it('crossed folder moves leave no cycle: both folders and their documents stay reachable, the same on both', async () => {
     const pair = await startPair();
     const { a, b } = pair;
@@ -179,6 +197,26 @@ inEachServerMode((startPair) => {
     await converge(a, b);
     expect(await a.read('doc')).toBe('edited offline on B\ndoc\nfour\n');
     expect((await b.snapshot()).conflicts).toEqual([]);
+  });
+
+  it('a restore takes the revision the manifest names, not a newer file whose manifest never landed', async () => {
+    const { a, b, proxyA, vault } = await shared('doc');
+    await a.write('doc', 'doc\npublished\n');
+    await a.flush();
+    await a.write('doc', 'doc\nnever named by a manifest\n');
+    let outage = true;
+    proxyA.inject((request) => outage && isKind('manifest upload')(request), Array.from({ length: 50 }, () => ({ kind: 'drop' as const })));
+    await a.flush().catch(() => {});
+    await a.setSyncEnabled(false);
+    await b.call('close', {});
+    await b.call('restore', { s3: { ...deviceProfileOf(proxyA.endpoint) }, vaultId: vault.vaultId, masterKeyHex: vault.masterKeyHex });
+    await b.syncNow();
+    expect(await b.read('doc')).toBe('doc\npublished\n');
+    // Only now may A's manifest land: an attempt still under way would have raced the restore.
+    outage = false;
+    await a.setSyncEnabled(true);
+    await converge(a, b);
+    expect(await b.read('doc')).toBe('doc\nnever named by a manifest\n');
   });
 
   it('a password change on one device (a new vault.json) is taken by the other, and the previous file is kept', async () => {

@@ -13,6 +13,8 @@ export interface Pair {
   b: Device;
   proxyA: FaultProxy;
   proxyB: FaultProxy;
+  /** What a third device would need to join or restore the vault. */
+  vault: { masterKeyHex: string; vaultId: string };
 }
 
 export interface ServerMode {
@@ -71,8 +73,9 @@ export function useSyncServer(mode: Pick<ServerMode, 'conditionalWrites'> = { co
     const [proxyA, proxyB] = await Promise.all([startFaultProxy(s3.port), startFaultProxy(s3.port)]);
     proxies.push(proxyA, proxyB);
     const [a, b] = devices!;
-    await openSharedVault(a, b, proxyA.endpoint, proxyB.endpoint);
-    return { a, b, proxyA, proxyB };
+    const { masterKeyHex, configText } = await openSharedVault(a, b, proxyA.endpoint, proxyB.endpoint);
+    const { vaultId } = JSON.parse(configText) as { vaultId: string };
+    return { a, b, proxyA, proxyB, vault: { masterKeyHex, vaultId } };
   };
 }
 

@@ -198,6 +198,15 @@ inEachServerMode((startPair) => {
       }
     });
 
+    it('records made on a device before its first sync join the others, and it removes none of theirs', async () => {
+      const { a, b } = await startPair();
+      await a.call('writeWorkspace', { data: workspace(item('i1', 'from A')) });
+      await a.flush();
+      await b.call('writeWorkspace', { data: workspace(item('i2', 'from B')) });
+      await converge(a, b);
+      for (const device of [a, b]) expect(await names(device)).toEqual(['from A', 'from B']);
+    });
+
     it('a project selection stays on its device and causes no sync traffic', async () => {
       const { a, proxyA } = await sharedWorkspace();
       const before = proxyA.seen.length;

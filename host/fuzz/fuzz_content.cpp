@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (document.is_discarded()) return 0;
   try {
     if (convertsCleanly(document)) {
-      documentToMarkdown(document, [](const Json&) { return std::string("[secret]"); });
+      documentToMarkdown(document, {[](const Json&) { return std::string("[secret]"); }, [](const std::string& src) { return src; }});
     }
   } catch (const FormatError&) {
   }

@@ -117,6 +117,7 @@ TEST(TestVector, ChecksCleanAndCountsWhatItOpened) {
   EXPECT_EQ(report.documentsInTrash, 1u);
   EXPECT_EQ(report.sealedValues, expectedDocument(testVectorDocument("Secrets"))["secrets"].size());
   EXPECT_EQ(report.journalChanges, 3u);
+  EXPECT_EQ(report.attachments, testVector().expected["attachments"].size());
   EXPECT_TRUE(report.workspace);
 }
 
@@ -146,7 +147,15 @@ TEST(Export, WritesEveryDocumentAlongTheTreeAndTheWorkspaceAsAPackage) {
     EXPECT_EQ(written["tree"], expected["treePath"]);
     EXPECT_EQ(written["inTrash"], expected["deleted"]);
     const std::string text = readFile(out / written["file"].get<std::string>());
-    EXPECT_EQ(text, written["format"] == "markdown" ? expected["markdown"] : expected["content"]);
+    std::string markdown = expected["markdown"];
+    // An image kept in the vault points at its exported file (two folders up: documents/<category>/).
+    for (const auto& attachment : testVector().expected["attachments"]) {
+      const std::string src = "zarel-attachment:" + attachment["id"].get<std::string>();
+      if (const size_t at = markdown.find(src); at != std::string::npos) {
+        markdown.replace(at, src.size(), "../../attachments/" + attachment["name"].get<std::string>());
+      }
+    }
+    EXPECT_EQ(text, written["format"] == "markdown" ? markdown : expected["content"].get<std::string>());
     EXPECT_EQ(testing::permissionsOf(out / written["file"].get<std::string>()), 0600u);
     formats[expected["treePath"].back()] = written["format"];
   }
@@ -154,6 +163,10 @@ TEST(Export, WritesEveryDocumentAlongTheTreeAndTheWorkspaceAsAPackage) {
   EXPECT_EQ(formats["Formulas and callouts"], "stored-json");
   EXPECT_EQ(formats["Secrets"], "stored-json");
   EXPECT_EQ(formats["Old notes"], "stored-html");
+  EXPECT_EQ(formats["Diagram"], "markdown");
+  for (const auto& attachment : testVector().expected["attachments"]) {
+    EXPECT_EQ(readFile(out / "attachments" / attachment["name"].get<std::string>()), fromBase64(attachment["content"].get<std::string>(), "content"));
+  }
   EXPECT_EQ(testing::permissionsOf(out), 0700u);
   // Names the file system refuses are replaced, and two documents of one name both arrive.
   EXPECT_TRUE(fs::exists(out / "documents/文档/Projects _ 2024/Plan_ Q1_.md"));
@@ -215,7 +228,7 @@ TEST(Export, WritesASecretChipAsAMarkerInMarkdown) {
   Json document = Json::parse(R"({"type":"doc","content":[{"type":"paragraph","content":[{"type":"text","text":"pin "},)" +
                               chip + "]}]}");
   EXPECT_TRUE(convertsCleanly(document));
-  EXPECT_EQ(documentToMarkdown(document, [](const Json&) { return std::string("[secret]1234[/secret]"); }),
+  EXPECT_EQ(documentToMarkdown(document, {.secretChip = [](const Json&) { return std::string("[secret]1234[/secret]"); }, .imageSource = nullptr}),
             "pin [secret]1234[/secret]");
   // The app writes nothing for a chip (and trims the line).
   EXPECT_EQ(documentToMarkdown(document), "pin");
@@ -373,6 +386,52 @@ TEST(BucketCopy, RevisionCopiesAreOpenedWithTheirDocumentsKeys) {
   const CheckReport report = checkVault(VaultFolder(vault), testVectorMasterKey());
   EXPECT_TRUE(report.findings.empty()) << report.findings[0].message;
   EXPECT_EQ(report.revisionCopies, 1u);
+}
+
+// The test vault as a legacy vault would hold it: no key wraps, the password key itself the master key.
+void makeLegacy(const fs::path& vault, const std::string& password) {
+  const SecretBytes& old = testVectorMasterKey();
+  std::string config = readFile(vault / kConfigFile);
+  nlohmann::json record = nlohmann::json::parse(config);
+  record.erase("keys");
+  record["kdf"]["params"] = {{"memory", 8}, {"iterations", 1}, {"parallelism", 1}};
+  const SecretBytes legacy = unlockWithPassword(parseVaultConfig(record.dump()), password);
+  // The journal's changes go into the manifest, which is sealed anew.
+  nlohmann::json manifest = loadManifest(VaultFolder(vault), old).manifest;
+  for (auto& [id, entry] : manifest["docs"].items()) {
+    const SecretBytes key = unwrapDocumentKey(entry, old);
+    entry["docKeyEnc"] = toBase64(sealBytes(key.view(), legacy).view());
+  }
+  writeFile(vault / kManifestFile, std::string(sealBytes(manifest.dump(), legacy).view()));
+  fs::remove(vault / kJournalFile);
+  // An attachment carries its key wrapped under the master key: wrapped again.
+  for (const auto& [id, entry] : manifest["assets"].items()) {
+    const fs::path path = vault / entry["file"].get<std::string>();
+    const std::string file = readFile(path);
+    const size_t wrappedLength = (static_cast<unsigned char>(file[5]) << 8) | static_cast<unsigned char>(file[6]);
+    const SecretBytes key = openSealedBytes(file.substr(7, wrappedLength), old);
+    const SecretBytes wrapped = sealBytes(key.view(), legacy);
+    ASSERT_EQ(wrapped.size(), wrappedLength);
+    writeFile(path, file.substr(0, 7) + std::string(wrapped.view()) + file.substr(7 + wrappedLength));
+  }
+  const SealedText workspace = parseWorkspaceFile(readFile(vault / kWorkspaceDataFile));
+  const SecretBytes data = openSealedText(workspace, deriveSubKey(old, kWorkspaceKeyContext));
+  const SealedText resealed = sealText(data.view(), deriveSubKey(legacy, kWorkspaceKeyContext));
+  writeFile(vault / kWorkspaceDataFile, nlohmann::json{{"nonce", resealed.nonce}, {"ciphertext", resealed.ciphertext}}.dump());
+  writeFile(vault / kConfigFile, record.dump(2));
+}
+
+TEST(LegacyVault, OpensWithThePasswordKeyAsItsMasterKeyAndChecksClean) {
+  TempDir temp;
+  const fs::path vault = temp.path() / "vault";
+  copyTestVector(vault);
+  makeLegacy(vault, "legacy password");
+  const VaultConfig config = readVaultConfig(VaultFolder(vault));
+  ASSERT_FALSE(config.keys.has_value());
+  const CheckReport report = checkVault(VaultFolder(vault), unlockWithPassword(config, "legacy password"));
+  for (const Finding& finding : report.findings) ADD_FAILURE() << finding.path << ": " << finding.message;
+  EXPECT_EQ(report.documents, testVector().expected["documents"].size());
+  EXPECT_NE(failureOf([&] { unlockWithRecoveryKey(config, testVector().recoveryKey); }).find("no recovery key"), std::string::npos);
 }
 
 TEST(DamagedVault, ConfigurationProblemsAreNamed) {

@@ -13,6 +13,9 @@
 #include "test_support.h"
 #include "test_vector.h"
 #include "vaultformat/manifest.h"
+#include "vaultformat/sealing.h"
+#include "vaultformat/vault_config.h"
+#include "vaultformat/vault_reader.h"
 #include "vaulttool/terminal_input.h"
 #include "vaulttool/tool_arguments.h"
 
@@ -144,7 +147,7 @@ TEST(ZarelVault, InfoNeedsNoPassword) {
   const ToolRun run = runTool({"info", testVector().vault.string()});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find(testVector().expected["vaultId"].get<std::string>()), std::string::npos);
-  EXPECT_NE(run.out.find("12 files in docs, 1 in the trash"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("13 files in docs, 1 in the trash"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("manifest.journal"), std::string::npos);
 }
 
@@ -174,6 +177,23 @@ TEST(ZarelVault, CheckExitsByWhatItFoundAndWritesNothing) {
   EXPECT_EQ(snapshotTree(temp.path()), before);
 }
 
+TEST(ZarelVault, TellsAWrongPasswordOfALegacyVaultByItsManifest) {
+  TempDir temp;
+  const fs::path vault = temp.path() / "vault";
+  fs::create_directory(vault);
+  // A legacy vault: no key wraps; its manifest is sealed under the password key itself.
+  testing::writeFile(vault / "vault.json", R"({"version": 1, "vaultId": "legacy", "kdf": {"alg": "argon2id",
+    "salt": "000102030405060708090a0b0c0d0e0f", "params": {"memory": 8, "iterations": 1, "parallelism": 1}}})");
+  const auto config = vaultformat::readVaultConfig(vaultformat::VaultFolder(vault));
+  const vaultformat::SecretBytes key = vaultformat::unlockWithPassword(config, "right");
+  const std::string manifest = vaultformat::emptyManifest().dump();
+  testing::writeFile(vault / "manifest.enc", std::string(vaultformat::sealBytes(manifest, key).view()));
+  EXPECT_EQ(runTool({"check", "--password-fd", "3", vault.string()}, "right\n").status, 0);
+  const ToolRun wrong = runTool({"check", "--password-fd", "3", vault.string()}, "wrong\n");
+  EXPECT_EQ(wrong.status, 2);
+  EXPECT_NE(wrong.err.find("Wrong password"), std::string::npos) << wrong.err;
+}
+
 TEST(ZarelVault, ExportAsksFirstAndNeverWritesIntoAFolderThatExists) {
   TempDir temp;
   const fs::path out = temp.path() / "export";
@@ -184,7 +204,7 @@ TEST(ZarelVault, ExportAsksFirstAndNeverWritesIntoAFolderThatExists) {
 
   const ToolRun exported = runTool({"export", "--yes", "--password-fd", "3", testVector().vault.string(), out.string()}, passwordLine());
   EXPECT_EQ(exported.status, 0) << exported.err;
-  EXPECT_NE(exported.out.find("Exported 10 documents as Markdown and 3 as stored content, and the workspace"),
+  EXPECT_NE(exported.out.find("Exported 11 documents as Markdown and 3 as stored content, and the workspace"),
             std::string::npos)
       << exported.out;
   EXPECT_NE(exported.out.find("left out"), std::string::npos);

@@ -21,6 +21,7 @@ export const editorMessages = {
       copyFailed: '复制失败',
       secret: {
         hiddenContent: '隐藏内容',
+        placeholder: '输入要隐藏的内容...',
         clickToUnlock: '点击解锁',
         unlockVaultFirst: '请先在工具栏解锁文档保险箱。',
         authTitle: '身份验证',
@@ -28,7 +29,7 @@ export const editorMessages = {
         wrongPassword: '密码错误',
         integrityError: '数据完整性错误：Block ID 丢失',
         decryptFailed: '解密失败',
-        sourceMissing: '封存此内容的文档已被永久删除，无法解锁',
+        sourceMissing: '封存此内容的文档已不在此保险箱中（可能已被永久删除），无法解锁',
         copy: '复制',
         hide: '隐藏',
         resize: '拖动调整宽度',
@@ -200,6 +201,7 @@ export const editorMessages = {
       copyFailed: 'Copy failed',
       secret: {
         hiddenContent: 'Hidden Content',
+        placeholder: 'Type what to hide...',
         clickToUnlock: 'Click to unlock',
         unlockVaultFirst: 'Please unlock the vault in the toolbar first.',
         authTitle: 'Authentication Required',
@@ -207,7 +209,7 @@ export const editorMessages = {
         wrongPassword: 'Wrong password',
         integrityError: 'Data Integrity Error: Block ID missing',
         decryptFailed: 'Decryption failed',
-        sourceMissing: 'The document this was sealed in was deleted for good; it cannot be opened',
+        sourceMissing: 'The document this was sealed in is no longer in this vault (it may have been deleted for good); it cannot be opened',
         copy: 'Copy',
         hide: 'Hide',
         resize: 'Drag to resize',

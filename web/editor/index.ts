@@ -1,4 +1,6 @@
-export { createEditorExtensions, documentEditorOptions, editorSchema, type EditorExtensionOptions } from './extensions';
+// The editors' own extensions (with the blocks' views) are imported from './extensions' by the
+// components that build editors: what is listed here loads with the page's first script.
+export { editorSchema, type EditorExtensionOptions } from './schemaExtensions';
 export { parseContentString, serializeContent, type ContentRead } from './contentString';
 export { htmlToDoc } from './html';
 export { loadDocument } from './loadDocument';

@@ -18,7 +18,7 @@ import { MarkdownPaste } from './markdown/markdownPaste';
 import { AiProviderBlock } from './blocks/aiProviderBlock/aiProviderBlock';
 import { BlockPresets } from './blocks/blockPresets';
 import { Callout } from './blocks/callout/callout';
-import { HighlightedCodeBlock } from './blocks/codeBlock/codeBlock';
+import { DocumentCodeBlock } from './blocks/codeBlock/codeBlock';
 import { CredentialBlock } from './blocks/credentialBlock/credentialBlock';
 import { LinkBlock } from './blocks/linkBlock/linkBlock';
 import { MathBlock } from './blocks/mathBlock/mathBlock';
@@ -87,7 +87,7 @@ export function createSchemaExtensions(options: EditorExtensionOptions = {}): An
     TaskItem.configure({ nested: true }),
     Image,
     ImageUpload,
-    HighlightedCodeBlock,
+    DocumentCodeBlock,
     Typography,
     HeadingAnchors,
     TextAlign.configure({ types: ['paragraph', 'heading'] }),

@@ -31,6 +31,13 @@ export const browserAdapter: RuntimeAdapter = {
     onResized: () => Promise.resolve(() => {}),
   },
   commands: { run: nothing },
+  telemetry: { send: unavailable('telemetry.send') },
+  updates: {
+    appVersion: unavailable('updates.appVersion'),
+    check: unavailable('updates.check'),
+    downloadAndInstall: unavailable('updates.downloadAndInstall'),
+    relaunch: unavailable('updates.relaunch'),
+  },
   clipboard: {
     writeText: writePageClipboard,
     // The page cannot tell whether the clipboard changed since, so it never clears it.

@@ -158,3 +158,20 @@ export interface HostEvent<P> {
   event: string;
   payload: P;
 }
+
+/** What the update server offers, as the host checked it. */
+export interface UpdateCheckResult {
+  available: boolean;
+  version?: string;
+  currentVersion?: string;
+  date?: string;
+  body?: string;
+  /** The release record as the server sent it (its `url` and `signature` among the rest). */
+  rawJson?: Record<string, unknown>;
+}
+
+/** One step of a download: "Started" {contentLength}, "Progress" {chunkLength}, "Finished". */
+export interface UpdateDownloadEvent {
+  event: 'Started' | 'Progress' | 'Finished';
+  data: { contentLength?: number; chunkLength?: number };
+}

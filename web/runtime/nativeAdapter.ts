@@ -1,6 +1,7 @@
 import { createEventRegistry } from './eventRegistry';
 import type {
   CriticalOperationBlockedPayload,
+  UpdateDownloadEvent,
   VaultFileChangedPayload,
   WindowSize,
 } from './hostTypes';
@@ -35,6 +36,16 @@ async function readVaultBinary(relativePath: string): Promise<Uint8Array> {
   return bytesFromBase64(await invoke<string>('vault_read_binary_base64', { relativePath }));
 }
 
+/** The install's progress arrives as host events while the command runs. */
+async function downloadAndInstall(onEvent: (event: UpdateDownloadEvent) => void): Promise<void> {
+  const stop = await listenHostEvent('update-download-progress', (payload) => onEvent(payload as UpdateDownloadEvent));
+  try {
+    await invoke('update_download_and_install');
+  } finally {
+    stop();
+  }
+}
+
 function withEvent<P>(name: string, callback: EventCallback<P>) {
   return (payload: unknown) => callback({ event: name, payload: payload as P }, payload as P);
 }
@@ -58,6 +69,15 @@ export const nativeAdapter: RuntimeAdapter = {
   },
   commands: {
     run: (command) => invoke('run_app_command', { command }),
+  },
+  telemetry: {
+    send: (records) => invoke('telemetry_send', { records }),
+  },
+  updates: {
+    appVersion: async () => (await invoke<{ version: string }>('app_version')).version,
+    check: () => invoke('update_check'),
+    downloadAndInstall,
+    relaunch: () => invoke('relaunch_app'),
   },
   clipboard: {
     writeText: (text, html) => invoke('clipboard_write_text', { text, html }),

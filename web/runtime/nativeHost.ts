@@ -18,6 +18,9 @@ export interface HostChannel {
 /** Injected by the desktop host before any page script runs. */
 export interface NativeHostObject {
   readonly platform: string;
+  /** The system's version and processor architecture, as the host reads them; absent where it does not. */
+  readonly osVersion?: string;
+  readonly arch?: string;
   readonly hostMajorVersion: string;
   readonly ready: Promise<HostChannel>;
   /**

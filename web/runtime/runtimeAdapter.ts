@@ -15,6 +15,8 @@ import type {
   S3VaultDownload,
   S3VaultUpload,
   SaveDialogResult,
+  UpdateCheckResult,
+  UpdateDownloadEvent,
   SecretCopy,
   VaultFileChangedPayload,
   WindowSize,
@@ -43,6 +45,19 @@ export interface RuntimeAdapter {
   };
   commands: {
     run(command: string): Promise<void>;
+  };
+  telemetry: {
+    /** Posts each record to the diagnostics service the host store names; `sent` answers them in order. */
+    send(records: Record<string, unknown>[]): Promise<{ sent: boolean[] }>;
+  };
+  updates: {
+    /** The running version, as the host was built. */
+    appVersion(): Promise<string>;
+    check(): Promise<UpdateCheckResult>;
+    /** Downloads, verifies and installs the release the last check found. */
+    downloadAndInstall(onEvent: (event: UpdateDownloadEvent) => void): Promise<void>;
+    /** Ends the app once the page saved, and starts it again. */
+    relaunch(): Promise<void>;
   };
   clipboard: {
     writeText(text: string, html?: string): Promise<void>;

@@ -26,6 +26,8 @@ export const runtimeBridge = {
   debug: forward('debug'),
   window: forward('window'),
   commands: forward('commands'),
+  telemetry: forward('telemetry'),
+  updates: forward('updates'),
   clipboard: forward('clipboard'),
   storage: forward('storage'),
   content: forward('content'),

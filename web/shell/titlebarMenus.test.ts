@@ -30,16 +30,17 @@ describe('runTitlebarCommand', () => {
     ['open-about', 'url', PRODUCT_PAGES['open-about']],
     ['open-docs', 'url', PRODUCT_PAGES['open-docs']],
     ['open-feedback', 'url', PRODUCT_PAGES['open-feedback']],
+    ['check-updates', 'updates', undefined],
     ['reload', 'command', 'reload'],
     ['toggle-devtools', 'command', 'toggle-devtools'],
     ['fullscreen', 'command', 'fullscreen'],
     ['toString', 'command', 'toString'],
   ] as const)('sends %s to the %s target', async (id, target, argument) => {
-    const targets = { openUrl: vi.fn(async () => {}), runAppCommand: vi.fn(async () => {}) };
+    const targets = { openUrl: vi.fn(async () => {}), runAppCommand: vi.fn(async () => {}), checkForUpdates: vi.fn(async () => {}) };
     await runTitlebarCommand(id, targets);
-    const called = { url: targets.openUrl, command: targets.runAppCommand }[target]!;
+    const called = { url: targets.openUrl, command: targets.runAppCommand, updates: targets.checkForUpdates }[target]!;
     expect(called).toHaveBeenCalledTimes(1);
-    expect(called).toHaveBeenCalledWith(argument);
+    if (argument !== undefined) expect(called).toHaveBeenCalledWith(argument);
     const others = Object.values(targets).filter((fn) => fn !== called);
     for (const other of others) expect(other).not.toHaveBeenCalled();
   });

@@ -56,6 +56,7 @@ export const TITLEBAR_MENUS: TitlebarMenu[] = [
       { id: 'open-about', labelKey: 'titlebarMenus.help.about' },
       { id: 'open-docs', labelKey: 'titlebarMenus.help.docs' },
       { id: 'open-feedback', labelKey: 'titlebarMenus.help.feedback' },
+      { id: 'check-updates', labelKey: 'titlebarMenus.help.checkUpdates' },
     ],
   },
 ];
@@ -63,10 +64,12 @@ export const TITLEBAR_MENUS: TitlebarMenu[] = [
 export interface TitlebarCommandTargets {
   openUrl(url: string): Promise<void>;
   runAppCommand(id: string): Promise<void>;
+  checkForUpdates(): Promise<void>;
 }
 
-/** Runs a menu entry: a help page, or the host's app command of that id. */
+/** Runs a menu entry: a help page, the update check, or the host's app command of that id. */
 export function runTitlebarCommand(id: string, targets: TitlebarCommandTargets): Promise<void> {
   if (Object.hasOwn(PRODUCT_PAGES, id)) return targets.openUrl(PRODUCT_PAGES[id as keyof typeof PRODUCT_PAGES]);
+  if (id === 'check-updates') return targets.checkForUpdates();
   return targets.runAppCommand(id);
 }

@@ -3,6 +3,7 @@
 // holds the page's one subscription), window focus and the files store's
 // own actions.
 import { defineStore } from 'pinia';
+import { useTelemetryStore } from '../telemetry/telemetryStore';
 import { reactive } from 'vue';
 import { createLogger } from '../runtime/logger';
 import { runtimeBridge } from '../runtime/runtimeBridge';
@@ -129,6 +130,9 @@ export const useSyncStore = defineStore('sync', () => {
       end();
       transfer.direction = null;
     }
+    const provider = settings.s3Config.provider;
+    if (outcome.kind === 'done') useTelemetryStore().capture('sync_success', 'diagnostic', { provider, result: 'success' });
+    else useTelemetryStore().capture('sync_failed', 'diagnostic', { provider, result: 'failed', phase: direction === 'upload' ? 'full_upload' : 'full_download' });
     // What did arrive is shown either way.
     try {
       await refreshKeepingCurrent();

@@ -8,7 +8,8 @@ import {
   highestTime,
   joinFacts,
   materialiseTree,
-  supersededBy,
+  carrySuperseded,
+  emptySuperseded,
   type DocumentPresence,
   type TreeFacts,
 } from './treeFacts';
@@ -214,12 +215,27 @@ describe('tree facts: what a device finds changed', () => {
     a.change(add(folder('F3', NOTES)));
     a.change(remove('d2'));
     b.receive(a);
-    const superseded = supersededBy(stale, b.tree);
+    const superseded = carrySuperseded(emptySuperseded(), stale, stale, b.tree);
     // The view kept the tree from before, and the user renamed F2 in it.
     const saved = stale.map((node) => (node.id === 'F2' ? { ...node, name: 'renamed on B' } : node));
     const changes = diffTree(b.facts, b.tree, saved, [50, 'B'], superseded);
     expect(Object.keys(changes.nodes)).toEqual(['F2']);
     expect(changes.nodes.F2!.f.name!.v).toBe('renamed on B');
+  });
+
+  it('a stale copy saved only after sync looked again, with nothing saved between, is still no change', () => {
+    const [a, b] = pair();
+    const stale = structuredClone(b.tree);
+    a.change(rename('F1', 'renamed on A'));
+    b.receive(a);
+    const first = carrySuperseded(emptySuperseded(), stale, stale, b.tree);
+    // Sync looks again: the tree is as it showed it, so what a stale copy holds is still remembered.
+    const second = carrySuperseded(first, b.tree, b.tree, b.tree);
+    expect(diffTree(b.facts, b.tree, stale, [60, 'B'], second)).toEqual(emptyTreeFacts());
+    // Once a save shows the node as sync showed it (with a change of its own elsewhere), the old name is a change again.
+    const saved = b.tree.map((node) => (node.id === 'F2' ? { ...node, name: 'renamed on B' } : node));
+    const adopted = carrySuperseded(second, saved, b.tree, b.tree);
+    expect(Object.keys(diffTree(b.facts, b.tree, stale, [61, 'B'], adopted).nodes)).toEqual(['F1']);
   });
 
   it('an unchanged tree gives no facts; an update time alone gives no stamped fact', () => {

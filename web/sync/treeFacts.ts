@@ -438,20 +438,43 @@ export function diffTree(
   return changes;
 }
 
-/** Where `current` differs from what sync shows instead (`shown`): what a stale copy of `current` would hold. */
-export function supersededBy(current: readonly TreeNode[], shown: readonly TreeNode[]): Superseded {
+function sameGroups(a: TreeNode, b: TreeNode): boolean {
+  return FIELD_GROUPS.every((group) => sameJson(groupValue(a, group), groupValue(b, group)));
+}
+
+/**
+ * What a stale copy of the tree would hold, after sync showed `shownNow`
+ * over `current` (the tree as it was at the start, last shown as
+ * `shownBefore`). Until a copy kept elsewhere catches up, it may still save
+ * what it held before any earlier showing too: an earlier entry goes only
+ * once a save shows that node as sync showed it, or changed otherwise.
+ */
+export function carrySuperseded(
+  previous: Superseded,
+  current: readonly TreeNode[],
+  shownBefore: readonly TreeNode[] | null,
+  shownNow: readonly TreeNode[],
+): Superseded {
   const superseded = emptySuperseded();
+  const untouched = shownBefore !== null && JSON.stringify(current) === JSON.stringify(shownBefore);
   const currentById = new Map(current.map((node) => [node.id, node]));
-  const shownById = new Map(shown.map((node) => [node.id, node]));
+  for (const [id, before] of Object.entries(previous.nodes)) {
+    const node = currentById.get(id);
+    const stillStale = before === null ? node === undefined : node !== undefined && sameGroups(node, before);
+    if (untouched || stillStale) superseded.nodes[id] = before;
+  }
+  const currentChildren = childrenInOrder(current);
+  for (const [key, ids] of Object.entries(previous.order)) {
+    if (untouched || sameList(currentChildren.get(key) ?? [], ids)) superseded.order[key] = ids;
+  }
+  const shownById = new Map(shownNow.map((node) => [node.id, node]));
   for (const [id, node] of currentById) {
     const other = shownById.get(id);
-    if (!other || FIELD_GROUPS.some((group) => !sameJson(groupValue(node, group), groupValue(other, group)))) {
-      superseded.nodes[id] = node;
-    }
+    if (!other || !sameGroups(node, other)) superseded.nodes[id] = node;
   }
   for (const id of shownById.keys()) if (!currentById.has(id)) superseded.nodes[id] = null;
-  const shownChildren = childrenInOrder(shown);
-  for (const [key, ids] of childrenInOrder(current)) {
+  const shownChildren = childrenInOrder(shownNow);
+  for (const [key, ids] of currentChildren) {
     if (!sameList(ids, shownChildren.get(key) ?? [])) superseded.order[key] = ids;
   }
   return superseded;

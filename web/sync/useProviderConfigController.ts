@@ -5,6 +5,7 @@ import { computed, reactive, ref, watch } from 'vue';
 import { useI18n } from 'vue-i18n';
 import type { S3BucketEntry } from '../runtime/hostTypes';
 import { notify } from '../shell/notifications';
+import { useTelemetryStore } from '../telemetry/telemetryStore';
 import {
   applyDiscoveredBucket,
   bucketOptionLabel,
@@ -134,6 +135,7 @@ export function useProviderConfigController(options: ProviderConfigControllerOpt
         ? t('restoreVault.bucketsDiscovered', { count: found.length })
         : t('restoreVault.noBucketsDiscovered');
     } catch (error) {
+      useTelemetryStore().capture('storage_bucket_discovery_failed', 'diagnostic', { provider: state.provider, result: 'failed' });
       notify.error(buildErrorText(error));
     } finally {
       discovering.value = false;

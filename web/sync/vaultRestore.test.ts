@@ -123,7 +123,8 @@ describe.skipIf(bridgeMissing)('restoring a vault from the bucket', () => {
     const restored = await snapshot(folder);
     const listed = await runtimeBridge.s3.listFiles(`vaults/${vaultId}/`, profile(s3.endpoint));
     const own = listed.files.map((file) => file.key!).filter((key) => !key.includes('/versions/') && !key.includes('/devices/'));
-    expect([...restored.keys()].sort()).toEqual(own.map((key) => key.slice(`vaults/${vaultId}/`.length)).sort());
+    // The vault's own objects, and the marker that has the first sync check each document against its entry.
+    expect([...restored.keys()].sort()).toEqual([...own.map((key) => key.slice(`vaults/${vaultId}/`.length)), 'sync/restored.json'].sort());
     for (const key of own) {
       expect(restored.get(key.slice(`vaults/${vaultId}/`.length)), key).toBe(await remoteBase64(key, profile(s3.endpoint)));
     }
@@ -169,7 +170,8 @@ describe.skipIf(bridgeMissing)('restoring a vault from the bucket', () => {
     expect(after.get('my notes.txt')).toBe(before.get('my notes.txt'));
     expect(after.get('photos/cat.jpg')).toBe(before.get('photos/cat.jpg'));
     expect([...after.keys()].some((path) => path.startsWith('.restore-tmp'))).toBe(false);
-    expect([...after.keys()].some((path) => path.includes('d_old'))).toBe(false);
+    // The old vault's files are kept aside, not deleted.
+    expect([...after.keys()].filter((path) => path.includes('d_old'))).toEqual([expect.stringMatching(/^backups\/restore-\d+\/docs\/d_old\.enc$/)]);
     expect(parseVaultConfig(await readFile(join(folder, 'vault.json'), 'utf8')).vaultId).toBe(vaultId);
 
     setActivePinia(createPinia());
@@ -178,6 +180,32 @@ describe.skipIf(bridgeMissing)('restoring a vault from the bucket', () => {
     expect(await reopened.unlockVault(PASSWORD)).toBe(true);
     expect(await reopened.readDocumentContent('beta')).toBe(DOCUMENTS.beta);
     await reopened.lock();
+  }, 90_000);
+
+  it('a restore cut off while it swapped the entries is rolled back at the next start', async () => {
+    setActivePinia(createPinia());
+    const vault = useVaultStore();
+    const folder = await newFolder('crashed-start');
+    await vault.setVaultRoot(folder);
+    await vault.createVault('the old password');
+    await vault.writeDocumentContent('old', 'old', 'the old vault');
+    await vault.lock();
+    const before = await snapshot(folder);
+
+    const files = runtimeBridge.vault;
+    await files.mkdir('.restore-tmp/.previous');
+    await files.writeText('.restore-tmp/.previous/.phase', 'aside');
+    await files.rename('docs', '.restore-tmp/.previous/docs');
+    await files.rename('vault.json', '.restore-tmp/.previous/vault.json');
+
+    setActivePinia(createPinia());
+    const started = useVaultStore();
+    await started.init();
+    expect(await snapshot(folder)).toEqual(before);
+    expect(started.vaultConfig).not.toBeNull();
+    expect(await started.unlockVault('the old password')).toBe(true);
+    expect(await started.readDocumentContent('old')).toBe('the old vault');
+    await started.lock();
   }, 90_000);
 
   it('a restore cut off while it swapped the entries is rolled back by the next one before anything else', async () => {

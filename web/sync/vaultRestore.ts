@@ -2,9 +2,12 @@
 // downloaded by the host into a staging folder first, each retried on
 // failure; only then are the folder's old vault entries moved aside and the
 // staged ones moved in. A failure at any point puts the old entries back, so
-// an interrupted restore leaves the old vault as it was, and a restore that
-// was cut off by a crash is rolled back by the next one before it starts.
-// Nothing else in the folder is touched.
+// an interrupted restore leaves the old vault as it was; a restore cut off by
+// a crash is rolled back at the next start (or by the next restore). The old
+// entries of a restore that succeeded are kept in "backups/restore-<ms>".
+// Nothing else in the folder is touched. The documents come as the bucket's
+// files hold them; the first sync after the unlock checks each against the
+// revision the manifest names (the marker RESTORED_MARKER asks it to).
 import { reactive } from 'vue';
 import type { S3Config, S3TransferResult } from '../runtime/hostTypes';
 import { createLogger } from '../runtime/logger';
@@ -17,6 +20,8 @@ import {
   VAULT_TOP_LEVEL_ENTRIES,
   MANIFEST_JOURNAL_FILE,
   SYNC_DIR,
+  BACKUPS_DIR,
+  RESTORED_MARKER,
 } from '../vault/layout/paths';
 import { parseVaultConfig, type VaultConfig } from '../vault/layout/vaultConfig';
 import {
@@ -65,6 +70,11 @@ const SUMMARY_CONCURRENCY = 4;
 const ASIDE_DIR = `${RESTORE_STAGING_DIR}/.previous`;
 /** Inside the aside folder: "aside" while old entries move out, "in" while new ones move in. */
 const PHASE_FILE = `${ASIDE_DIR}/.phase`;
+/** Where the entries a successful restore replaced are kept. */
+export function replacedBackupDir(now: number): string {
+  return `${BACKUPS_DIR}/restore-${now}`;
+}
+
 /**
  * A restore replaces these. The journal belongs to the old manifest and must
  * not be replayed onto the new one; what sync knew (its ledger) belongs to
@@ -185,6 +195,22 @@ export function createVaultRestore(context: VaultRestoreContext) {
     logger.warn('Restore rolled back; the folder holds its earlier vault files again');
   }
 
+  /** The old entries go to the backups folder, never away: a restore over the wrong folder can be undone by hand. */
+  async function keepReplaced(): Promise<void> {
+    const files = context.host().vault;
+    await files.delete(PHASE_FILE);
+    let any = false;
+    for (const entry of REPLACED_ENTRIES) if (await files.exists(`${ASIDE_DIR}/${entry}`)) any = true;
+    if (!any) {
+      await files.delete(ASIDE_DIR);
+      return;
+    }
+    const backup = replacedBackupDir(Date.now());
+    await files.mkdir(BACKUPS_DIR);
+    await files.rename(ASIDE_DIR, backup);
+    logger.info(`Restored; the folder's previous vault files are kept in ${backup}`);
+  }
+
   async function swapIn(stagingDir: string, objects: RestoredObject[]): Promise<void> {
     const files = context.host().vault;
     await files.mkdir(ASIDE_DIR);
@@ -232,13 +258,15 @@ export function createVaultRestore(context: VaultRestoreContext) {
         await swapIn(stagingDir, ordered);
         await context.refreshVaultConfig();
         if (context.vaultConfig()?.vaultId !== vaultId) throw new Error('Downloaded vault config is invalid');
+        await files.mkdir(SYNC_DIR);
+        await files.writeText(RESTORED_MARKER, JSON.stringify({ vaultId, at: Date.now() }));
       } catch (error) {
-        // A rollback that fails too leaves the aside folder for the next restore to finish.
+        // A rollback that fails too leaves the aside folder for the next start or restore to finish.
         await rollBack().catch((rollbackError: unknown) => logger.error('Rolling back the restore failed', rollbackError));
         await context.refreshVaultConfig().catch(() => {});
         throw error;
       }
-      await files.delete(ASIDE_DIR);
+      await keepReplaced();
     } finally {
       await files.delete(stagingDir).catch((error: unknown) => logger.warn('Could not remove the staging folder', error));
       restoreProgress.active = false;
@@ -246,7 +274,13 @@ export function createVaultRestore(context: VaultRestoreContext) {
     }
   }
 
-  return { restoreProgress, listRemoteVaultIds, restoreVaultFromS3 };
+  /** A restore cut off by a crash while it swapped entries: the folder's earlier vault files come back. */
+  async function recoverInterruptedRestore(): Promise<void> {
+    if (!context.vaultRoot()) return;
+    await rollBack();
+  }
+
+  return { restoreProgress, listRemoteVaultIds, restoreVaultFromS3, recoverInterruptedRestore };
 }
 
 export type VaultRestore = ReturnType<typeof createVaultRestore>;

@@ -143,6 +143,16 @@ describe('workspace facts', () => {
     }
   });
 
+  it('the same change made on two devices without seeing each other is no conflict', () => {
+    const [a, b] = pair();
+    a.change(rename('i1', 'same'));
+    b.change(rename('i1', 'same'));
+    a.receive(b);
+    b.receive(a);
+    expect(a.conflicts).toEqual([]);
+    expect(names(b.shown)).toContain('same');
+  });
+
   it('an edit on one device and a removal on the other is a conflict that shows the edit', () => {
     const [a, b] = pair();
     a.change(rename('mine', 'kept'));

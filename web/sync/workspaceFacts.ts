@@ -187,10 +187,12 @@ export function materialiseWorkspace(facts: WorkspaceFacts, listed: WorkspaceDat
       values.set(key, shown.v);
     }
     const parsed = parseRecordKey(key);
-    if (ordered.length > 1 && parsed) {
-      const first = ordered.indexOf(shown);
-      const versions = [shown, ...ordered.filter((_, i) => i !== first)].map((fact) => ({ value: fact.v, stamp: fact.s }));
-      conflicts.push({ key, ...parsed, versions });
+    // Versions that hold the same record are one: two devices that made the same change do not conflict.
+    const distinct = [shown, ...ordered.filter((fact) => fact !== shown)].filter(
+      (fact, i, all) => all.findIndex((other) => canonicalJson(other.v) === canonicalJson(fact.v)) === i,
+    );
+    if (distinct.length > 1 && parsed) {
+      conflicts.push({ key, ...parsed, versions: distinct.map((fact) => ({ value: fact.v, stamp: fact.s })) });
     }
   }
 
@@ -273,10 +275,26 @@ export function diffWorkspace(
  */
 export type SupersededRecords = Record<string, Json>;
 
-export function workspaceSupersededBy(current: WorkspaceData, shown: WorkspaceData): SupersededRecords {
+/**
+ * What a stale copy of the workspace would hold, after sync showed
+ * `shownNow` over `current` (last shown as `shownBefore`); an earlier entry
+ * goes once a write shows that record as sync showed it, or changed otherwise.
+ */
+export function carrySupersededRecords(
+  previous: SupersededRecords,
+  current: WorkspaceData,
+  shownBefore: WorkspaceData | null,
+  shownNow: WorkspaceData,
+): SupersededRecords {
   const superseded: SupersededRecords = {};
   const now = recordsOf(current);
-  const after = recordsOf(shown);
+  const untouched = shownBefore !== null && canonicalJson([...now]) === canonicalJson([...recordsOf(shownBefore)]);
+  for (const [key, before] of Object.entries(previous)) {
+    const value = now.get(key);
+    const stillStale = before === null ? value === undefined : value !== undefined && canonicalJson(value) === canonicalJson(before);
+    if (untouched || stillStale) superseded[key] = before;
+  }
+  const after = recordsOf(shownNow);
   for (const [key, value] of now) {
     const other = after.get(key);
     if (other === undefined || canonicalJson(other) !== canonicalJson(value)) superseded[key] = value;

@@ -62,6 +62,12 @@ describe.skipIf(bridgeMissing)('the committed test vault', { timeout: 120_000 },
       expect(treePath(document.id)).toEqual(document.treePath);
     }
 
+    for (const attachment of expected.attachments) {
+      const opened = await vault.readAttachment(attachment.id);
+      expect(opened.header).toMatchObject({ id: attachment.id, type: attachment.type, name: attachment.name });
+      expect(Buffer.from(opened.content).toString('base64')).toBe(attachment.content);
+    }
+
     const workspace = useWorkspaceStore();
     await workspace.init();
     type StoredItem = { id: string; fields: unknown };

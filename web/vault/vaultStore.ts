@@ -8,6 +8,7 @@ import { createLogger } from '../runtime/logger';
 import { runtimeBridge } from '../runtime/runtimeBridge';
 import { mergeDocumentContent } from '../sync/documentMerge';
 import { useSettingsStore } from '../sync/settingsStore';
+import { useTelemetryStore } from '../telemetry/telemetryStore';
 import type { AppliedChanges, PathSyncStatus } from '../sync/syncEngine';
 import { createVaultRestore } from '../sync/vaultRestore';
 import { createVaultSync } from '../sync/vaultSync';
@@ -39,9 +40,10 @@ function readAutoLockDuration(): number {
   return Number.isFinite(seconds) && seconds > 0 ? seconds : 0;
 }
 
-/** Diagnostic events go to usage telemetry once it exists; until then, the log. */
+/** A failure for usage telemetry (which records it only while the user has diagnostics on). */
 function reportDiagnostic(event: string, errorCode: string): void {
   logger.warn(`${event}: ${errorCode}`);
+  useTelemetryStore().capture(event, 'diagnostic', { result: 'failed', error_code: errorCode });
 }
 
 /** Whether `work` ended within `ms`; it is not waited for any longer either way. */
@@ -150,6 +152,8 @@ export const useVaultStore = defineStore('vault', () => {
   async function init(): Promise<void> {
     if (!runtimeBridge.runtime.hasNativeHost || initialized) return;
     vaultRoot.value = await host().vault.getRoot();
+    // A restore the app was killed in the middle of: the folder's earlier vault files come back first.
+    await restore.recoverInterruptedRestore().catch((error: unknown) => logger.error('Rolling back an interrupted restore failed', error));
     await readConfigOfChosenFolder();
     initialized = true;
   }

@@ -23,7 +23,6 @@ import { emptyWorkspaceFacts } from '../sync/workspaceFacts';
 import { useWorkspaceStore } from '../workspace/workspaceStore';
 import { vaultKeyring } from './crypto/vaultKeys';
 import { parseVaultConfig } from './layout/vaultConfig';
-import { sealAttachment } from './repository/attachmentFile';
 import { readTestVectorExpectation, TEST_VECTOR_VAULT } from './testing/testVector';
 import { createBridgeVault } from './testing/bridgeVault';
 import { readExport, runVaultTool, vaultToolMissing, type ExportedDocument } from './testing/vaultTool';
@@ -83,6 +82,11 @@ describe.skipIf(bridgeMissing || vaultToolMissing)('zarel-vault on vaults the ap
     workspace.setWorkspaceScope('personal');
     await workspace.addItemToCurrentContext({ name: 'Token', type: 'apikey', templateId: 'apikey', fields: { apiKey: 'tok-secret-1' } });
     await workspace.settle();
+    // An image kept in the vault, and a document that shows it.
+    const image = Uint8Array.from({ length: 4000 }, (_, i) => (i * 31) % 256);
+    const attachment = await vault.createAttachment(image, 'image/png', 'diagram.png');
+    const diagram = await files.createFile('Diagram', NOTES);
+    await files.updateFileContent(diagram.id, JSON.stringify({ type: 'doc', content: [{ type: 'image', attrs: { src: `zarel-attachment:${attachment}`, alt: 'plan', title: null } }] }));
     const contents = new Map<string, string>();
     for (const id of Object.keys(vault.manifest!.docs)) contents.set(id, await vault.readDocumentContent(id));
     const trashName = files.files.find((node) => node.id === TRASH)!.name;
@@ -90,18 +94,27 @@ describe.skipIf(bridgeMissing || vaultToolMissing)('zarel-vault on vaults the ap
     await vault.lock();
     await base.host.settled();
 
-    const { check, documents } = await checkAndExport(base.folder, join(await mkdtemp(join(base.host.dataHome, 'out-')), 'export'));
+    const out = join(await mkdtemp(join(base.host.dataHome, 'out-')), 'export');
+    const { check, documents } = await checkAndExport(base.folder, out);
     expect(check.status, check.stdout + check.stderr).toBe(0);
     expect(check.stdout).toContain('0 errors, 0 warnings.');
+    expect(check.stdout).toContain('1 attachment');
     expect([...documents.keys()].sort()).toEqual([...contents.keys()].sort());
-    for (const [id, content] of contents) expectExported(documents.get(id), content, id);
+    const exportedImage = '../../attachments/diagram.png';
+    for (const [id, content] of contents) {
+      // The export points an image kept in the vault at its file beside the documents.
+      const shown = id === diagram.id ? content.replace(`zarel-attachment:${attachment}`, exportedImage) : content;
+      expectExported(documents.get(id), shown, id);
+    }
+    expect(documents.get(diagram.id)!.text).toBe(`![plan](${exportedImage})`);
+    expect(new Uint8Array(await readFile(join(out, 'attachments', 'diagram.png')))).toEqual(image);
     expect(documents.get(trashed.id)!.tree[0]).toBe(trashName);
     expect(documents.get(plan.id)!.file).toMatch(/Plan _ final\.md$/);
     expect(documents.get(callout.id)!.format).toBe('stored-json');
     expect(documents.has(purged.id)).toBe(false);
   });
 
-  it("opens sync's own files and attachments as the app seals them, and exports the versions and files they keep", async () => {
+  it("opens sync's own files as the app seals them, and exports the versions they keep", async () => {
     const expected = await readTestVectorExpectation();
     const work = await mkdtemp(join(tmpdir(), 'zarel-tool-sync-'));
     cleanups.push(() => rm(work, { recursive: true, force: true }));
@@ -123,34 +136,28 @@ describe.skipIf(bridgeMissing || vaultToolMissing)('zarel-vault on vaults the ap
     await put(`sync/conflicts-${device}.enc`, await sealJson({ version: 1, vaultId: config.vaultId, conflicts: [conflict], dropped }, masterKey, CONFLICTS_CONTEXT));
     const record = { version: 1, deviceId: device, label: 'Linux', syncedAt: 1, tree: emptyTreeFacts(), purges: {}, workspace: emptyWorkspaceFacts(), bases: {} };
     await put(`devices/${device}.enc`, await sealJson(record, masterKey, DEVICE_RECORD_CONTEXT));
-    const image = Uint8Array.from({ length: 3000 }, (_, i) => (i * 7) % 256);
-    const attachment = crypto.randomUUID();
-    await put(`assets/a_${attachment}.enc`, await sealAttachment({ id: attachment, type: 'image/png', name: 'diagram.png' }, image, masterKey));
     masterKey.fill(0);
 
     const check = await runVaultTool(['check', '--password-fd', '3', vault], expected.password);
     expect(check.status, check.stdout + check.stderr).toBe(0);
     expect(check.stdout).toContain('0 errors, 0 warnings.');
-    expect(check.stdout).toContain('1 attachment, 3 files of sync');
+    expect(check.stdout).toContain('3 files of sync');
     expect(check.stdout).toContain('Sync keeps 1 open conflict and 2 versions resolutions dropped');
     for (const [flags, password] of [[[], '[secret not exported]'], [['--include-secrets'], 'dropped-pässword']] as const) {
       const out = join(work, `export${flags.length}`);
       const run = await runVaultTool(['export', '--yes', ...flags, '--password-fd', '3', vault, out], expected.password);
       expect(run.status, run.stderr).toBe(0);
-      expect(new Uint8Array(await readFile(join(out, 'attachments', 'diagram.png')))).toEqual(image);
       const kept = JSON.parse(await readFile(join(out, 'sync', `conflicts-${device}.json`), 'utf8'));
       expect(kept.conflicts).toEqual([conflict]);
       expect(kept.dropped[0].value).toBe('the text a resolution dropped');
       expect(kept.dropped[1].value.fields).toEqual({ host: 'db', password });
     }
 
-    // A file of one kind never opens as another, and an attachment's file under another's name fails.
+    // A file of one kind never opens as another.
     await cp(join(vault, `sync/conflicts-${device}.enc`), join(vault, `sync/ledger-${device}.enc`));
-    await cp(join(vault, `assets/a_${attachment}.enc`), join(vault, 'assets/a_other.enc'));
     const damaged = await runVaultTool(['check', '--password-fd', '3', vault], expected.password);
-    expect(damaged.status).toBe(1);
+    expect(damaged.status).toBe(0);
     expect(damaged.stdout).toContain(`warning: sync/ledger-${device}.enc: cannot be opened with the master key`);
-    expect(damaged.stdout).toContain('error: assets/a_other.enc: this attachment cannot be opened: Attachment file belongs to another attachment');
   });
 
   it(`reads what the app reads after it is killed at random moments (seed ${SEED})`, async () => {

@@ -401,6 +401,18 @@ describe.skipIf(bridgeMissing)('workspace store in a vault', { timeout: 60_000 }
     cancel();
     expect(await declined).toBe('cancelled');
     await expect(stat(packagePath)).rejects.toThrow();
+    // A closed save dialog is no failure; a file that cannot be written is.
+    for (const [answer, outcome] of [
+      [null, 'cancelled'],
+      [join(fixture.host.dataHome, 'no such folder', 'package.json'), 'failed'],
+    ] as const) {
+      await fixture.answerDialogs({ export_secret_file: answer });
+      const attempt = workspace.exportPackageToFile().then((result) => result, () => 'failed');
+      await vi.waitFor(() => expect(pendingConfirmation.value).not.toBeNull());
+      accept();
+      expect(await attempt).toBe(outcome);
+    }
+    await fixture.answerDialogs({ export_secret_file: packagePath, import_json_file: packagePath });
 
     const exported = workspace.exportPackageToFile();
     await vi.waitFor(() => expect(pendingConfirmation.value).not.toBeNull());

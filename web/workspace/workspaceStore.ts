@@ -11,6 +11,7 @@ import { computed, ref, shallowRef, triggerRef, watch } from 'vue';
 import { browserStorage } from '../runtime/browserStorage';
 import { createLogger } from '../runtime/logger';
 import { runtimeBridge } from '../runtime/runtimeBridge';
+import { isSaveDialogCanceled } from '../runtime/saveDialog';
 import { confirm } from '../shell/confirmation';
 import { onBeforeLock } from '../vault/beforeLock';
 import { dropKey } from '../vault/crypto/cryptoService';
@@ -116,10 +117,6 @@ export interface HeldForm {
   draft: ItemDraft;
   /** The item the form edited; absent for a new item. */
   itemId?: string;
-}
-
-function isCanceled(error: unknown): boolean {
-  return error instanceof Error && error.message.includes('canceled');
 }
 
 export const useWorkspaceStore = defineStore('devWorkspace', () => {
@@ -962,7 +959,7 @@ export const useWorkspaceStore = defineStore('devWorkspace', () => {
     try {
       await runtimeBridge.dialog.exportSecretFile(serializePackage(pkg), PACKAGE_FILE_NAME);
     } catch (error) {
-      if (isCanceled(error)) return 'cancelled';
+      if (isSaveDialogCanceled(error)) return 'cancelled';
       throw error;
     }
     return 'done';
@@ -971,13 +968,8 @@ export const useWorkspaceStore = defineStore('devWorkspace', () => {
   /** Reads a package chosen in the host's open dialog and, once the user confirms, replaces the workspace with it. */
   async function importPackageFromFile(): Promise<PackageFileOutcome> {
     ensureWritable();
-    let text: string | null;
-    try {
-      text = await runtimeBridge.dialog.importJsonFile();
-    } catch (error) {
-      if (isCanceled(error)) return 'cancelled';
-      throw error;
-    }
+    // A closed open dialog gives no text.
+    const text = await runtimeBridge.dialog.importJsonFile();
     if (text === null) return 'cancelled';
     const pkg: unknown = JSON.parse(text);
     checkPackage(pkg, Date.now());

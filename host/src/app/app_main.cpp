@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QMetaObject>
 #include <QProcess>
+#include <QSysInfo>
 #include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineProfile>
@@ -40,6 +41,8 @@
 #include "main/quit_sequence.h"
 #include "s3/s3_commands.h"
 #include "store/local_storage_rewrite.h"
+#include "update/update_public_key.h"
+#include "update/update_service.h"
 
 namespace {
 
@@ -69,6 +72,16 @@ void registerSchemes() {
   QWebEngineUrlScheme::registerScheme(vault);
 }
 
+const char* architectureName() {
+#if defined(__x86_64__) || defined(_M_X64)
+  return "x86_64";
+#elif defined(__aarch64__) || defined(_M_ARM64)
+  return "aarch64";
+#else
+  return "unknown";
+#endif
+}
+
 const char* platformName() {
 #if defined(_WIN32)
   return "windows";
@@ -77,6 +90,15 @@ const char* platformName() {
 #else
   return "linux";
 #endif
+}
+
+// A system word as it may stand in the script: letters, digits, dots, dashes and underscores.
+QString scriptWord(const QString& text) {
+  QString word;
+  for (QChar c : text) {
+    if (c.isLetterOrNumber() || c == '.' || c == '-' || c == '_') word += c;
+  }
+  return word.left(40);
 }
 
 // Runs before any page script: loads the web channel client and publishes
@@ -94,12 +116,13 @@ QWebEngineScript bridgeBootstrapScript() {
     });
   });
   Object.defineProperty(window, '__ZAREL_NATIVE__', {
-    value: Object.freeze({ platform: '%3', hostMajorVersion: '2', ready: ready, vaultFilesUrl: '%4' }),
+    value: Object.freeze({ platform: '%3', osVersion: '%5', arch: '%6', hostMajorVersion: '2', ready: ready, vaultFilesUrl: '%4' }),
     writable: false, configurable: false, enumerable: false
   });
 })();
 )JS")
-                .arg(zarel::kAppScheme, zarel::kAppHost, platformName(), zarel::kVaultFilesUrl);
+                .arg(zarel::appStartUrl().scheme(), zarel::appStartUrl().authority(), platformName(), zarel::kVaultFilesUrl,
+                     scriptWord(QSysInfo::productVersion()), scriptWord(QSysInfo::currentCpuArchitecture()));
   QWebEngineScript script;
   script.setName("zarel-bridge-bootstrap");
   script.setSourceCode(source);
@@ -174,9 +197,22 @@ int runApp(QApplication& app) {
   const auto buildMenu = [&menu, &store] { menu.build(zarel::menuLabels(zarel::currentMenuLanguage(store))); };
   buildMenu();
 
+  zarel::UpdateService updates(
+      store,
+      {zarel::kUpdatePublicKey, zarel::kProductVersion, platformName(), architectureName(),
+       QCoreApplication::applicationFilePath().toStdString(),
+       [] {
+         const std::filesystem::path folder = zarel::resolveAppDataDir() / "updates";
+         zarel::createPrivateFolder(folder);
+         return folder;
+       }},
+      zarel::trustedTransport());
+
   zarel::HostServices services{store,    vault,  documents, critical, events,
                                *dialogs, opener, std::cerr, watcher,  [&quit] { quit.pageSaved(); },
                                clipboard};
+  services.updates = &updates;
+  services.relaunch = [&quit] { quit.request(zarel::kRelaunchExitCode); };
   services.window = &appWindow;
   services.appCommands = &appCommands;
   services.languageChanged = buildMenu;
@@ -204,7 +240,7 @@ int runApp(QApplication& app) {
   QObject::connect(&instance, &zarel::SingleInstance::activationRequested, &window,
                    [&window] { window.showAndFocus(); });
 
-  page->load(QUrl(QStringLiteral("%1://%2/").arg(zarel::kAppScheme, zarel::kAppHost)));
+  page->load(zarel::appStartUrl());
   window.show();
   const int exitCode = QApplication::exec();
   // A transfer still running would hold the worker pool's join below.

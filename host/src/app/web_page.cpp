@@ -4,8 +4,19 @@
 
 namespace zarel {
 
+const QUrl& appStartUrl() {
+  static const QUrl start = [] {
+#ifndef NDEBUG
+    if (qEnvironmentVariableIsSet("ZAREL_DEV_SERVER")) return QUrl(QStringLiteral("http://127.0.0.1:5180/"));
+#endif
+    return QUrl(QStringLiteral("%1://%2/").arg(kAppScheme, kAppHost));
+  }();
+  return start;
+}
+
 bool isAppOrigin(const QUrl& url) {
-  return url.scheme() == kAppScheme && url.host() == kAppHost && url.port() == -1;
+  const QUrl& app = appStartUrl();
+  return url.scheme() == app.scheme() && url.host() == app.host() && url.port() == app.port();
 }
 
 namespace {

@@ -9,7 +9,13 @@ namespace zarel {
 inline constexpr const char* kAppScheme = "zarel";
 inline constexpr const char* kAppHost = "app";
 
-// True for the app's own origin, zarel://app.
+// Where the app page comes from: the embedded assets at zarel://app/, or,
+// in a debug build started with ZAREL_DEV_SERVER set, the development
+// server on the local machine (http://127.0.0.1:5180/). Release builds never
+// load anything else.
+const QUrl& appStartUrl();
+
+// True for the app page's own origin (see appStartUrl).
 bool isAppOrigin(const QUrl& url);
 
 // The app page: its main frame never leaves the app origin; links and new

@@ -6,7 +6,8 @@
 namespace zarel {
 
 inline constexpr const char* kProductName = "Zarel";
-inline constexpr const char* kProductVersion = "1.0.12";
+// From the repository's VERSION file, which the page is built from too.
+inline constexpr const char* kProductVersion = ZAREL_VERSION;
 // Names the per-user application-data folder.
 inline constexpr const char* kAppIdentifier = "app.zarel.desktop";
 

@@ -1,10 +1,15 @@
 #include "main/command_catalogue.h"
 
+#include <cstdlib>
+
 #include "documents/markdown_import.h"
+#include "main/app_identity.h"
 #include "main/command_error.h"
 #include "main/menu_language.h"
 #include "main/utf8.h"
 #include "s3/s3_commands.h"
+#include "telemetry/telemetry_commands.h"
+#include "update/update_commands.h"
 #include "vault/base64.h"
 #include "vault/read_file.h"
 #include "vault/write_file.h"
@@ -222,6 +227,14 @@ void registerAppCommands(CommandDispatcher& d, HostServices& s) {
     s.window->setMenuBarVisible(visible);
     return json(nullptr);
   });
+  d.addSync("app_version", [](const CommandArgs&) { return ordered_json{{"version", kProductVersion}}; });
+  // Ends the app and starts it again once the page saved; a critical
+  // operation (the update's own) does not hold it back.
+  d.addSync("relaunch_app", [&s](const CommandArgs&) {
+    if (!s.relaunch) throw CommandError(kNoUpdater);
+    s.relaunch();
+    return json(nullptr);
+  });
   d.addSync("open_url", [&s](const CommandArgs& a) {
     const std::string& url = a.text("url");
     checkOpenableAddress(url);
@@ -258,6 +271,13 @@ void registerClipboardCommands(CommandDispatcher& d, HostServices& s) {
 }
 
 }  // namespace
+
+TransportSettings trustedTransport() {
+  TransportSettings settings;
+  // Where the system's trust store is named another (OpenSSL's convention), that one is used.
+  if (const char* certificates = std::getenv("SSL_CERT_FILE")) settings.trustedCertificates = certificates;
+  return settings;
+}
 
 void registerHostCommands(CommandDispatcher& dispatcher, HostServices& services) {
   registerStoreCommands(dispatcher, services);
@@ -309,6 +329,8 @@ void registerHostCommands(CommandDispatcher& dispatcher, HostServices& services)
   // "object too large: ..."). Both come after the retries: the caller
   // decides whether to try again later.
   registerS3Commands(dispatcher, s3SettingsFromEnvironment(), services.vault);
+  registerUpdateCommands(dispatcher, services.updates, services.events);
+  registerTelemetryCommands(dispatcher, services.store, trustedTransport());
 }
 
 }  // namespace zarel

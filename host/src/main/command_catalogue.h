@@ -12,7 +12,9 @@
 #include "main/critical_operation_state.h"
 #include "main/event_sink.h"
 #include "main/url_opener.h"
+#include "s3/http_transport.h"
 #include "store/key_value_store.h"
+#include "update/update_service.h"
 #include "vault/vault_files.h"
 #include "watcher/vault_watcher.h"
 
@@ -40,8 +42,15 @@ struct HostServices {
   const AppCommands* appCommands = nullptr;
   // After "zarel-language" changed in the store: the menu follows it.
   std::function<void()> languageChanged = {};
+  // The updater and the relaunch after an install; none in the headless bridge.
+  UpdateService* updates = nullptr;
+  std::function<void()> relaunch = {};
 };
 
 void registerHostCommands(CommandDispatcher& dispatcher, HostServices& services);
+
+// HTTP settings for the host's own requests (updates, diagnostics): the
+// system's trust store, or the one SSL_CERT_FILE names.
+TransportSettings trustedTransport();
 
 }  // namespace zarel

@@ -284,6 +284,7 @@ std::variant<HttpResponse, Failure> attemptOnce(const HttpRequest& request, Atte
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!settings.trustedCertificates.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, settings.trustedCertificates.c_str());
   curl_easy_setopt(h, CURLOPT_PATH_AS_IS, 1L);
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, settings.connectTimeoutMs);
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedBytesPerSecond);
@@ -299,8 +300,10 @@ std::variant<HttpResponse, Failure> attemptOnce(const HttpRequest& request, Atte
   curl_easy_setopt(h, CURLOPT_XFERINFODATA, &attempt);
   if (request.method == "HEAD") {
     curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
-  } else if (request.method == "PUT") {
+  } else if (request.method == "PUT" || request.method == "POST") {
+    // A body is sent the same way for both; a POST names itself over the upload's PUT.
     curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
+    if (request.method == "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, "POST");
     curl_easy_setopt(h, CURLOPT_READFUNCTION, sendBody);
     curl_easy_setopt(h, CURLOPT_READDATA, &attempt);
     curl_easy_setopt(h, CURLOPT_SEEKFUNCTION, seekBody);

@@ -112,6 +112,8 @@ struct TransportSettings {
   // server announces extends nothing: a trickle cannot keep a request alive.
   long deadlineMs = 120'000;
   int maxAttempts = 4;
+  // Certificates to trust instead of the system's (a PEM file); empty: the system's.
+  std::string trustedCertificates;
   std::shared_ptr<const TransferCancellation> cancellation = std::make_shared<TransferCancellation>();
 };
 

@@ -28,6 +28,37 @@ std::optional<std::string> attachmentIdOfPath(std::string_view path) {
   return std::string(id);
 }
 
+std::string attachmentFilePath(std::string_view id) { return "assets/a_" + std::string(id) + ".enc"; }
+
+std::optional<std::string> attachmentIdOfSrc(std::string_view src) {
+  if (!src.starts_with(kAttachmentSrcPrefix) || src.size() == kAttachmentSrcPrefix.size()) return std::nullopt;
+  const std::string_view id = src.substr(kAttachmentSrcPrefix.size());
+  if (id.find('/') != std::string_view::npos) return std::nullopt;
+  return std::string(id);
+}
+
+namespace {
+
+void collectAttachments(const Json& node, std::vector<std::string>& ids, int depth) {
+  if (depth > 200 || !node.is_object()) return;
+  if (stringField(node, "type") == "image" && node.contains("attrs")) {
+    if (const auto src = stringField(node["attrs"], "src")) {
+      if (const auto id = attachmentIdOfSrc(*src)) ids.push_back(*id);
+    }
+  }
+  if (const auto content = node.find("content"); content != node.end() && content->is_array()) {
+    for (const Json& child : *content) collectAttachments(child, ids, depth + 1);
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> attachmentsNamedBy(const Json& document) {
+  std::vector<std::string> ids;
+  collectAttachments(document, ids, 0);
+  return ids;
+}
+
 Attachment openAttachment(std::string_view id, std::string_view file, const SecretBytes& masterKey) {
   if (file.size() < kPrefixBytes || !file.starts_with(kMagic)) throw FormatError(kInvalidAttachment);
   if (static_cast<unsigned char>(file[4]) != kFormatVersion) throw FormatError(kInvalidAttachment);

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "vaultformat/json_text.h"
 #include "vaultformat/secret_bytes.h"
@@ -29,6 +30,14 @@ struct Attachment {
 
 // The id of "assets/a_<id>.enc", or nullopt.
 std::optional<std::string> attachmentIdOfPath(std::string_view path);
+std::string attachmentFilePath(std::string_view id);
+
+// A document names an attachment by an image whose `src` is "zarel-attachment:" and its id.
+inline constexpr std::string_view kAttachmentSrcPrefix = "zarel-attachment:";
+std::optional<std::string> attachmentIdOfSrc(std::string_view src);
+
+// The attachments a document's images name, in document order.
+std::vector<std::string> attachmentsNamedBy(const Json& document);
 
 // Opens the file of attachment `id`; a file of another attachment (its header
 // names another id) or with a wrong content length fails too. Throws FormatError.

@@ -124,6 +124,11 @@ void applyChanges(Json& manifest, const Json& changes) {
   if (const auto changed = changes.find("docs"); changed != changes.end() && changed->is_object()) {
     for (const auto& [id, entry] : changed->items()) docs[id] = entry;
   }
+  if (const auto assets = changes.find("assets"); assets != changes.end() && assets->is_object()) {
+    Json& stored = manifest["assets"];
+    if (!stored.is_object()) stored = Json::object();
+    for (const auto& [id, entry] : assets->items()) stored[id] = entry;
+  }
   if (const auto nodes = changes.find("nodes"); nodes != changes.end() && nodes->is_object()) {
     manifest["nodes"] = applyNodeChanges(manifest["nodes"], *nodes);
   }

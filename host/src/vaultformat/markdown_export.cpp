@@ -276,7 +276,7 @@ std::string closeMark(const Mark& mark) {
 
 class Writer {
  public:
-  explicit Writer(const SecretChipWriter& secretChip) : secretChip_(secretChip) {}
+  explicit Writer(const MarkdownHooks& hooks) : hooks_(hooks) {}
 
   std::string blocks(const Json& nodes, int depth) {
     checkDepth(depth);
@@ -331,7 +331,7 @@ class Writer {
       if (type != "text") {
         closeDownTo(0);
         if (type == "hardBreak") out += context.lineBreak;
-        else if (type == "secretBlock" && secretChip_) out += secretChip_(child);
+        else if (type == "secretBlock" && hooks_.secretChip) out += hooks_.secretChip(child);
         else out += inlineText(child, context, depth + 1);
         continue;
       }
@@ -384,7 +384,7 @@ class Writer {
     return fence + language + "\n" + code + "\n" + fence;
   }
 
-  static std::string image(const Json& node) {
+  std::string image(const Json& node) const {
     const Json& attrs = attrsOf(node);
     std::string title;
     if (truthy(attrs, "title")) {
@@ -395,8 +395,9 @@ class Writer {
       }
       title += '"';
     }
-    return "![" + escapeText(attrText(attrs, "alt"), kParagraph) + "](" + destination(attrText(attrs, "src")) + title +
-           ")";
+    const std::string src = attrText(attrs, "src");
+    return "![" + escapeText(attrText(attrs, "alt"), kParagraph) + "](" +
+           destination(hooks_.imageSource ? hooks_.imageSource(src) : src) + title + ")";
   }
 
   std::string table(const Json& rows, int depth) {
@@ -480,7 +481,7 @@ class Writer {
     return joined(lines, "\n");
   }
 
-  const SecretChipWriter& secretChip_;
+  const MarkdownHooks& hooks_;
 };
 
 // --- clean conversion ---------------------------------------------------------------------------
@@ -527,8 +528,8 @@ std::string contentToMarkdown(std::string_view content) {
   return documentToMarkdown(document);
 }
 
-std::string documentToMarkdown(const Json& document, const SecretChipWriter& secretChip) {
-  Writer writer(secretChip);
+std::string documentToMarkdown(const Json& document, const MarkdownHooks& hooks) {
+  Writer writer(hooks);
   if (!document.is_object()) return "";
   const auto content = document.find("content");
   if (content == document.end() || !content->is_array()) return "";

@@ -13,9 +13,13 @@ namespace zarel::vaultformat {
 // escaped so that it reads back as text, marks become delimiters, and what
 // Markdown has no form for is left out.
 
-// What a secret chip (`secretBlock`) becomes inside a line; the app's own
-// export writes nothing for it.
-using SecretChipWriter = std::function<std::string(const Json& node)>;
+// What the export changes in the app's Markdown: a secret chip (`secretBlock`,
+// for which the app writes nothing) becomes what `secretChip` gives, and an
+// image's address what `imageSource` makes of it.
+struct MarkdownHooks {
+  std::function<std::string(const Json& node)> secretChip;
+  std::function<std::string(const std::string& src)> imageSource;
+};
 
 // The content string as Markdown; legacy content (text that is not a JSON
 // object) comes back unchanged. Throws FormatError for a document nested
@@ -23,7 +27,7 @@ using SecretChipWriter = std::function<std::string(const Json& node)>;
 std::string contentToMarkdown(std::string_view content);
 
 // A parsed editor document as Markdown.
-std::string documentToMarkdown(const Json& document, const SecretChipWriter& secretChip = nullptr);
+std::string documentToMarkdown(const Json& document, const MarkdownHooks& hooks = {});
 
 // Whether the Markdown of a document holds all of it: every node is one
 // Markdown writes (a secret chip counts, it is written as a marker), its

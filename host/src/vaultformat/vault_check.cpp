@@ -82,7 +82,7 @@ std::string entryFile(const Json& entry) { return stringField(entry, "file").val
 
 size_t changeCount(const Json& changes) {
   size_t count = 0;
-  for (const char* field : {"docs", "purged"}) {
+  for (const char* field : {"docs", "purged", "assets"}) {
     if (changes.contains(field) && changes[field].is_object()) count += changes[field].size();
   }
   if (changes.contains("nodes") && changes["nodes"].is_object()) {
@@ -167,10 +167,7 @@ void reportHashMismatch(CheckContext& context, const std::string& id, const std:
   }
 }
 
-void checkSealedValues(CheckContext& context, const std::string& id, const std::string& path,
-                       const std::string& content) {
-  Json document = Json::parse(content.begin(), content.end(), nullptr, false);
-  if (document.is_discarded() || !document.is_object()) return;
+void checkSealedValues(CheckContext& context, const std::string& id, const std::string& path, Json& document) {
   forEachSealedValue(document, [&](SealedValue& value) {
     if (value.pending) {
       const auto pending = stringField(*value.pending, "pendingValue");
@@ -194,6 +191,15 @@ void checkSealedValues(CheckContext& context, const std::string& id, const std::
       context.error(path, "the " + value.description + " cannot be opened: " + failure.what());
     }
   });
+}
+
+void checkAttachmentReferences(CheckContext& context, const std::string& path, const Json& document) {
+  const Json& assets = context.loaded->manifest["assets"];
+  for (const std::string& attachment : attachmentsNamedBy(document)) {
+    if (!assets.contains(attachment)) {
+      context.error(path, "an image names attachment " + attachment + ", which the vault does not have");
+    }
+  }
 }
 
 void checkEntry(CheckContext& context, const std::string& id, const Json& entry) {
@@ -249,7 +255,11 @@ void checkEntry(CheckContext& context, const std::string& id, const Json& entry)
   if (!record.contentIsText) context.warning(path, "the document record holds no content text (it opens empty)");
   const std::string hash = stringField(entry, "contentHash").value_or("");
   if (!hash.empty() && !contentHashMatches(hash, record.content)) reportHashMismatch(context, id, path, entry, record);
-  checkSealedValues(context, id, path, record.content);
+  Json document = Json::parse(record.content.begin(), record.content.end(), nullptr, false);
+  if (!document.is_discarded() && document.is_object()) {
+    checkSealedValues(context, id, path, document);
+    checkAttachmentReferences(context, path, document);
+  }
   context.report.documents += 1;
   if (startsWith(path, "trash/")) context.report.documentsInTrash += 1;
 }
@@ -413,11 +423,37 @@ void checkSyncFile(CheckContext& context, const std::string& path) {
 void checkAttachment(CheckContext& context, const std::string& path) {
   const auto file = context.read(path);
   if (!file) return;
+  const std::string id = *attachmentIdOfPath(path);
+  Attachment attachment;
   try {
-    openAttachment(*attachmentIdOfPath(path), *file, context.masterKey);
+    attachment = openAttachment(id, *file, context.masterKey);
     context.report.attachments += 1;
   } catch (const FormatError& failure) {
     context.error(path, std::string("this attachment cannot be opened: ") + failure.what());
+    return;
+  }
+  if (!context.loaded) return;
+  const Json& assets = context.loaded->manifest["assets"];
+  const auto entry = assets.find(id);
+  if (entry == assets.end() || stringField(*entry, "file") != path) {
+    context.warning(path, "is an attachment the manifest does not list (its creation was cut short); no document can show it");
+    return;
+  }
+  const auto size = numberField(*entry, "size");
+  if (stringField(*entry, "type") != attachment.type || (size && *size != static_cast<double>(attachment.content.size()))) {
+    context.warning(path, "its manifest entry gives another type or size than the file holds");
+  }
+}
+
+// Every attachment the manifest lists has its file.
+void checkListedAttachments(CheckContext& context, const VaultFolder::Listing& listing) {
+  if (!context.loaded) return;
+  const std::set<std::string> files(listing.files.begin(), listing.files.end());
+  for (const auto& [id, entry] : context.loaded->manifest["assets"].items()) {
+    const auto file = stringField(entry, "file");
+    if (file && attachmentIdOfPath(*file) == id && !files.contains(*file)) {
+      context.error(*file, "is missing: the manifest lists attachment " + id + " but its file is not in the vault");
+    }
   }
 }
 
@@ -577,6 +613,7 @@ CheckReport checkVault(const VaultFolder& folder, const SecretBytes& masterKey, 
   checkEntries(context);
   checkTree(context);
   checkFiles(context, listing);
+  checkListedAttachments(context, listing);
   checkWorkspace(context);
   return std::move(context.report);
 }

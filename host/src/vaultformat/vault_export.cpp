@@ -290,8 +290,20 @@ struct WrittenDocument {
   size_t secrets = 0;
 };
 
+// Where each attachment went in the export, by id ("attachments/plan.png").
+using ExportedAttachments = std::map<std::string, std::string>;
+
+// `target` (a path of the export) as seen from the file at `from`.
+std::string relativeTo(const std::string& from, const std::string& target) {
+  std::string up;
+  for (const char c : from) {
+    if (c == '/') up += "../";
+  }
+  return up + target;
+}
+
 WrittenDocument writeDocument(ExportFolder& out, TreePlacer& tree, DocumentExporter& exporter, const std::string& id,
-                              const std::string& content) {
+                              const std::string& content, const ExportedAttachments& attachments) {
   Json document = Json::parse(content.begin(), content.end(), nullptr, false);
   const bool editorDocument = !document.is_discarded() && (document.is_object() || document.is_array());
   if (!editorDocument) {
@@ -309,11 +321,19 @@ WrittenDocument writeDocument(ExportFolder& out, TreePlacer& tree, DocumentExpor
   DocumentSecrets secrets = exporter.openSecrets(id, file, document);
   if (convertsCleanly(document)) {
     const std::string path = tree.placeDocument(id, ".md");
-    out.write(path, documentToMarkdown(document, [&secrets](const Json& node) {
+    MarkdownHooks hooks;
+    hooks.secretChip = [&secrets](const Json& node) {
       const auto attrs = node.find("attrs");
       const auto found = attrs == node.end() ? secrets.markdown.end() : secrets.markdown.find(&*attrs);
       return found == secrets.markdown.end() ? std::string() : found->second;
-    }));
+    };
+    // An image kept in the vault points at its file in the export.
+    hooks.imageSource = [&](const std::string& src) {
+      const auto attachment = attachmentIdOfSrc(src);
+      const auto found = attachment ? attachments.find(*attachment) : attachments.end();
+      return found == attachments.end() ? src : relativeTo(path, found->second);
+    };
+    out.write(path, documentToMarkdown(document, hooks));
     return {path, "markdown", secrets.markdown.size()};
   }
   const std::string path = tree.placeDocument(id, ".json");
@@ -362,7 +382,7 @@ std::optional<Json> exportWorkspace(const VaultFolder& folder, const SecretBytes
 
 // Every attachment file, as the file it holds, under "attachments/"; gives the index entries.
 Json exportAttachments(const VaultFolder& folder, const std::vector<std::string>& files, const SecretBytes& masterKey,
-                       ExportFolder& out, ExportReport& report) {
+                       ExportFolder& out, ExportReport& report, ExportedAttachments& exported) {
   Json written = Json::array();
   bool made = false;
   for (const std::string& path : files) {
@@ -377,6 +397,7 @@ Json exportAttachments(const VaultFolder& folder, const std::vector<std::string>
       const bool extension = dot != std::string::npos && dot > 0;
       const std::string file = out.allocate(kAttachmentsFolder, extension ? name.substr(0, dot) : name, extension ? name.substr(dot) : "");
       out.write(file, attachment.content.view());
+      exported.emplace(*id, file);
       written.push_back({{"id", *id}, {"file", file}, {"type", attachment.type}, {"name", attachment.name},
                          {"size", attachment.content.size()}});
     } catch (const FormatError& failure) {
@@ -459,6 +480,9 @@ ExportReport exportVault(const VaultFolder& folder, const SecretBytes& masterKey
   tree.makeFolders();
   DocumentExporter exporter(docs, masterKey, options, report);
   const int64_t now = nowMillis();
+  const std::vector<std::string> files = folder.list().files;
+  ExportedAttachments exportedAttachments;
+  const Json attachments = exportAttachments(folder, files, masterKey, written, report, exportedAttachments);
   Json index = Json::array();
   size_t done = 0;
   for (const std::string& id : inTreeOrder(loaded.manifest)) {
@@ -474,7 +498,7 @@ ExportReport exportVault(const VaultFolder& folder, const SecretBytes& masterKey
       if (!sealed) sealed = folder.read(file.starts_with("trash/") ? documentFilePath(id) : trashFilePath(id));
       if (!sealed) throw FormatError("its file is missing");
       const DocumentRecord record = openDocument(*sealed, *key);
-      const WrittenDocument document = writeDocument(written, tree, exporter, id, record.content);
+      const WrittenDocument document = writeDocument(written, tree, exporter, id, record.content, exportedAttachments);
       (document.format == "markdown" ? report.markdownDocuments : report.storedDocuments) += 1;
       index.push_back({{"id", id},
                        {"file", document.path},
@@ -491,8 +515,6 @@ ExportReport exportVault(const VaultFolder& folder, const SecretBytes& masterKey
     if (progress) progress->advance("documents", ++done, docs.size());
   }
   const bool workspace = exportWorkspace(folder, masterKey, written, options, report, now).has_value();
-  const std::vector<std::string> files = folder.list().files;
-  const Json attachments = exportAttachments(folder, files, masterKey, written, report);
   const Json syncVersions = exportSyncVersions(folder, files, masterKey, written, options, report);
   const std::string vaultId = readVaultConfig(folder).vaultId;
   written.write(kIndexFile, Json{{"vaultId", vaultId},

@@ -6,6 +6,7 @@
 import type { Editor } from '@tiptap/core';
 import { getActivePinia } from 'pinia';
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { JSONContent } from '@tiptap/core';
 import { nextTick } from 'vue';
 import { serializeContent } from '../contentString';
 import { toMarkdown } from '../markdown/markdownExport';
@@ -13,6 +14,7 @@ import { wechatClipboardContent } from '../page/copyForWechat';
 import { runtimeBridge } from '../../runtime/runtimeBridge';
 import { openVaultFixture, type VaultFixture } from '../../files/testing/vaultFixture';
 import { unmountAll } from '../../shell/testing/pageMount';
+import { encryptedValue, openForBlock, sealedOf, sealForBlock } from './shared/blockSecrets';
 import { mountBlockEditor, settle } from './testing/blockEditor';
 
 // Key derivations and the bridge's writes take their time on a busy machine.
@@ -104,31 +106,119 @@ describe('a secret chip', () => {
     expect(root.innerHTML).not.toContain(MARKER);
   });
 
-  it('opens in another document, and shows the integrity error when its id was removed', async () => {
+  it('opens in another document and takes its key, says so when its document is gone, and shows the integrity error when its id was removed', async () => {
     const { files, vault } = fixture.stores();
-    const first = await mountBlockEditor([{ type: 'paragraph', content: [{ type: 'secretBlock' }] }], { pinia: getActivePinia() });
-    await vi.waitFor(() => expect(innerEditor(first.root)).toBeTruthy(), WAIT);
-    innerEditor(first.root)!.commands.insertContent(MARKER);
-    await vi.waitFor(() => expect(first.editor.state.doc.firstChild!.firstChild!.attrs.ciphertext).toBeTruthy(), WAIT);
-    const sealed = { ...first.editor.state.doc.firstChild!.firstChild!.attrs };
-    unmountAll();
+    /** A chip sealed in a document of its own, as it would be copied from there. */
+    async function chipSealedIn(name: string): Promise<{ docId: string; attrs: Record<string, unknown> }> {
+      const source = await files.createFile(name, 'root_notes');
+      vault.setCurrentDocId(source.id);
+      const { editor, root } = await mountBlockEditor([{ type: 'paragraph', content: [{ type: 'secretBlock' }] }], { pinia: getActivePinia() });
+      await vi.waitFor(() => expect(innerEditor(root)).toBeTruthy(), WAIT);
+      innerEditor(root)!.commands.insertContent(MARKER);
+      await vi.waitFor(() => expect(editor.state.doc.firstChild!.firstChild!.attrs.ciphertext).toBeTruthy(), WAIT);
+      const attrs = { ...editor.state.doc.firstChild!.firstChild!.attrs };
+      unmountAll();
+      return { docId: source.id, attrs };
+    }
+    const kept = await chipSealedIn('Kept source.md');
+    const purged = await chipSealedIn('Purged source.md');
+    await files.permanentlyDeleteNode(purged.docId);
 
-    const other = await files.createFile('Elsewhere.md', 'root_notes');
-    vault.setCurrentDocId(other.id);
-    const copied = await mountBlockEditor(
-      [
-        { type: 'paragraph', content: [{ type: 'secretBlock', attrs: sealed }] },
-        { type: 'paragraph', content: [{ type: 'secretBlock', attrs: { ...sealed, id: null } }] },
-      ],
-      { pinia: getActivePinia() },
-    );
-    const [copy, damaged] = [...copied.root.querySelectorAll<HTMLElement>('[data-testid="secret-chip"]')];
+    vault.setCurrentDocId(docId);
+    const chips = [kept.attrs, purged.attrs, { ...kept.attrs, id: null }].map((attrs) => ({ type: 'paragraph', content: [{ type: 'secretBlock', attrs }] }));
+    const copied = await mountBlockEditor(chips, { pinia: getActivePinia() });
+    const [copy, orphan, damaged] = [...copied.root.querySelectorAll<HTMLElement>('[data-testid="secret-chip"]')];
     testId(copy!, 'secret-chip-unlock')!.click();
     await vi.waitFor(() => expect(innerEditor(copy!)?.getText()).toBe(MARKER), WAIT);
+    // Opened here, it is sealed again with this document's key: it outlives its source.
+    await vi.waitFor(() => expect(copied.editor.state.doc.firstChild!.firstChild!.attrs.docId).toBe(docId), WAIT);
+    const moved = { ...copied.editor.state.doc.firstChild!.firstChild!.attrs };
+    expect(moved.ciphertext).not.toBe(kept.attrs.ciphertext);
+
+    testId(orphan!, 'secret-chip-unlock')!.click();
+    await vi.waitFor(() => expect(testId(orphan!, 'secret-chip-error')?.textContent).toBe('封存此内容的文档已不在此保险箱中（可能已被永久删除），无法解锁'), WAIT);
+    expect(innerEditor(orphan!)).toBeFalsy();
     testId(damaged!, 'secret-chip-unlock')!.click();
     await settle();
     expect(testId(damaged!, 'secret-chip-error')?.textContent).toBe('数据完整性错误：Block ID 丢失');
     expect(innerEditor(damaged!)).toBeFalsy();
+    unmountAll();
+
+    await files.permanentlyDeleteNode(kept.docId);
+    const reopened = await mountBlockEditor([{ type: 'paragraph', content: [{ type: 'secretBlock', attrs: moved }] }], { pinia: getActivePinia() });
+    testId(reopened.root, 'secret-chip-unlock')!.click();
+    await vi.waitFor(() => expect(innerEditor(reopened.root)?.getText()).toBe(MARKER), WAIT);
+  });
+});
+
+describe('cards copied into another document', () => {
+  const VALUES = { credentialBlock: 'cred-copied-J4', serviceBlock: 'svc-copied-M8', aiProviderBlock: 'ai-copied-R2' };
+
+  /** A credential, a service and an AI-provider card whose values were sealed in document `source`. */
+  async function cardsSealedIn(source: string): Promise<JSONContent[]> {
+    const { vault } = fixture.stores();
+    const seal = async (blockId: string, text: string) => encryptedValue(await sealForBlock(vault, blockId, text, source));
+    const secret = async (blockId: string, text: string) => [{ id: `${blockId}-s`, kind: 'password', label: 'Value', encrypted: await seal(blockId, text), security: { masked: true, copyable: true } }];
+    const card = (type: string, id: string, data: Record<string, unknown>): JSONContent => ({ type, attrs: { id, data: { id, meta: { name: id, title: id }, fields: [], ...data, docId: source } } });
+    return [
+      card('credentialBlock', 'cred-1', { type: 'credential', secrets: await secret('cred-1', VALUES.credentialBlock) }),
+      card('serviceBlock', 'svc-1', { type: 'service', secrets: await secret('svc-1', VALUES.serviceBlock) }),
+      card('aiProviderBlock', 'ai-1', { type: 'aiProvider', config: { baseUrl: '', models: [] }, secrets: { apiKey: { encrypted: await seal('ai-1', VALUES.aiProviderBlock), pendingValue: '' } } }),
+    ];
+  }
+
+  /** Reveals the three cards and gives the values they show. */
+  async function revealed(root: HTMLElement): Promise<string[]> {
+    testId(root, 'credential-card-reveal-all')!.click();
+    await answerPrompt(PASSWORD);
+    testId(root, 'service-card-reveal')!.click();
+    testId(root, 'ai-card-reveal')!.click();
+    await vi.waitFor(() => expect(testId(root, 'ai-card-api-key')).not.toBeNull(), WAIT);
+    await vi.waitFor(() => expect(testId(root, 'credential-card-value')).not.toBeNull(), WAIT);
+    await vi.waitFor(() => expect(testId(root, 'service-card-secret-input')).not.toBeNull(), WAIT);
+    return [
+      testId(root, 'credential-card-value')!.textContent!,
+      (testId(root, 'service-card-secret-input') as HTMLInputElement).value,
+      (testId(root, 'ai-card-api-key') as HTMLInputElement).value,
+    ];
+  }
+
+  it('open with the key of the document they came from, take their new one on first use, and outlive the source', async () => {
+    const { files, vault } = fixture.stores();
+    const source = await files.createFile('Card source.md', 'root_notes');
+    const copies = await cardsSealedIn(source.id);
+    vault.setCurrentDocId(docId);
+
+    const { editor, root } = await mountBlockEditor(copies, { pinia: getActivePinia() });
+    await vi.waitFor(() => expect(testId(root, 'credential-card')!.dataset.state).toBe('open'), WAIT);
+    expect(await revealed(root)).toEqual(Object.values(VALUES));
+    const cards = editor.getJSON().content!.filter((node) => node.type !== 'paragraph');
+    expect(cards.map((node) => node.attrs!.data.docId)).toEqual([docId, docId, docId]);
+    for (const form of await savedForms(editor)) for (const value of Object.values(VALUES)) expect(form).not.toContain(value);
+    unmountAll();
+
+    await files.permanentlyDeleteNode(source.id);
+    const again = await mountBlockEditor(cards, { pinia: getActivePinia() });
+    await vi.waitFor(() => expect(testId(again.root, 'credential-card')!.dataset.state).toBe('open'), WAIT);
+    expect(await revealed(again.root)).toEqual(Object.values(VALUES));
+  });
+
+  it('say why they cannot open when the document they came from is gone', async () => {
+    const { files, vault } = fixture.stores();
+    const source = await files.createFile('Purged card source.md', 'root_notes');
+    const copies = await cardsSealedIn(source.id);
+    await files.permanentlyDeleteNode(source.id);
+    vault.setCurrentDocId(docId);
+
+    const { root } = await mountBlockEditor(copies, { pinia: getActivePinia() });
+    const gone = '封存此内容的文档已不在此保险箱中（可能已被永久删除），无法解锁';
+    await vi.waitFor(() => expect(testId(root, 'credential-card-failure')?.textContent).toBe(gone), WAIT);
+    expect(testId(root, 'credential-card')!.dataset.state).toBe('locked');
+    testId(root, 'service-card-reveal')!.click();
+    testId(root, 'ai-card-reveal')!.click();
+    await vi.waitFor(() => expect(testId(root, 'service-card-subtitle')?.textContent).toBe(gone), WAIT);
+    await vi.waitFor(() => expect(testId(root, 'ai-card-subtitle')?.textContent).toBe(gone), WAIT);
+    expect(testId(root, 'service-card')!.dataset.state).toBe('error');
   });
 });
 
@@ -148,6 +238,8 @@ describe('a credential card', () => {
     await vi.waitFor(() => expect(testId(root, 'credential-card')!.dataset.state).toBe('open'), WAIT);
     await vi.waitFor(() => expect(card().attrs.data.secrets.every((secret: object) => !('pendingValue' in secret))).toBe(true), WAIT);
     expect(card().attrs.data.secrets.every((secret: { encrypted: { ciphertext: string } }) => secret.encrypted.ciphertext)).toBe(true);
+    // The card names the document whose key sealed it, so that a copy of it opens elsewhere.
+    expect(card().attrs.data.docId).toBe(docId);
 
     // A new value through the editing dialog.
     testId(root, 'credential-card-add')!.click();
@@ -179,5 +271,60 @@ describe('a credential card', () => {
     await settle();
     expect(testId(root, 'credential-card')!.dataset.state).toBe('locked');
     expect(root.innerHTML).not.toContain(CARD_MARKER);
+  });
+});
+
+describe('an AI provider card', () => {
+  const KEY = 'sk-ai-marker-W3n8';
+
+  it('seals its key as typed, the last keystroke winning, keeps it out of every form, copies it as a secret and forgets it at lock', async () => {
+    const { vault } = fixture.stores();
+    const { editor, root } = await mountBlockEditor([{ type: 'paragraph' }], { pinia: getActivePinia() });
+    editor.commands.insertBlockPreset('ai:openai');
+    const card = () => editor.state.doc.content.content.find((node) => node.type.name === 'aiProviderBlock')!;
+    // Put in while the vault is unlocked: it opens revealed.
+    await vi.waitFor(() => expect(testId(root, 'ai-card-api-key')).not.toBeNull(), WAIT);
+
+    // Keys typed faster than each is sealed: whatever order the seals end in, the last value is the one kept.
+    const field = testId(root, 'ai-card-api-key') as HTMLInputElement;
+    for (let length = 1; length <= KEY.length; length++) {
+      field.value = KEY.slice(0, length);
+      field.dispatchEvent(new Event('input'));
+    }
+    await vi.waitFor(async () => {
+      const sealed = card().attrs.data.secrets.apiKey.encrypted;
+      expect(await openForBlock(vault, card().attrs.id, sealedOf(sealed))).toBe(KEY);
+    }, WAIT);
+    expect(card().attrs.data.docId).toBe(docId);
+    for (const form of await savedForms(editor)) expect(form).not.toContain(KEY);
+
+    // Models: added, switched off and removed, all written into the card.
+    testId(root, 'ai-card-add-model')!.click();
+    await settle();
+    const models = () => card().attrs.data.config.models as { name: string; enabled: boolean }[];
+    expect(models().map((model) => model.name)).toEqual(['gpt-4o', 'gpt-4o-mini', 'gpt-4-turbo', '']);
+    const checkbox = root.querySelector<HTMLInputElement>('[data-testid=ai-card-model] input[type=checkbox]')!;
+    checkbox.checked = false;
+    checkbox.dispatchEvent(new Event('change'));
+    await settle();
+    expect(models()[0]!.enabled).toBe(false);
+
+    const copied: string[] = [];
+    vi.spyOn(runtimeBridge.clipboard, 'writeSecret').mockImplementation(async (text) => {
+      copied.push(text);
+      return { clearAfterSeconds: 30 };
+    });
+    testId(root, 'ai-card-copy-key')!.click();
+    await vi.waitFor(() => expect(copied).toEqual([KEY]), WAIT);
+
+    await vault.lock();
+    await settle();
+    expect(testId(root, 'ai-card')!.dataset.state).toBe('locked');
+    expect(root.innerHTML).not.toContain(KEY);
+    expect(await vault.unlockVault(PASSWORD)).toBe(true);
+    vault.setCurrentDocId(docId);
+    await settle();
+    testId(root, 'ai-card-reveal')!.click();
+    await vi.waitFor(() => expect((testId(root, 'ai-card-api-key') as HTMLInputElement | null)?.value).toBe(KEY), WAIT);
   });
 });

@@ -2,6 +2,7 @@
 // or in a plain browser as a download of the text.
 import { createLogger } from '../../runtime/logger';
 import { runtimeBridge } from '../../runtime/runtimeBridge';
+import { isSaveDialogCanceled } from '../../runtime/saveDialog';
 import { toMarkdown } from '../markdown/markdownExport';
 import { markdownFileName } from './pageViews';
 
@@ -36,7 +37,7 @@ export async function exportDocumentMarkdown(name: string, content: string): Pro
     await runtimeBridge.dialog.exportFile(text, fileName);
     return true;
   } catch (error) {
-    if (error instanceof Error && error.message.includes('canceled')) return true;
+    if (isSaveDialogCanceled(error)) return true;
     logger.error('Export failed', error);
     return false;
   }

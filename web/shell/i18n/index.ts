@@ -9,6 +9,8 @@ import { tableMessages } from '../../editor/tables/tableMessages';
 import { toolbarMessages } from '../../editor/toolbar/toolbarMessages';
 import { filesMessages } from '../../files/filesMessages';
 import { searchMessages } from '../../search/searchMessages';
+import { telemetryMessages } from '../../telemetry/telemetryMessages';
+import { updateMessages } from '../update/updateMessages';
 import { syncMessages } from '../../sync/syncMessages';
 import { importMessages } from '../../workspace/import/importMessages';
 import { recognitionMessages } from '../../workspace/recognition/recognitionMessages';
@@ -54,6 +56,8 @@ function catalogue(base: MessageSchema, language: Language): MessageSchema {
     syncMessages[language],
     viewMessages[language],
     searchMessages[language],
+    updateMessages[language],
+    telemetryMessages[language],
   );
 }
 

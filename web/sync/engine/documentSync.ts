@@ -2,6 +2,7 @@
 // (by revision ancestry and the purges known), and doing it: taking the
 // remote revision, merging both sides three-way, removing what the remote
 // side purged, or recording a conflict.
+import { contentHash } from '../../vault/crypto/contentHash';
 import type { DocumentEntry, Manifest } from '../../vault/layout/manifest';
 import { docFilePath, parentDirOf, trashFilePath } from '../../vault/layout/paths';
 import { DOCUMENT_CHANGED } from '../../vault/repository/documentRepository';
@@ -14,6 +15,7 @@ import {
   decideDocument,
   mergedBase,
   relate,
+  writerOf,
   type ConflictReason,
   type DocumentAction,
   type SyncStamp,
@@ -37,7 +39,14 @@ import { remoteDocumentContent, revisionContent } from './remoteManifest';
 export type DocumentStep =
   | DocumentAction
   /** Purged elsewhere, unchanged here: it goes here too. */
-  | { kind: 'remove' };
+  | { kind: 'remove' }
+  /**
+   * The remote revision is this device's own publication, made before its
+   * confirmation was recorded (the app stopped in between): the local
+   * revision grew from it, so it becomes the agreed base and the local
+   * revision goes up on top.
+   */
+  | { kind: 'rebase' };
 
 /** Whether a purge covers a revision: the purged one or an older one. */
 export function purgeCovers(stones: readonly Tombstone[] | undefined, stamp: SyncStamp): boolean {
@@ -57,7 +66,13 @@ export function isPurged(ledger: Ledger, docId: string, entry: DocumentEntry): b
  * a deletion of everything; a document missing from the remote manifest
  * that no purge covers was lost to a stale overwrite, and goes up again.
  */
-export function decideStep(ledger: Ledger, docId: string, local: DocumentEntry | null, remoteManifest: Manifest | null): DocumentStep {
+export function decideStep(
+  ledger: Ledger,
+  docId: string,
+  local: DocumentEntry | null,
+  remoteManifest: Manifest | null,
+  device: string,
+): DocumentStep {
   const listed = remoteManifest?.docs[docId] ?? null;
   const remoteEntry = listed && !isPurged(ledger, docId, listed) ? listed : null;
   if (local && !remoteManifest) return { kind: 'publish' };
@@ -66,6 +81,15 @@ export function decideStep(ledger: Ledger, docId: string, local: DocumentEntry |
     const purged = purgeCovers(ledger.purges[docId], base ?? { revisionId: local.revisionId, clock: {} });
     if (!purged) return { kind: 'publish' };
     return hasLocalChanges(local) ? { kind: 'conflict', reason: CONFLICT_REMOTE_DELETED } : { kind: 'remove' };
+  }
+  if (local && remoteEntry && hasLocalChanges(local) && local.revisionId !== remoteEntry.revisionId && writerOf(remoteEntry.revisionId) === device) {
+    const base = agreedBase(local);
+    const relation = base ? relate(remoteStamp(remoteEntry), base).kind : 'descends';
+    if (relation === 'descends' || local.parentRevisionId === remoteEntry.revisionId) return { kind: 'rebase' };
+  }
+  // A local revision with the remote revision's very text changed nothing the remote lacks.
+  if (local && remoteEntry && hasLocalChanges(local) && local.revisionId !== remoteEntry.revisionId && local.contentHash && local.contentHash === remoteEntry.contentHash) {
+    return { kind: 'take' };
   }
   const action = decideDocument(local && localDocument(local), remoteEntry && remoteDocument(remoteEntry));
   return action.kind === 'gone' ? { kind: 'publish' } : action;
@@ -150,6 +174,31 @@ export async function takeRemote(context: SyncContext, docId: string, expectedRe
   context.conflicts.open.delete(docId);
   markSynced(context, target, entry.revision);
   return true;
+}
+
+/**
+ * After a restore: the documents came as the bucket's files held them, which
+ * may be another revision than the manifest names (a file uploaded by a
+ * device whose manifest then lost the race). Each whose text does not match
+ * its entry is replaced by the copy of the revision its entry names.
+ */
+export async function checkRestoredDocuments(context: SyncContext): Promise<void> {
+  const manifest = requireManifest(context);
+  const files = context.vault.files();
+  const id = vaultIdOf(context);
+  for (const [docId, entry] of Object.entries(manifest.docs)) {
+    if (!isSafeDocumentId(docId)) continue;
+    const text = await context.vault.readDocumentContent(docId).catch(() => null);
+    if (text !== null && (await contentHash(text)) === entry.contentHash) continue;
+    const staged = stagingPath(context, entry.file);
+    if (!(await context.remote.downloadToVaultFile(versionObjectKey(id, docId, entry.revisionId), staged))) continue;
+    await context.vault.runExclusive(docId, async () => {
+      context.vault.markLocalWrite(entry.file);
+      await files.rename(staged, entry.file);
+      context.vault.dropDocumentKey(docId);
+    });
+    logger.warn(`Restored ${entry.file} held another revision than its entry; the named revision is in place now`);
+  }
 }
 
 /** Removes a local document the remote side deleted; false when it changed meanwhile. */
@@ -263,6 +312,13 @@ export async function applyStep(context: SyncContext, docId: string, remoteManif
     case 'remove':
       await removeLocal(context, docId, local!.revisionId);
       return;
+    case 'rebase':
+      await context.vault.runExclusive(docId, async () => {
+        const current = context.vault.manifest()?.docs[docId];
+        if (current) current.syncBase = remoteStamp(remoteEntry!);
+      });
+      noteDocument(context, docId);
+      return;
   }
 }
 
@@ -286,8 +342,8 @@ export async function reconcileDocuments(
     }
     try {
       const local = context.vault.manifest()?.docs[docId] ?? null;
-      const step = decideStep(ledger, docId, local, remoteManifest);
-      if (step.kind === 'publish') toPublish.push(docId);
+      const step = decideStep(ledger, docId, local, remoteManifest, context.options.deviceId());
+      if (step.kind === 'publish' || step.kind === 'rebase') toPublish.push(docId);
       await applyStep(context, docId, remoteManifest, step);
     } catch (error) {
       const path = context.vault.manifest()?.docs[docId]?.file ?? remoteManifest?.docs[docId]?.file ?? docFilePath(docId);

@@ -6,7 +6,7 @@
 // entry it did not change. Uploads come first and the manifest last, so no
 // manifest names a revision whose bytes are not in the bucket.
 import type { DocumentEntry, Manifest } from '../../vault/layout/manifest';
-import { docFilePath, trashFilePath } from '../../vault/layout/paths';
+import { docFilePath, RESTORED_MARKER, trashFilePath } from '../../vault/layout/paths';
 import { agreedBase, hasLocalChanges, publishedEntry, remoteStamp } from '../entryStamps';
 import { objectKey, versionObjectKey } from '../remoteLayout';
 import { publicationStamp } from '../revisionAncestry';
@@ -23,7 +23,7 @@ import {
 } from './engineContext';
 import { downloadMissingAttachments, uploadNewAttachments } from './attachmentSync';
 import { ownRecord, publishRecord, readDeviceRecords, recordHash, RECORD_HEARTBEAT_MS, type DeviceRecord } from './deviceRecords';
-import { isPurged, reconcileDocuments } from './documentSync';
+import { checkRestoredDocuments, isPurged, reconcileDocuments } from './documentSync';
 import { loadLedger, saveLedger, type Ledger, type Tombstone } from './ledger';
 import { putRemoteManifest, readRemoteManifest } from './remoteManifest';
 import { publishedTree, syncTree } from './treeSync';
@@ -65,6 +65,14 @@ function notePurges(context: SyncContext, ledger: Ledger, state: SyncState): voi
   state.outbox = [];
   for (const [docId, base] of Object.entries(ledger.docs)) {
     if (!manifest.docs[docId]) addTombstone(ledger, docId, { ...base, at: now, by: device });
+  }
+}
+
+/** A purge made here: its files leave the bucket once no manifest names them (a file a failed flush left there too). */
+function deletePurgedFiles(ledger: Ledger, state: SyncState, device: string, before: ReadonlySet<string>): void {
+  for (const [docId, stones] of Object.entries(ledger.purges)) {
+    if (before.has(docId) || !stones.some((stone) => stone.by === device)) continue;
+    state.remoteDeletes.push(...purgedObjects(docId));
   }
 }
 
@@ -245,7 +253,13 @@ export async function runRound(context: SyncContext, mode: RoundMode): Promise<R
   const state = await context.stateStore.load();
   const ledger = await loadLedger(context);
   await context.conflicts.load(context);
+  if (await context.vault.files().exists(RESTORED_MARKER)) {
+    await checkRestoredDocuments(context);
+    await context.vault.files().delete(RESTORED_MARKER);
+  }
+  const purgedBefore = new Set(Object.keys(ledger.purges));
   notePurges(context, ledger, state);
+  deletePurgedFiles(ledger, state, context.options.deviceId(), purgedBefore);
   await noteLocalConfig(context, state);
 
   const { manifest: remote, changed } = await readRemoteManifest(context);

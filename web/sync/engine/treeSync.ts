@@ -11,7 +11,7 @@ import {
   highestTime,
   joinFacts,
   materialiseTree,
-  supersededBy,
+  carrySuperseded,
   type DocumentPresence,
   type TreeFacts,
 } from '../treeFacts';
@@ -89,7 +89,7 @@ export function syncTree(
     documentPresence: localPresence(manifest, ledger, remote),
     fallbackParent: NOTES,
   });
-  ledger.superseded = supersededBy(current, shown);
+  ledger.superseded = carrySuperseded(ledger.superseded, current, ledger.shown, shown);
   ledger.shown = shown;
   if (sameTree(current, shown)) return false;
   manifest.nodes = shown;

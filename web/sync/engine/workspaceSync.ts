@@ -20,8 +20,9 @@ import {
   highestWorkspaceTime,
   joinWorkspaceFacts,
   materialiseWorkspace,
+  recordKey,
   recordsOf,
-  workspaceSupersededBy,
+  carrySupersededRecords,
   type WorkspaceFacts,
 } from '../workspaceFacts';
 import { CONFLICT_WORKSPACE_RECORD, type SyncConflict } from './conflictStore';
@@ -156,11 +157,24 @@ function conflictsOf(facts: WorkspaceFacts, data: WorkspaceData): SyncConflict[]
 /**
  * The workspace before sync ever showed one here: unchanged since the last
  * agreement (earlier versions of sync kept its hash), the remote one holds;
- * otherwise its differences from the remote one are this device's changes.
+ * otherwise its records that differ from the remote ones are this device's
+ * changes. A remote record this device lacks is never taken for removed.
  */
 function firstShown(local: { data: WorkspaceData } | null, localAgreed: boolean, remote: RemoteWorkspace | null): WorkspaceData | null {
   if (local && localAgreed) return local.data;
-  return remote?.data ?? null;
+  if (!remote || !local) return null;
+  const kept = recordsOf(local.data);
+  const listed = remote.data;
+  return {
+    ...listed,
+    projects: listed.projects.filter((project) => kept.has(recordKey('project', project.id))),
+    personalItems: listed.personalItems.filter((item) => kept.has(recordKey('item', item.id))),
+    projectItems: Object.fromEntries(
+      Object.entries(listed.projectItems).map(([projectId, items]) => [projectId, items.filter((item) => kept.has(recordKey('item', item.id)))]),
+    ),
+    projectDocumentLinks: listed.projectDocumentLinks.filter((link) => kept.has(recordKey('link', link.id))),
+    customTemplates: listed.customTemplates.filter((template) => kept.has(recordKey('template', template.id))),
+  };
 }
 
 export interface WorkspaceStep {
@@ -204,7 +218,7 @@ export async function syncWorkspace(
     changed = await access.write(shown, local?.token ?? null);
     if (!changed) return { changed: false, publish: null };
   }
-  ledger.workspace.superseded = local ? workspaceSupersededBy(local.data, shown) : {};
+  ledger.workspace.superseded = local ? carrySupersededRecords(ledger.workspace.superseded, local.data, ledger.workspace.shown, shown) : {};
   ledger.workspace.shown = shown;
   return { changed, publish: remote?.hash === shownHash ? null : shown };
 }

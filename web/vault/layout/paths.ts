@@ -16,6 +16,8 @@ export const WORKSPACE_DATA_FILE = 'dev-workspace/workspace.enc';
 export const RESTORE_STAGING_DIR = '.restore-tmp';
 /** Local only: what this device's sync knows (its ledger and its open conflicts), one file each per device. Never uploaded. */
 export const SYNC_DIR = 'sync';
+/** Local only: left by a restore, so that the first sync checks each document against the revision the manifest names. */
+export const RESTORED_MARKER = `${SYNC_DIR}/restored.json`;
 
 /** Made when a vault is created; "dev-workspace" and "backups" come later, when first needed. */
 export const VAULT_DIRECTORIES = [DOCS_DIR, ASSETS_DIR, TRASH_DIR, LOCKS_DIR] as const;

@@ -264,6 +264,21 @@ describe.skipIf(bridgeMissing)('document repository', () => {
       expect(outbox).toEqual([]);
     });
 
+    it('a reload after the manifest was replaced from outside keeps both the changes not saved yet and the file that came in', async () => {
+      const { root, state, repository } = await freshVault();
+      await repository.writeDocumentContent('saved', 't', 'saved');
+      await repository.flushManifest();
+      const incoming = (await openFile(root, 'manifest.enc', state.masterKey!)) as { nodes: TreeNode[] };
+      await repository.writeDocumentContent('pending', 't', 'not saved into manifest.enc yet');
+      // Another program (a folder-sync tool) puts a manifest with a new node in place.
+      incoming.nodes.push({ id: 'from-outside', name: 'From outside', type: 'folder', path: 'From outside', createdAt: 'x', updatedAt: 'x' });
+      await writeFile(join(root, 'manifest.enc'), await cryptoService.encryptBytes(new TextEncoder().encode(JSON.stringify(incoming)), state.masterKey!));
+      await repository.loadManifest();
+      expect(Object.keys(state.manifest!.docs).sort()).toEqual(['pending', 'saved']);
+      expect(state.manifest!.nodes.map((node) => node.id)).toEqual(['from-outside']);
+      expect(await openFile(root, 'manifest.enc', state.masterKey!)).toMatchObject({ docs: { pending: {}, saved: {} }, nodes: [{ id: 'from-outside' }] });
+    });
+
     it('refuses a manifest of another version', async () => {
       const { root, state, repository } = await freshVault();
       const sealed = await cryptoService.encryptBytes(new TextEncoder().encode('{"version":2}'), state.masterKey!);

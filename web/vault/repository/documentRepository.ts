@@ -368,14 +368,23 @@ export function createDocumentRepository(context: DocumentRepositoryContext) {
   /**
    * Loads "manifest.enc" and replays the journal of changes not yet saved into
    * it (left by a crash), before anything else can read or write the manifest.
-   * A reload in the same session first saves what is pending, so nothing
-   * recorded is lost to the file it replaces.
+   * A reload in the same session keeps what is pending: saved first when the
+   * file is still the one it was loaded from, or, when something outside
+   * replaced the file meanwhile, applied onto the file that came in, so that
+   * neither the pending changes nor the incoming file are lost.
    */
   async function loadManifest(options: LoadManifestOptions = {}): Promise<void> {
     await sessions.run(async (session) => {
+      let carried: ManifestChanges | null = null;
       if (writer.isLoaded(session)) {
         await settle();
-        await writer.flush(session);
+        const pending = writer.unsavedChanges(session);
+        if (pending && manifestVersionOf(await readOptionalFile(MANIFEST_FILE)) !== pending.version) {
+          logger.warn('The manifest was replaced from outside; the changes not saved yet are applied onto the new one');
+          carried = pending.changes;
+        } else {
+          await writer.flush(session);
+        }
       }
       writer.stop();
       // Both files are read at once: the journal's round trip hides behind the manifest's.
@@ -413,7 +422,14 @@ export function createDocumentRepository(context: DocumentRepositoryContext) {
         for (const id of Object.keys(replay.assets ?? {})) writer.recordAsset(id);
         await queueReplayed(session, replay, storedFiles);
       }
-      if (stored === null) {
+      if (carried) {
+        applyChanges(manifest, carried);
+        for (const id of Object.keys(carried.docs ?? {})) writer.recordDocument(id);
+        for (const [id, file] of Object.entries(carried.purged ?? {})) writer.recordDocument(id, file);
+        if (carried.nodes || carried.expandedFolders) writer.recordTree();
+        await writer.save(session);
+        await outbox().enqueueManifest();
+      } else if (stored === null) {
         await writer.save(session);
         await outbox().enqueueManifest();
       } else if (upgrade) {

@@ -121,6 +121,16 @@ export function createManifestWriter(context: ManifestWriterContext) {
     return writing ? unsaved(writing) : unsaved(stored);
   }
 
+  /**
+   * The changes not saved yet, with the version of the stored manifest they
+   * apply to; null when there are none. Call with no save under way.
+   */
+  function unsavedChanges(session: Session): { version: string; changes: ReturnType<typeof changesSince> } | null {
+    const manifest = loadedManifest(session);
+    if (writing || !stored || !unsaved(stored)) return null;
+    return { version: stored.version, changes: changesSince(stored.baseline, manifest) };
+  }
+
   // --- journal ---------------------------------------------------------------------
 
   async function writeJournalNow(session: Session): Promise<void> {
@@ -257,6 +267,7 @@ export function createManifestWriter(context: ManifestWriterContext) {
     save,
     flush,
     hasUnsavedChanges,
+    unsavedChanges,
     pending: () => [...journalWrites.pending(), ...manifestSaves.pending()],
   };
 }

@@ -6,7 +6,8 @@
 // Run it again only when the stored format changes on purpose; the tests of
 // both readers then show what changed. The vault holds sample documents, a
 // Markdown-clean document, one with blocks Markdown cannot hold, secrets
-// sealed the way the editor's blocks seal them, legacy HTML content, a
+// sealed the way the editor's blocks seal them, an image kept in the vault
+// as an attachment, legacy HTML content, a
 // document in the trash, folders with awkward names, a workspace with
 // projects, items, a custom template and a document link, and a manifest
 // journal holding the last changes (the app stopped before its background
@@ -177,6 +178,11 @@ async function main(): Promise<void> {
     const secretValues = await writeSecretsDocument(secrets.id);
     const legacy = await files.createFile('Old notes', DIARIES);
     await vault.writeDocumentContent(legacy.id, 'Old notes', legacyHtml);
+    // A tiny PNG (a 1×1 pixel), kept in the vault and shown by a document.
+    const png = Uint8Array.from(Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==', 'base64'));
+    const attachment = await vault.createAttachment(png, 'image/png', 'pixel.png');
+    const diagram = await files.createFile('Diagram', NOTES);
+    await files.updateFileContent(diagram.id, doc(paragraph(text('The layout:')), { type: 'image', attrs: { src: `zarel-attachment:${attachment}`, alt: 'Layout', title: null } }));
     const trashed = await files.createFile('Discarded idea', NOTES);
     await files.updateFileContent(trashed.id, doc(paragraph(text('Never mind.'))));
     await files.moveToTrash(trashed.id);
@@ -235,6 +241,7 @@ async function main(): Promise<void> {
       recoveryKey,
       vaultId: vault.vaultConfig!.vaultId,
       documents,
+      attachments: [{ id: attachment, type: 'image/png', name: 'pixel.png', content: Buffer.from(png).toString('base64') }],
       workspace: { data: workspaceData, meta: JSON.parse(await readFile(join(folder, WORKSPACE_META_FILE), 'utf8')) },
       journalHoldsChanges: true,
     };

@@ -21,11 +21,20 @@ export interface ExpectedDocument {
   secrets: string[];
 }
 
+export interface ExpectedAttachment {
+  id: string;
+  type: string;
+  name: string;
+  /** The content, base64. */
+  content: string;
+}
+
 export interface TestVectorExpectation {
   password: string;
   recoveryKey: string;
   vaultId: string;
   documents: ExpectedDocument[];
+  attachments: ExpectedAttachment[];
   /** The decrypted workspace data record and the plain project summary. */
   workspace: { data: unknown; meta: unknown };
   /** Whether "manifest.journal" holds changes "manifest.enc" does not have yet. */

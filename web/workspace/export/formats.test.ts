@@ -2,56 +2,10 @@
 import { parse as parseDotenv } from 'dotenv';
 import { describe, expect, it } from 'vitest';
 import YAML from 'yaml';
+import { COMMAND_VALUES, HOSTILE_VALUES } from '../testing/hostileValues';
 import { sourceInBash } from '../testing/shellSource';
 import { envLine, envName, envSafeName, envValue, isValidEnvName, upperSnake } from './envFormat';
 import { composeEnvironment, yamlDocument, yamlScalar } from './yamlFormat';
-
-/** Values that break naive quoting in .env or YAML. */
-const HOSTILE_VALUES = [
-  'plain',
-  'with space',
-  '  padded  ',
-  'p$ss$word',
-  '$HOME and ${PATH}',
-  'back\\slash\\',
-  'C:\\new\\table',
-  'literal \\n and \\r',
-  "it's",
-  'say "hi"',
-  `all 'three" quotes\``,
-  'hash # not a comment',
-  '#leading',
-  'line one\nline two',
-  'crlf\r\nend',
-  'lone\rcr',
-  'tab\there',
-  '!bang',
-  '`backquote`',
-  '\u2028separator\u2029',
-  'nbsp\u00a0and\ufeffbom',
-  'emoji 🔑 and 中文',
-  '=equals=',
-  '~/home/and:~/path',
-  '*.glob?[ab]',
-  'a;b&c|d<e>f(g)',
-  'first\nINJECTED=1',
-  '',
-  ' ',
-];
-
-/** Values that would make a shell run something; each would leave a file named MADE_BY_… behind. */
-const COMMAND_VALUES = [
-  '$(touch MADE_BY_SUBSTITUTION)',
-  '`touch MADE_BY_BACKQUOTES`',
-  "'; touch MADE_BY_QUOTE_BREAK; '",
-  '"; touch MADE_BY_DOUBLE_QUOTE_BREAK; "',
-  "it's $(touch MADE_BY_SINGLE_QUOTE_AND_DOLLAR)",
-  `both 'quotes" and \`touch MADE_BY_ALL_QUOTES\``,
-  `a'b"c$(touch MADE_BY_MULTILINE)\nd`,
-  "x\\'; touch MADE_BY_BACKSLASH_QUOTE; '",
-  `cr'\r$(touch MADE_BY_CR)`,
-  '$(touch MADE_BY_NEWLINE)\n`touch MADE_BY_NEWLINE_2`',
-];
 
 describe('.env values', () => {
   const values = [...HOSTILE_VALUES, ...COMMAND_VALUES];

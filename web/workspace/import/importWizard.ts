@@ -2,6 +2,7 @@
 // read a file, review and decide, and the result. The wizard component binds
 // to this.
 import { computed, ref, shallowRef } from 'vue';
+import { isSaveDialogCanceled } from '../../runtime/saveDialog';
 import { readLanguage, type Language } from '../../shell/i18n/language';
 import { categoryName } from '../templates/templateCatalogue';
 import { useWorkspaceImport } from '../workspaceImport';
@@ -186,7 +187,7 @@ export function useImportWizard(language: () => Language = readLanguage) {
       else await operations.exportTemplateCsv(templateCsvTemplateId.value);
       return importText(kind === 'workbook' ? 'workbookExported' : 'csvExported', {}, language());
     } catch (failure) {
-      if (failure instanceof Error && failure.message.includes('canceled')) return null;
+      if (isSaveDialogCanceled(failure)) return null;
       throw new ImportError(messageOf(failure, importText('errors.templateExportFailed', {}, language())));
     }
   }

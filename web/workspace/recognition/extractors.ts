@@ -250,11 +250,16 @@ function bareKey(key: string): string {
     .replace(/^(["'])(.*)\1$/, '$2');
 }
 
+/**
+ * The key and value of a line. A separator before any "|" decides
+ * ("DB_PASSWORD=p|ss" keeps its whole password), else a "key | value" row;
+ * a value may span lines (a quoted value joined when the paste was read).
+ */
 export function splitKeyValue(line: string): KeyValue | null {
-  const barred = /^([^|]+?)\s*\|\s*(.+)$/.exec(line);
-  if (barred) return { key: barred[1]!.trim(), value: barred[2]!, separated: true };
-  const separated = /^([^|=\t:：]{1,40}?)\s*[:=：]\s*(.*)$/.exec(line);
+  const separated = /^([^|=\t:：]{1,40}?)\s*[:=：]\s*([\s\S]*)$/.exec(line);
   if (separated) return { key: bareKey(separated[1]!), value: separated[2]!, separated: true };
+  const barred = /^([^|]+?)\s*\|\s*([\s\S]+)$/.exec(line);
+  if (barred) return { key: barred[1]!.trim(), value: barred[2]!, separated: true };
   // "password hunter2": a single word after the key, so that a sentence starting with a field name is no value.
   const spaced = /^([^\s:=：]+)\s+(\S+)$/.exec(line);
   return spaced ? { key: spaced[1]!, value: spaced[2]!, separated: false } : null;
@@ -276,14 +281,37 @@ function resolveKey(key: string, parent: string | undefined): { field: string; s
 /** Where pairs may start on a "label: value label: value" line: a key and ":" at the start or after a space or comma. */
 const LABEL_START = /(?:^|[\s,，;；])([^\s:=：,，;；|"']{1,24})\s*[:：]/g;
 
+/** One "key=value" of a line made of them: the value bare, or quoted (with backslash escapes inside). */
+const ASSIGNMENT = /\s*([A-Za-z_][\w.-]{0,39})=("(?:[^"\\]|\\.)*"|'(?:[^'\\]|\\.)*'|[^\s"']*)(?=\s|$)/y;
+
+/**
+ * The pairs of a line made only of "key=value" words, at least two of whose
+ * keys name a field ("host=db port=5432 dbname=app user=app password=…",
+ * libpq's connection string); null for any other line.
+ */
+function assignmentsOnLine(line: string): KeyValue[] | null {
+  const pairs: KeyValue[] = [];
+  ASSIGNMENT.lastIndex = 0;
+  while (ASSIGNMENT.lastIndex < line.length) {
+    const at = ASSIGNMENT.lastIndex;
+    const match = ASSIGNMENT.exec(line);
+    if (!match || match[0].length === 0) return at > 0 && !line.slice(at).trim() ? pairs : null;
+    pairs.push({ key: match[1]!, value: match[2]!, separated: true });
+  }
+  return pairs.length >= 2 && pairs.filter((pair) => resolveKey(pair.key, undefined)).length >= 2 ? pairs : null;
+}
+
 /**
  * The pairs of a line. Several "label: value" pairs on one line
- * ("账号：admin 密码：…") are split where a key that names a field starts;
- * anything else is one pair. Lines of "KEY=value" are never split: their
- * values may hold words and colons of their own.
+ * ("账号：admin 密码：…") are split where a key that names a field starts,
+ * and so is a line of "key=value" words that name fields; anything else is
+ * one pair. Other lines of "KEY=value" are never split: their values may
+ * hold words and colons of their own.
  */
 function pairsOnLine(line: string): KeyValue[] {
   const first = splitKeyValue(line);
+  const assignments = /^[^:：]*=/.test(line) ? assignmentsOnLine(line) : null;
+  if (assignments) return assignments;
   if (!first?.separated || /^[^:：]*=/.test(line)) return first ? [first] : [];
   const starts = [...line.matchAll(LABEL_START)]
     .map((match) => ({ key: match[1]!, at: match.index! + match[0].indexOf(match[1]!) }))
@@ -413,6 +441,8 @@ const TOKEN_SHAPES: [shape: RegExp, field: string, provider: string][] = [
   [/^AIza[0-9A-Za-z_-]{35}$/, 'apiKey', 'Google'],
 ];
 
+const SERVICE_ACCOUNT_EMAIL = /^[\w.-]+@[\w-]+\.iam\.gserviceaccount\.com$/i;
+
 /**
  * Lines that are a bare credential of a known shape, or "Bearer" and a token;
  * a known shape after a key only tells the service ("AWS_ACCESS_KEY_ID=AKIA…"
@@ -436,6 +466,11 @@ export function extractTokens(input: RecognitionInput, skip: ReadonlySet<number>
     }
     const pair = splitKeyValue(line);
     const value = pair?.separated ? cleanValue(pair.value) : '';
+    // A service account's address: the snippet holds that cloud account's key, as its key file does.
+    if (SERVICE_ACCOUNT_EMAIL.test(value)) {
+      found.push(claim('provider', 'Google Cloud'), claim('platformType', 'cloud'));
+      return;
+    }
     const shape = TOKEN_SHAPES.find(([pattern]) => pattern.test(value));
     if (shape) {
       found.push(claim('provider', shape[2]));

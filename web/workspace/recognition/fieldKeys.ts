@@ -270,6 +270,13 @@ const DB_TYPE_BY_KEY_PREFIX: [prefix: string, dbType: string][] = [
   ['sqlserver', 'sqlserver'],
   ['oracle', 'oracle'],
   ['redis', 'other'],
+  ['valkey', 'other'],
+  ['memcached', 'other'],
+  ['rabbitmq', 'other'],
+  ['amqp', 'other'],
+  ['kafka', 'other'],
+  ['rocketmq', 'other'],
+  ['mqtt', 'other'],
 ];
 const CONNECTION_FIELDS = new Set(['host', 'port', 'database', 'username', 'password', 'url']);
 

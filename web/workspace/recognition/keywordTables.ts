@@ -27,6 +27,11 @@ const DATABASE_SCHEMES: [key: string, value: string][] = [
   ['rediss', 'other'],
   ['amqp', 'other'],
   ['rabbitmq', 'other'],
+  ['valkey', 'other'],
+  ['memcached', 'other'],
+  ['kafka', 'other'],
+  ['rocketmq', 'other'],
+  ['mqtt', 'other'],
 ];
 
 /** The database type of the first scheme word the text contains. */
@@ -74,6 +79,19 @@ export const ACCOUNT_TYPES: KeywordTable = [
 export const SERVER_TYPES: KeywordTable = [
   [/docker/i, 'docker'],
   [/kubernetes|k8s/i, 'kubernetes'],
+];
+
+/** The kinds of the message broker template, by the product or the scheme a paste names. */
+export const BROKER_TYPES: KeywordTable = [
+  [/rabbitmq|\bamqps?:\/\//i, 'rabbitmq'],
+  [/kafka/i, 'kafka'],
+  [/rocketmq/i, 'rocketmq'],
+  [/mqtt/i, 'mqtt'],
+];
+
+export const CACHE_TYPES: KeywordTable = [
+  [/memcached/i, 'memcached'],
+  [/redis|valkey/i, 'redis'],
 ];
 
 export const AI_PROVIDERS: KeywordTable = [

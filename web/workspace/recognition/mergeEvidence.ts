@@ -35,7 +35,9 @@ const CONFLICT_MARGIN = 8;
  * is not dropped: it is kept in `metadata` under the key it was written
  * under ("REDIS_HOST" beside the winning "DB_HOST"), or, for a secret
  * without a key that says so, as a numbered field of its own ("password2",
- * "secret2", …). A conflict warning never shows a secret's value.
+ * "secret2", …); so is any other value whose line the note will not take
+ * (the user of a second database address). A conflict warning never shows a
+ * secret's value.
  */
 export function mergeEvidence(found: readonly Evidence[], language: Language): MergedEvidence {
   const usedLines = new Set<number>();
@@ -62,6 +64,8 @@ export function mergeEvidence(found: readonly Evidence[], language: Language): M
   const writtenKeys: Record<string, string> = {};
   const previewFields: PreviewField[] = [];
   const warnings: RecognitionWarning[] = [];
+  const keptByField = new Map<string, Set<string>>();
+  const dropped: { field: string; text: string; lineNumbers: number[] }[] = [];
   for (const [field, group] of groups) {
     const ranked = [...group].sort((a, b) => b.evidence.priority - a.evidence.priority || b.evidence.confidence - a.evidence.confidence);
     const winner = ranked[0]!;
@@ -80,6 +84,7 @@ export function mergeEvidence(found: readonly Evidence[], language: Language): M
     }
     // A key written beside the winner's keeps its value even when equal ("REDIS_HOST" on the same host as "DB_HOST").
     const kept = new Set([String(winner.value)]);
+    keptByField.set(field, kept);
     const numbered: string[] = [];
     for (const { evidence: claim, value } of ranked.slice(1)) {
       const text = String(value);
@@ -89,7 +94,8 @@ export function mergeEvidence(found: readonly Evidence[], language: Language): M
       } else if (secret && !kept.has(text)) {
         numbered.push(text);
       } else if (!kept.has(text)) {
-        // Dropped here, so its line is left over and lands in the note.
+        // Its line is left over and lands in the note, unless other values of it were taken.
+        dropped.push({ field, text, lineNumbers: claim.lineNumbers });
         continue;
       }
       kept.add(text);
@@ -98,6 +104,15 @@ export function mergeEvidence(found: readonly Evidence[], language: Language): M
     numbered.forEach((text, index) => {
       fields[`${field}${index + 2}`] = text;
     });
+  }
+  // A value whose line went into other fields would be found nowhere: it is kept numbered ("username2").
+  for (const { field, text, lineNumbers } of dropped) {
+    const kept = keptByField.get(field)!;
+    if (kept.has(text) || !lineNumbers.every((line) => usedLines.has(line))) continue;
+    let number = 2;
+    while (fields[`${field}${number}`] !== undefined) number += 1;
+    fields[`${field}${number}`] = text;
+    kept.add(text);
   }
   if (Object.keys(metadata).length > 0) fields.metadata = metadata;
   return { fields, writtenKeys, previewFields, warnings, usedLines };

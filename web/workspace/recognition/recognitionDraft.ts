@@ -9,7 +9,18 @@ import { defaultTemplateOf, getTemplate, inferTemplateId, providerGroups } from 
 import type { ProviderDefinition } from '../templates/templateTypes';
 import { isSensitiveFieldKey } from '../model/sensitiveFields';
 import { SECRET_FIELDS, TYPE_FIELDS, withoutSecrets } from './fieldKeys';
-import { ACCESS_TYPES, ACCOUNT_TYPES, AI_PROVIDERS, databaseTypeIn, matchKeyword, PANEL_TYPES, SERVER_TYPES, WEBSITE_TYPES } from './keywordTables';
+import {
+  ACCESS_TYPES,
+  ACCOUNT_TYPES,
+  AI_PROVIDERS,
+  BROKER_TYPES,
+  CACHE_TYPES,
+  databaseTypeIn,
+  matchKeyword,
+  PANEL_TYPES,
+  SERVER_TYPES,
+  WEBSITE_TYPES,
+} from './keywordTables';
 import { fallbackWord, recognitionText } from './recognitionMessages';
 import type { RecognitionResult, RecognizedFields } from './recognitionTypes';
 import { foldKey, hostOf, pathOf, portOf } from './textRules';
@@ -17,6 +28,8 @@ import { MAIL_WORDS } from './typeScoring';
 
 /** Default ports of the database types, for a connection that names none. */
 const DATABASE_PORTS: Record<string, number> = { mysql: 3306, postgresql: 5432, mongodb: 27017, oracle: 1521, sqlserver: 1433 };
+/** Default ports of the broker kinds, without and with TLS. */
+const BROKER_PORTS: Record<string, [plain: number, tls: number]> = { rabbitmq: [5672, 5671], kafka: [9092, 9093], rocketmq: [9876, 9876], mqtt: [1883, 8883] };
 
 /** The first text, kept when the second is empty, equal, contained in it or one of its lines; else both on two lines. */
 export function mergeText(first: string, second: string): string {
@@ -243,7 +256,7 @@ function mapFields(type: ItemType, mapping: Mapping): Values {
 }
 
 /** Values the chosen template keeps under its own keys. */
-function fitTemplate(templateId: string, values: Values, result: RecognitionResult): void {
+function fitTemplate(templateId: string, values: Values, result: RecognitionResult, hint: string): void {
   const move = (from: string, to: string) => {
     if (values[from] !== undefined && values[from] !== '') values[to] = values[from]!;
     delete values[from];
@@ -260,8 +273,23 @@ function fitTemplate(templateId: string, values: Values, result: RecognitionResu
     case 'cache-service':
       if (typeof values.database === 'string' && /^\d+$/.test(values.database)) values.databaseIndex = Number(values.database);
       delete values.database;
+      values.cacheType = matchKeyword(CACHE_TYPES, hint) ?? 'other';
       if (/(^|\s|=)rediss:\/\//i.test(result.rawText)) values.tlsEnabled = 'true';
       break;
+    case 'message-broker': {
+      const brokerType = matchKeyword(BROKER_TYPES, hint) ?? 'other';
+      const tls = /(^|\s|=)(?:amqps|mqtts|ssl):\/\//i.test(result.rawText);
+      values.brokerType = brokerType;
+      if (tls) values.tlsEnabled = 'true';
+      // "k1.internal:9092": a bootstrap server names its port beside the host.
+      const hostPort = typeof values.host === 'string' ? /^([^:[\]\s]+):(\d{1,5})$/.exec(values.host) : null;
+      if (hostPort) values.host = hostPort[1]!;
+      if (values.port === undefined || values.port === '') {
+        const port = hostPort ? Number(hostPort[2]) : BROKER_PORTS[brokerType]?.[tls ? 1 : 0];
+        if (port !== undefined) values.port = port;
+      }
+      break;
+    }
     case 'tls-certificate':
       if (!values.secret && typeof result.fields.privateKey === 'string') values.secret = result.fields.privateKey;
       break;
@@ -294,7 +322,7 @@ export function toDraft(result: RecognitionResult, type: ItemType = result.sugge
   // A database of a named kind is no cache or broker, whatever else the paste mentions.
   const namedDatabase = type === 'database' && values.dbType !== 'other' && !named ? getTemplate('database', language) : undefined;
   const template = namedDatabase ?? inferred ?? defaultTemplateOf(type, language);
-  fitTemplate(template?.id ?? '', values, result);
+  fitTemplate(template?.id ?? '', values, result, hint);
 
   const draft = draftFromTemplate(type, template);
   draft.name = String(values.name ?? '');

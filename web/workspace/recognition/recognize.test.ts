@@ -3,6 +3,8 @@ import { isSensitiveFieldKey } from '../model/sensitiveFields';
 import type { FieldValue, ItemDraft } from '../model/types';
 import { validateItem } from '../model/validation';
 import { connectionString } from '../export/connectionString';
+import { envLine } from '../export/envFormat';
+import { COMMAND_VALUES, HOSTILE_VALUES } from '../testing/hostileValues';
 import { getTemplate } from '../templates/templateCatalogue';
 import { detailRows } from '../views/detailModel';
 import { normalizeItem, PERSONAL_SCOPE } from '../model/normalize';
@@ -20,7 +22,7 @@ function shownRows(draft: ItemDraft) {
 /**
  * The values a snippet writes after its keys (env lines, YAML, "key: value",
  * JSON leaves), each as it must be found again somewhere in the draft: a URL
- * with credentials by its password and host, as those land in their own fields.
+ * with credentials by its user, password and host, as those land in their own fields.
  */
 function writtenValues(text: string): string[] {
   let json: unknown;
@@ -35,6 +37,9 @@ function writtenValues(text: string): string[] {
       : text.split('\n').flatMap((whole) => whole.split(/\s+(?=[^\s:：=]{1,20}：)/)).flatMap((line) => {
           // A connection string (a URL, "key=value;" pairs) is one value, checked by the case's fields.
           if (/^\s*(?:jdbc:)?[a-z][a-z0-9+.-]*:\/\//i.test(line) || /^\s*jdbc:/i.test(line) || /=[^;]*;[^;]+=/.test(line)) return [];
+          // A line of "key=value" words holds a value per word.
+          const words = line.trim().split(/\s+/);
+          if (words.length >= 2 && words.every((word) => /^[A-Za-z_][\w.-]*=\S*$/.test(word))) return words.map((word) => word.slice(word.indexOf('=') + 1));
           const match = /^\s*(?:export\s+)?["']?[^\s"'=:：|]{1,60}["']?\s*[=:：]\s*(.*?)\s*$/.exec(line);
           if (!match) return [];
           const quoted = /^(["'])(.*?)\1/.exec(match[1]!);
@@ -43,7 +48,7 @@ function writtenValues(text: string): string[] {
         });
   return raw.filter(Boolean).flatMap((value) => {
     const url = /^[a-z][a-z0-9+.]*:\/\/([^:@/]*):([^@/]*)@([^:/?]+)/i.exec(value);
-    return url ? [decodeURIComponent(url[2]!), url[3]!] : [value];
+    return url ? [decodeURIComponent(url[1]!), decodeURIComponent(url[2]!), url[3]!].filter(Boolean) : [value];
   });
 }
 
@@ -226,6 +231,48 @@ describe('SQL Server connection strings', () => {
 
   it('an unclosed brace is no connection string', () => {
     expect(recognize('Server=db;Database=app;Password={never closed', 'en-US')?.fields.password).not.toBe('never closed');
+  });
+});
+
+describe('.env values as dotenv and shells read them', () => {
+  const database = 'DB_HOST=db.example.com\nDB_PORT=5432\nDB_DATABASE=shop\nDB_USERNAME=shop';
+  const passwordOf = (text: string) => toDraft(recognize(text, 'en-US')!, undefined, 'en-US').fields ?? {};
+
+  it.each([...HOSTILE_VALUES, ...COMMAND_VALUES].filter((value) => value.trim() !== ''))(
+    'this app’s .env line of the password %j pastes back to the same password, nothing of it in the note',
+    (password) => {
+      const fields = passwordOf(`${database}\n${envLine('DB_PASSWORD', password)!.line}`);
+      expect(fields).toMatchObject({ dbType: 'postgresql', host: 'db.example.com', password });
+      expect(String(fields.note ?? '')).toBe('');
+    },
+  );
+
+  it.each([
+    ['a "|" in a bare value', 'DB_PASSWORD=p|ss', 'p|ss'],
+    ['a "|" in a quoted value', 'DB_PASSWORD="a | b"', 'a | b'],
+    ['double quotes over two lines', 'DB_PASSWORD="first part\nsecond part"', 'first part\nsecond part'],
+    ['single quotes over three lines, a blank one inside', "export DB_PASSWORD='one\n\nthree'", 'one\n\nthree'],
+    ['a quote closed by a comment', 'DB_PASSWORD="a\nb" # rotated monthly', 'a\nb'],
+  ])('%s stays whole in the password', (_, line, password) => {
+    const fields = passwordOf(`${database}\n${line}\nDB_SSLMODE=require`);
+    expect(fields).toMatchObject({ password, metadata: { DB_SSLMODE: 'require' } });
+    expect(String(fields.note ?? '')).toBe('');
+  });
+
+  it('a quote that never closes at the end of a line joins nothing', () => {
+    const fields = passwordOf(`${database}\nDB_PASSWORD="unclosed\nDB_SSLMODE="require" # set`);
+    expect(fields.password).toBe('"unclosed');
+  });
+
+  it('a service account in a .env file, its key over several lines, is a cloud platform item with the key whole and masked', () => {
+    const key = '-----BEGIN PRIVATE KEY-----\nMIIEvQIBADANBgkqhkiG9w0BAQEFAASCBKcwggSjAgEAAoIBAQC7\nVJTUt9Us8cKjMzEfYyjiWA4R4\n-----END PRIVATE KEY-----\n';
+    const text = `FIREBASE_PROJECT_ID=demo-project\nFIREBASE_CLIENT_EMAIL=deployer@demo-project.iam.gserviceaccount.com\nFIREBASE_PRIVATE_KEY="${key}"`;
+    const draft = toDraft(recognize(text, 'en-US')!, undefined, 'en-US');
+    expect(draft).toMatchObject({ type: 'platform', templateId: 'object-storage', name: 'Google Cloud' });
+    expect(draft.fields).toMatchObject({ platformType: 'cloud', provider: 'gcp', metadata: { projectId: 'demo-project', FIREBASE_PRIVATE_KEY: key } });
+    const rows = shownRows(draft);
+    expect(rows.find((row) => row.value === key)?.secret).toBe(true);
+    for (const row of rows.filter((entry) => !entry.secret)) expect(row.value).not.toContain('MIIEvQIBADAN');
   });
 });
 

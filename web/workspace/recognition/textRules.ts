@@ -7,13 +7,55 @@ const CODE_FENCE_OPEN = /^```[\w+#.-]*\s*$/;
 const CODE_FENCE_CLOSE = /^```\s*$/;
 const COPY_LINE = /^(复制|copy|copied!?)$/i;
 
+/** "KEY=\"…" or "key: '…": a quoted value that may stay open at the end of its line. */
+const OPENING_QUOTED_VALUE = /^\s*(?:export\s+)?[A-Za-z_][\w.-]*\s*[=:]\s*(["'])(.*)$/;
+
+/** Where the first quote of the kind stands that no backslash escapes (inside double quotes only), or -1. */
+function closingQuote(text: string, quote: string): number {
+  for (let i = 0; i < text.length; i++) {
+    if (quote === '"' && text[i] === '\\') i += 1;
+    else if (text[i] === quote) return i;
+  }
+  return -1;
+}
+
 /**
- * The paste without byte-order marks, CR line ends, a surrounding code fence
+ * The lines with each quoted value that spans several lines (a PEM key in a
+ * .env file, which dotenv and shells read whole) joined into one, so that
+ * the value stays with its key. A quote closed nowhere at the end of a
+ * later line joins nothing.
+ */
+function joinQuotedValues(lines: string[]): string[] {
+  const joined: string[] = [];
+  for (let index = 0; index < lines.length; index++) {
+    const opening = OPENING_QUOTED_VALUE.exec(lines[index]!);
+    const quote = opening?.[1];
+    let end = -1;
+    if (quote && closingQuote(opening[2]!, quote) < 0) {
+      for (let next = index + 1; next < lines.length && end < 0; next++) {
+        const at = closingQuote(lines[next]!, quote);
+        if (at < 0) continue;
+        if (!/^\s*(?:#.*)?$/.test(lines[next]!.slice(at + 1))) break;
+        end = next;
+      }
+    }
+    if (end < 0) {
+      joined.push(lines[index]!);
+      continue;
+    }
+    joined.push(lines.slice(index, end + 1).join('\n'));
+    index = end;
+  }
+  return joined;
+}
+
+/**
+ * The paste without byte-order marks leading its lines, CR line ends, a surrounding code fence
  * and a "copy" line a web page put above or below it; null when nothing is
  * left to recognise.
  */
 export function normalizeInput(text: string): RecognitionInput | null {
-  let lines = text.replace(/\uFEFF/g, '').replace(/\r\n?/g, '\n').trim().split('\n');
+  let lines = text.replace(/^\uFEFF/gm, '').replace(/\r\n?/g, '\n').trim().split('\n');
   const dropCopyLines = () => {
     if (lines.length > 0 && COPY_LINE.test(lines[0]!.trim())) lines = lines.slice(1);
     if (lines.length > 0 && COPY_LINE.test(lines.at(-1)!.trim())) lines = lines.slice(0, -1);
@@ -25,7 +67,7 @@ export function normalizeInput(text: string): RecognitionInput | null {
     dropCopyLines();
   }
   const rawText = lines.join('\n').trim();
-  const kept = rawText.split('\n').filter((line) => line.trim() !== '');
+  const kept = joinQuotedValues(rawText.split('\n')).filter((line) => line.trim() !== '');
   if (!rawText || kept.length === 0) return null;
   return { rawText, lines: kept.map((line) => line.trim()), indents: kept.map((line) => line.length - line.trimStart().length) };
 }
@@ -70,8 +112,23 @@ function commentStart(value: string): number {
 export function cleanValue(value: string): string {
   const start = commentStart(value);
   const bare = (start >= 0 ? value.slice(0, start) : value).trim();
+  const ansiC = /^\$'((?:[^'\\]|\\[\s\S])*)'$/.exec(bare);
+  if (ansiC) return ansiCText(ansiC[1]!);
   const quoted = /^(["'])([\s\S]*)\1$/.exec(bare);
   return quoted ? quoted[2]! : bare;
+}
+
+const ANSI_C_ESCAPES: Record<string, string> = { a: '\x07', b: '\b', e: '\x1b', E: '\x1b', f: '\f', n: '\n', r: '\r', t: '\t', v: '\v' };
+
+/** The text of a value in a shell's ANSI-C quotes ($'…', as the .env export writes values only shells read), escapes read. */
+function ansiCText(body: string): string {
+  return body.replace(/\\(?:x([0-9a-fA-F]{1,2})|u([0-9a-fA-F]{1,4})|U([0-9a-fA-F]{1,8})|([0-7]{1,3})|([\s\S]))/g, (whole, hex, unicode, wide, octal, other) => {
+    const code = hex ?? unicode ?? wide;
+    if (code !== undefined) return String.fromCodePoint(Math.min(Number.parseInt(code, 16), 0x10ffff));
+    if (octal !== undefined) return String.fromCharCode(Number.parseInt(octal, 8) & 0xff);
+    if (other === '\\' || other === "'" || other === '"' || other === '?') return other;
+    return ANSI_C_ESCAPES[other] ?? whole;
+  });
 }
 
 const SCHEME_URL = /^[a-z][a-z0-9+.-]*:\/\//i;

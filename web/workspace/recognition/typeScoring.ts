@@ -9,7 +9,7 @@ import type { Evidence, RecognitionWarning, RecognizedFields, TypeCandidate } fr
 
 const CONNECTION_EXTRACTORS = new Set(['json.connection', 'table.connection', 'key-value.connection', 'connection-string']);
 
-const DATABASE_WORDS = /mysql|mariadb|postgres|postgresql|mongodb|sqlite|oracle|sqlserver|mssql|redis|数据库|库名|连接串|database_url/i;
+const DATABASE_WORDS = /mysql|mariadb|postgres|postgresql|mongodb|sqlite|oracle|sqlserver|mssql|redis|valkey|memcached|rabbitmq|amqp|kafka|rocketmq|mqtt|数据库|库名|连接串|database_url/i;
 const SERVER_WORDS = /ssh|hostname|identityfile|authorized_keys|私钥|公钥|服务器|主机/i;
 const PANEL_STYLE_WORDS = /面板|panel|控制台|后台|console|admin/i;
 const PANEL_WORDS = /面板|控制台|后台/;

@@ -33,7 +33,6 @@ export const AiProviderBlock = Node.create({
     return ['div', mergeAttributes(HTMLAttributes, { 'data-type': 'ai-provider-block' })];
   },
 
-
   addCommands() {
     return {
       insertAiProviderBlock:

@@ -42,7 +42,6 @@ export const Callout = Node.create({
     return ['div', mergeAttributes(HTMLAttributes, { 'data-type': 'callout' }), 0];
   },
 
-
   addCommands() {
     return {
       setCallout:

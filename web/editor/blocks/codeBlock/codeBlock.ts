@@ -1,7 +1,6 @@
-import type { Editor } from '@tiptap/core';
-import { CodeBlockLowlight } from '@tiptap/extension-code-block-lowlight';
+import type { NodeConfig } from '@tiptap/core';
+import { CodeBlock, type CodeBlockOptions } from '@tiptap/extension-code-block';
 import { insertBlock } from '../shared/insertBlock';
-import { codeHighlighter, grammarsLoaded, loadGrammars } from './highlighter';
 
 declare module '@tiptap/core' {
   interface Commands<ReturnType> {
@@ -12,34 +11,8 @@ declare module '@tiptap/core' {
   }
 }
 
-const waiting = new WeakSet<Editor>();
-
-/**
- * Has `editor` highlight its code once the grammars are there. Until then code shows plain;
- * the highlighting of the whole document is worked out again once, whatever the number of blocks.
- */
-export async function highlightWhenReady(editor: Editor): Promise<void> {
-  if (grammarsLoaded() || waiting.has(editor)) return;
-  waiting.add(editor);
-  try {
-    await loadGrammars();
-  } finally {
-    waiting.delete(editor);
-  }
-  if (editor.isDestroyed) return;
-  // A step that covers a whole code block makes the highlighter work out every block again.
-  const { state } = editor;
-  let first = -1;
-  state.doc.descendants((node, pos) => {
-    if (first < 0 && node.type.name === 'codeBlock') first = pos;
-    return first < 0;
-  });
-  if (first >= 0) editor.view.dispatch(state.tr.setNodeMarkup(first, undefined, state.doc.nodeAt(first)!.attrs).setMeta('addToHistory', false));
-}
-
-/** The code block with highlighting, its own header and settings. */
-export const HighlightedCodeBlock = CodeBlockLowlight.extend({
-
+/** The code block's commands, the same with highlighting as without. */
+export const codeBlockCommands: Pick<NodeConfig<CodeBlockOptions>, 'addCommands'> = {
   addCommands() {
     return {
       ...this.parent?.(),
@@ -49,4 +22,10 @@ export const HighlightedCodeBlock = CodeBlockLowlight.extend({
           insertBlock(props, { type: this.name, attrs: { language } }),
     };
   },
-}).configure({ lowlight: codeHighlighter, defaultLanguage: null });
+};
+
+/**
+ * The code block as documents are read and converted. Editors show it through the highlighted
+ * one, which has the same schema; the highlighter stays out of what does not draw code.
+ */
+export const DocumentCodeBlock = CodeBlock.extend(codeBlockCommands);

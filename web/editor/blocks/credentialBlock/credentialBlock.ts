@@ -34,7 +34,6 @@ export const CredentialBlock = Node.create({
     return ['div', mergeAttributes(HTMLAttributes)];
   },
 
-
   addCommands() {
     return {
       insertCredentialBlock:

@@ -55,7 +55,6 @@ export const LinkBlock = Node.create({
     return ['div', mergeAttributes(HTMLAttributes, { 'data-link-block': JSON.stringify(card) })];
   },
 
-
   addCommands() {
     return { insertLinkBlock: () => (props) => insertBlock(props, { type: this.name }) };
   },

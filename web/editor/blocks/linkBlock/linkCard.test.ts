@@ -8,6 +8,7 @@ describe('link card addresses', () => {
     ['https://example.com/docs', 'https://example.com/docs'],
     ['  http://intranet.local:8080/a?b=c  ', 'http://intranet.local:8080/a?b=c'],
     ['mailto:ops@example.com', 'mailto:ops@example.com'],
+    ['example.com/docs', 'https://example.com/docs'],
     ['', ''],
   ])('saves %j as %j', (url, stored) => {
     expect(linkCardToSave(fields(url))).toEqual({ ok: true, fields: { title: 'Docs', url: stored, description: 'The manual' } });
@@ -22,7 +23,8 @@ describe('link card addresses', () => {
     'file:///etc/passwd',
     'zarel://app/index.html',
     '/relative/path',
-    'example.com',
+    '//evil.example/x',
+    'tel:+123456',
   ])('refuses to save %j and never opens it', (url) => {
     expect(linkCardToSave(fields(url))).toEqual({ ok: false, reason: 'unsafeUrl' });
     expect(linkToOpen(url)).toBeNull();
@@ -30,6 +32,8 @@ describe('link card addresses', () => {
 
   it('opens only a safe stored address, whatever the document holds', () => {
     expect(linkToOpen('https://example.com')).toBe('https://example.com');
+    // A bare address is made whole when saved; stored bare, it is not guessed at.
+    expect(linkToOpen('example.com')).toBeNull();
     expect(linkToOpen(42)).toBeNull();
     expect(linkToOpen('')).toBeNull();
   });

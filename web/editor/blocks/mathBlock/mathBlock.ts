@@ -31,7 +31,6 @@ export const MathBlock = Node.create({
     return ['math-block', mergeAttributes(HTMLAttributes)];
   },
 
-
   addCommands() {
     return { insertMathBlock: () => (props) => insertBlock(props, { type: this.name }) };
   },

@@ -29,7 +29,6 @@ export const Paper = Node.create({
     return ['div', mergeAttributes(HTMLAttributes, { 'data-type': 'paper' })];
   },
 
-
   addCommands() {
     return { insertPaper: () => (props) => insertBlock(props, { type: this.name }) };
   },

@@ -40,7 +40,6 @@ export const SecretBlock = Node.create({
     return ['secret-block', mergeAttributes(HTMLAttributes)];
   },
 
-
   addCommands() {
     return {
       insertSecretBlock: () => (props) => insertBlock(props, { type: this.name }),

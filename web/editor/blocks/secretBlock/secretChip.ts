@@ -1,5 +1,4 @@
 // The secret chip's rules that are not about drawing it.
-import { DOCUMENT_NOT_FOUND } from '../../../vault/repository/documentRepository';
 
 /** How long typing pauses before the chip's document is sealed. */
 export const SEAL_DELAY_MS = 500;
@@ -8,16 +7,9 @@ export const SESSION_MINUTES = 5;
 
 /**
  * The document whose key seals the chip: the one it is in now, else the one it was sealed in.
- * A chip copied from another document is sealed again under its new document once edited
+ * A chip copied from another document is sealed again under its new document once opened
  * there, so it does not become unreadable when the original is deleted for good.
  */
 export function sealingDocument(currentDocId: string | null, storedDocId: string | null): string | null {
   return currentDocId || storedDocId || null;
-}
-
-/** What the chip says when it cannot open, in the words of the catalogue. */
-export function chipOpenError(failure: unknown, t: (key: string) => string): string {
-  // A chip copied from a document that was deleted for good has no key left anywhere.
-  if (failure instanceof Error && failure.message === DOCUMENT_NOT_FOUND) return t('editor.secret.sourceMissing');
-  return t('editor.secret.decryptFailed');
 }

@@ -9,11 +9,14 @@ import { Superscript } from '@tiptap/extension-superscript';
 import { Table, TableCell, TableHeader, TableRow } from '@tiptap/extension-table';
 import { TextAlign } from '@tiptap/extension-text-align';
 import { TextStyleKit } from '@tiptap/extension-text-style';
+import { Placeholder } from '@tiptap/extensions';
 import { StarterKit } from '@tiptap/starter-kit';
 import { isSafeLinkHref } from '../../safeUrl';
 
-export function secretEditorExtensions(): AnyExtension[] {
+/** `placeholder` gives the hint an empty chip shows, in the language shown. */
+export function secretEditorExtensions(placeholder: () => string): AnyExtension[] {
   return [
+    Placeholder.configure({ placeholder }),
     StarterKit.configure({
       link: { openOnClick: false, autolink: true, isAllowedUri: (url) => isSafeLinkHref(url) },
     }),

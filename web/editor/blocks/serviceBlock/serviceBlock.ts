@@ -35,7 +35,6 @@ export const ServiceBlock = Node.create({
     return ['div', mergeAttributes(HTMLAttributes, { 'data-type': 'service-block' })];
   },
 
-
   addCommands() {
     return {
       insertServiceBlock:

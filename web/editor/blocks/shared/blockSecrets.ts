@@ -2,6 +2,7 @@
 // for each operation and zeroed right after: no block view holds key bytes.
 import { cryptoService, withKey } from '../../../vault/crypto/cryptoService';
 import type { SealedText } from '../../../vault/crypto/sealing';
+import { DOCUMENT_NOT_FOUND } from '../../../vault/repository/documentRepository';
 
 /** What the blocks need of the vault store. */
 export interface BlockKeySource {
@@ -35,12 +36,40 @@ export async function openForBlock(keys: BlockKeySource, blockId: string, sealed
 }
 
 /** Seals several values under one fetch of the key. */
-export async function sealManyForBlock(keys: BlockKeySource, blockId: string, texts: string[]): Promise<SealedText[]> {
-  return withKey(await keys.getBlockKey(blockId), (key) => Promise.all(texts.map((text) => cryptoService.encrypt(text, key))));
+export async function sealManyForBlock(keys: BlockKeySource, blockId: string, texts: string[], docId?: string): Promise<SealedText[]> {
+  return withKey(await keys.getBlockKey(blockId, docId), (key) => Promise.all(texts.map((text) => cryptoService.encrypt(text, key))));
 }
 
-export async function openManyForBlock(keys: BlockKeySource, blockId: string, sealed: SealedText[]): Promise<string[]> {
-  return withKey(await keys.getBlockKey(blockId), (key) => Promise.all(sealed.map((value) => cryptoService.decrypt(value, key))));
+export async function openManyForBlock(keys: BlockKeySource, blockId: string, sealed: SealedText[], docId?: string): Promise<string[]> {
+  return withKey(await keys.getBlockKey(blockId, docId), (key) => Promise.all(sealed.map((value) => cryptoService.decrypt(value, key))));
+}
+
+export interface ResealedValues {
+  values: EncryptedValue[];
+  /** The plain value of each, empty for one that held none. */
+  plain: string[];
+}
+
+/**
+ * Opens `values` with the key of block `blockId` in document `from` and seals them again under
+ * the current document's; values that hold nothing stay empty. A card copied from another
+ * document moves to its new document's key this way, all values at once.
+ */
+export async function resealForBlock(keys: BlockKeySource, blockId: string, values: EncryptedValue[], from: string): Promise<ResealedValues> {
+  const sealed = values.filter(isSealed);
+  const opened = await openManyForBlock(keys, blockId, sealed.map(sealedOf), from);
+  const resealed = await sealManyForBlock(keys, blockId, opened);
+  const plain = new Map(sealed.map((value, index) => [value, opened[index]!]));
+  const next = new Map(sealed.map((value, index) => [value, encryptedValue(resealed[index]!)]));
+  return { values: values.map((value) => next.get(value) ?? value), plain: values.map((value) => plain.get(value) ?? '') };
+}
+
+/**
+ * What a block says when its values cannot be opened: a block copied from a document that is no
+ * longer in the vault (deleted for good) has no key left anywhere; anything else is `fallbackKey`.
+ */
+export function openFailureText(failure: unknown, t: (key: string) => string, fallbackKey: string): string {
+  return failure instanceof Error && failure.message === DOCUMENT_NOT_FOUND ? t('editor.secret.sourceMissing') : t(fallbackKey);
 }
 
 /** The sealed-text pair of a stored value, ready to open. */

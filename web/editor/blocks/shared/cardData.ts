@@ -65,14 +65,29 @@ export function readMeta(value: unknown): Record<string, unknown> {
   return isRecord(value) ? { ...value } : {};
 }
 
-export interface PendingSealResult {
+/**
+ * The document whose key sealed a card's values, as its data records it; null when it records
+ * none (a card that has sealed nothing yet, or one from before cards recorded it), which means
+ * the document it is in.
+ */
+export function sealingDocOf(data: Record<string, unknown>): string | null {
+  return typeof data.docId === 'string' && data.docId !== '' ? data.docId : null;
+}
+
+/** Whether a card's values are sealed under another document's key than `currentDocId`'s: it was copied here. */
+export function sealedElsewhere(data: Record<string, unknown>, currentDocId: string | null): boolean {
+  const sealedIn = sealingDocOf(data);
+  return sealedIn !== null && currentDocId !== null && sealedIn !== currentDocId;
+}
+
+export interface SealedSecrets {
   secrets: SecretField[];
   /** The plain values just sealed, by secret id. */
   plain: Map<string, string>;
 }
 
 /** Seals every secret that still carries a `pendingValue` and drops that value; null when none does. */
-export async function sealPendingSecrets(keys: BlockKeySource, blockId: string, secrets: SecretField[]): Promise<PendingSealResult | null> {
+export async function sealPendingSecrets(keys: BlockKeySource, blockId: string, secrets: SecretField[]): Promise<SealedSecrets | null> {
   const pending = secrets.filter((secret) => secret.pendingValue !== undefined);
   if (pending.length === 0) return null;
   const sealed: SealedText[] = await sealManyForBlock(keys, blockId, pending.map((secret) => secret.pendingValue!));
@@ -87,6 +102,7 @@ export async function sealPendingSecrets(keys: BlockKeySource, blockId: string, 
   });
   return { secrets: next, plain };
 }
+
 
 export const MASK_LONG = '••••••••••••';
 export const MASK = '••••••••';

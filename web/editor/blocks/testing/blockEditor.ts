@@ -6,6 +6,7 @@ import type { Pinia } from 'pinia';
 import { createPinia } from 'pinia';
 import { defineComponent, h, nextTick, onBeforeUnmount, onMounted, ref } from 'vue';
 import { createEditorExtensions } from '../../extensions';
+import { loadDocument } from '../../loadDocument';
 import { mountInPage } from '../../../shell/testing/pageMount';
 import { useBlockViews } from '../vueViews';
 
@@ -24,8 +25,9 @@ export async function mountBlockEditor(content: JSONContent[], options: { pinia?
       const attach = useBlockViews();
       onMounted(() => {
         created = new Editor({ element: host.value!, extensions: createEditorExtensions(), editable: options.editable ?? true });
-        attach(created);
-        created.commands.setContent({ type: 'doc', content }, { emitUpdate: false });
+        const editor = created;
+        // As the page loads a document: outside the undo history.
+        attach(editor, () => loadDocument(editor, { type: 'doc', content }));
       });
       onBeforeUnmount(() => created?.destroy());
       return () => h('div', { ref: host });

@@ -8,7 +8,8 @@ import { dirname } from 'node:path';
 import { type DesktopApp, pageInvoke, VirtualDisplay } from '../e2e/desktop/desktopApp';
 import { createVaultThroughScreens, prepareVaultWorkspace } from '../e2e/desktop/vaultWorkspace';
 import type { TreeNode } from '../web/vault/layout/manifest';
-import { readSealedManifest, writeSealedDocument, writeSealedManifest } from './sealedVault';
+import { masterKeyThenLock, readSealedManifest, writeSealedDocument, writeSealedManifest } from './sealedVault';
+import { pagePrelude } from './pagePrelude';
 import { median, printRow } from './stats';
 
 const FOLDERS = 100;
@@ -27,20 +28,6 @@ function report(label: string, values: number[], target?: number): void {
   printRow(label, `${figure.toFixed(1)} ms  [${values.map((v) => v.toFixed(0)).join(', ')}]${verdict}`, 66);
 }
 
-// In-page helpers: the app's stores and router, and waiting for a painted frame.
-const prelude = `
-  window.__app = document.querySelector('#app').__vue_app__;
-  window.__store = (name) => window.__app.config.globalProperties.$pinia._s.get(name);
-  window.__router = window.__app.config.globalProperties.$router;
-  window.__frame = () => new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0)));
-  window.__until = async (probe) => {
-    const give = performance.now() + 60000;
-    while (!probe()) {
-      if (performance.now() > give) throw new Error('timed out in the page');
-      await new Promise((done) => requestAnimationFrame(done));
-    }
-  };
-  true`;
 
 const PASSWORD = 'editor bench password';
 
@@ -63,13 +50,7 @@ function bigDocumentBody(): string {
  * straight to disk while the app is locked, then unlocks as a user would.
  */
 async function populate(app: DesktopApp, vaultDir: string): Promise<{ nodes: number; bigBytes: number; manifestBytes: number }> {
-  const keyHex = await app.evaluate<string>(`(async () => {
-    const vault = __store('vault');
-    const hex = [...vault.masterKey].map((byte) => byte.toString(16).padStart(2, '0')).join('');
-    await vault.lock();
-    return hex;
-  })()`);
-  const masterKey = Uint8Array.from(Buffer.from(keyHex, 'hex'));
+  const masterKey = await masterKeyThenLock(app);
   const manifest = await readSealedManifest(vaultDir, masterKey);
   const now = new Date().toISOString();
   const place = (id: string, name: string, type: TreeNode['type'], parentId: string, path: string): TreeNode => ({
@@ -207,7 +188,7 @@ async function main(): Promise<void> {
   const app = await workspace.launch(display);
   try {
     await createVaultThroughScreens(app, workspace.vaultDir, PASSWORD);
-    await app.evaluate(prelude);
+    await app.evaluate(pagePrelude);
     await app.click('nav-notes');
     await app.waitUntil('the sample documents', `document.querySelectorAll('[data-testid=tree-row]').length > 0`);
     const writeStart = performance.now();
@@ -216,7 +197,7 @@ async function main(): Promise<void> {
       `vault with ${populated.nodes} nodes (${FOLDERS * PER_FOLDER} generated documents with sealed bodies and entries, a ${(populated.bigBytes / 1024 / 1024).toFixed(2)} MB one; ` +
         `manifest ${(populated.manifestBytes / 1024 / 1024).toFixed(2)} MiB) written in ${((performance.now() - writeStart) / 1000).toFixed(1)} s`,
     );
-    await app.evaluate(prelude);
+    await app.evaluate(pagePrelude);
 
     // (a) first render of the tree: folders closed, then every folder open (all 10,000 rows).
     const closed: number[] = [];

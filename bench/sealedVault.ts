@@ -3,6 +3,7 @@
 // and the sealed manifest. Benchmarks use it to build large vaults quickly.
 import { readFile, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
+import type { DesktopApp } from '../e2e/desktop/desktopApp';
 import { contentHash } from '../web/vault/crypto/contentHash';
 import { cryptoService } from '../web/vault/crypto/cryptoService';
 import { createRevisionId, getDeviceId } from '../web/vault/layout/deviceId';
@@ -10,6 +11,20 @@ import type { DocumentEntry, Manifest } from '../web/vault/layout/manifest';
 import { docFilePath, MANIFEST_FILE } from '../web/vault/layout/paths';
 
 const encoder = new TextEncoder();
+
+/**
+ * The master key of the real app's unlocked vault (the page's stores set up by the page
+ * prelude), then the vault locked: files written meanwhile are read at the next unlock.
+ */
+export async function masterKeyThenLock(app: DesktopApp): Promise<Uint8Array> {
+  const hex = await app.evaluate<string>(`(async () => {
+    const vault = __store('vault');
+    const hex = [...vault.masterKey].map((byte) => byte.toString(16).padStart(2, '0')).join('');
+    await vault.lock();
+    return hex;
+  })()`);
+  return Uint8Array.from(Buffer.from(hex, 'hex'));
+}
 
 /**
  * Seals a document under a new key into "docs/", and gives its entry. `content` may be made

@@ -2,11 +2,12 @@
 // pasted .env of several services added at once, one-click and keyboard
 // copies through the system clipboard, the generator, the secret history
 // behind the master password, the trash, stars and sorting, expiry
-// reminders, a form kept across a lock, the project dialog's type and tags,
+// reminders, a form kept across a lock and a quit, the project dialog's type and tags,
 // and a config file without an extension imported.
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { fileHolding } from '../../web/runtime/testing/fileScan';
 import { DesktopApp, VirtualDisplay } from './desktopApp';
 import { createVaultThroughScreens, prepareVaultWorkspace } from './vaultWorkspace';
 import { present, sel, workspacePage } from './workspacePage';
@@ -174,26 +175,42 @@ describe('dev workspace tools in the desktop app', () => {
     await page.photograph('workspace-dashboard-reminders.zh-CN.png');
   });
 
-  it('keeps a form left open when the vault locks, and opens it again after the next unlock', async () => {
+  it.each([
+    ['the vault locks', 'lock'],
+    ['the vault locks and the app quits', 'lock and quit'],
+    ['the app quits with the vault open', 'quit'],
+  ] as const)('keeps a form left open when %s, and opens it again after the next unlock', async (_, how) => {
+    const name = `Half-typed login (${how})`;
+    const password = `typed-before-${how.replace(/ /g, '-')}`;
     await app.click('nav-dev-workspace');
     await app.waitUntil('the cards', present('workspace-item'));
     await app.click('dev-workspace-add');
     await app.click('template-option-login-account');
-    await page.fill('item-field-name', 'Half-typed login');
+    await page.fill('item-field-name', name);
     await page.fill('item-field-username', 'ops');
-    await page.fill('item-field-password', 'typed-before-lock');
-    await app.evaluate(`document.querySelector(${sel('sidebar-lock')}).click(); true`);
-    await app.waitUntil('the unlock screen', present('unlock-password'), 120_000);
-    expect(await app.evaluate<boolean>(`document.body.textContent.includes('typed-before-lock')`)).toBe(false);
+    await page.fill('item-field-password', password);
+    if (how !== 'quit') {
+      await app.evaluate(`document.querySelector(${sel('sidebar-lock')}).click(); true`);
+      await app.waitUntil('the unlock screen', present('unlock-password'), 120_000);
+      expect(await app.evaluate<boolean>(`document.body.textContent.includes(${JSON.stringify(password)})`)).toBe(false);
+    }
+    if (how !== 'lock') {
+      await app.stop();
+      // Kept sealed: no file of the app or the vault holds what was typed.
+      expect(await fileHolding(workspace.dataHome, password)).toBeUndefined();
+      expect(await fileHolding(workspace.vaultDir, password)).toBeUndefined();
+      app = await workspace.launch(display);
+      page = workspacePage(app);
+    }
     await app.type('unlock-password', PASSWORD);
     await app.click('unlock-submit');
     await app.waitUntil('the console', present('nav-dev-workspace'), 120_000);
     await app.click('nav-dev-workspace');
     await app.waitUntil('the form again', present('item-form'));
-    expect(await app.evaluate<string>(`document.querySelector(${sel('item-field-name')}).value`)).toBe('Half-typed login');
-    expect(await app.evaluate<string>(`document.querySelector(${sel('item-field-password')}).value`)).toBe('typed-before-lock');
+    expect(await app.evaluate<string>(`document.querySelector(${sel('item-field-name')}).value`)).toBe(name);
+    expect(await app.evaluate<string>(`document.querySelector(${sel('item-field-password')}).value`)).toBe(password);
     await app.click('item-form-save');
-    await app.waitUntil('the saved login', `!!${page.card('Half-typed login')}`);
+    await app.waitUntil('the saved login', `!!${page.card(name)}`);
   });
 
   it('edits the project type and tags, and imports a config file that has no extension', async () => {

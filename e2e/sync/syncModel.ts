@@ -13,6 +13,7 @@
 // Edits are laid out so that they never conflict (each device writes its own
 // line, only the owner edits or purges a document of its own, workspace
 // records are changed by their creator), so anything missing is a loss.
+import { seededRandom } from '../../web/runtime/testing/seededRandom';
 import type { Fault, FaultProxy } from '../s3/faultProxy';
 import type { DeviceSnapshot } from './deviceProtocol';
 import type { Device } from './devices';
@@ -42,17 +43,6 @@ interface Expected {
   /** Workspace items by device: id to latest name. */
   items: Map<number, Map<string, Item>>;
   folders: Map<string, string>;
-}
-
-function seededRandom(seed: number): () => number {
-  let state = seed >>> 0;
-  return () => {
-    state = (state + 0x6d2b79f5) >>> 0;
-    let t = state;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
 }
 
 const NAMES = ['A', 'B', 'C', 'D'];
@@ -97,8 +87,9 @@ const faults: Fault[] = [
 /** Runs the model; throws with the seed and what differs when an invariant fails. */
 export async function runSyncModel(options: ModelOptions): Promise<void> {
   const { devices, proxies, seed } = options;
-  const random = seededRandom(seed);
-  const below = (n: number) => Math.floor(random() * n);
+  const below = seededRandom(seed);
+  /** A number in [0, 1): how the steps below choose. */
+  const random = () => below(1_000_000) / 1_000_000;
   const pick = <T>(items: readonly T[]) => items[below(items.length)]!;
   const trail: string[] = [];
   const fail = (message: string): never => {

@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { seededRandom } from '../runtime/testing/seededRandom';
 import type { TreeNode } from '../vault/layout/manifest';
 import type { Stamp } from './stamps';
 import {
@@ -259,15 +260,10 @@ describe('tree facts: any order of hearing gives the same tree', () => {
   // Seeded so that a failure can be replayed: TREE_FACTS_SEED=<printed seed>.
   const seed = Number(process.env.TREE_FACTS_SEED ?? Math.floor(Math.random() * 2 ** 32));
   console.log(`tree facts seed: ${seed} (replay with TREE_FACTS_SEED=${seed})`);
-  let state = seed >>> 0;
-  const random = () => {
-    state = (state + 0x6d2b79f5) >>> 0;
-    let t = state;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-  const pick = <T>(items: T[]) => items[Math.floor(random() * items.length)]!;
+  const below = seededRandom(seed);
+  /** A number in [0, 1): how the steps below choose. */
+  const random = () => below(1_000_000) / 1_000_000;
+  const pick = <T>(items: T[]) => items[below(items.length)]!;
 
   it('three devices with random changes and random exchanges converge, with every node reachable', () => {
     for (let round = 0; round < 60; round++) {

@@ -182,16 +182,20 @@ describe.skipIf(bridgeMissing)('restoring a vault from the bucket', () => {
     await reopened.lock();
   }, 90_000);
 
-  it('a restore cut off while it swapped the entries is rolled back at the next start', async () => {
+  /** A folder holding an old vault with one document, and every file it holds. */
+  async function oldVault(name: string): Promise<{ folder: string; before: Map<string, string> }> {
     setActivePinia(createPinia());
     const vault = useVaultStore();
-    const folder = await newFolder('crashed-start');
+    const folder = await newFolder(name);
     await vault.setVaultRoot(folder);
     await vault.createVault('the old password');
     await vault.writeDocumentContent('old', 'old', 'the old vault');
     await vault.lock();
-    const before = await snapshot(folder);
+    return { folder, before: await snapshot(folder) };
+  }
 
+  it('a restore cut off while it swapped the entries is rolled back at the next start', async () => {
+    const { folder, before } = await oldVault('crashed-start');
     const files = runtimeBridge.vault;
     await files.mkdir('.restore-tmp/.previous');
     await files.writeText('.restore-tmp/.previous/.phase', 'aside');
@@ -209,14 +213,7 @@ describe.skipIf(bridgeMissing)('restoring a vault from the bucket', () => {
   }, 90_000);
 
   it('a restore cut off while it swapped the entries is rolled back by the next one before anything else', async () => {
-    setActivePinia(createPinia());
-    const vault = useVaultStore();
-    const folder = await newFolder('crashed');
-    await vault.setVaultRoot(folder);
-    await vault.createVault('the old password');
-    await vault.writeDocumentContent('old', 'old', 'the old vault');
-    await vault.lock();
-    const before = await snapshot(folder);
+    const { folder, before } = await oldVault('crashed');
 
     // As a crash would leave it: every old entry aside, and a new "vault.json" and "docs" moved in.
     const files = runtimeBridge.vault;

@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { seededRandom } from '../runtime/testing/seededRandom';
 import { emptyWorkspaceData, type Project, type WorkspaceData, type WorkspaceItem } from '../workspace/model/types';
 import type { Stamp } from './stamps';
 import {
@@ -200,15 +201,10 @@ describe('workspace facts', () => {
 describe('workspace facts: any order of hearing gives the same workspace', () => {
   const seed = Number(process.env.WORKSPACE_FACTS_SEED ?? Math.floor(Math.random() * 2 ** 32));
   console.log(`workspace facts seed: ${seed} (replay with WORKSPACE_FACTS_SEED=${seed})`);
-  let state = seed >>> 0;
-  const random = () => {
-    state = (state + 0x6d2b79f5) >>> 0;
-    let t = state;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-  const pick = <T>(items: T[]) => items[Math.floor(random() * items.length)]!;
+  const below = seededRandom(seed);
+  /** A number in [0, 1): how the steps below choose. */
+  const random = () => below(1_000_000) / 1_000_000;
+  const pick = <T>(items: T[]) => items[below(items.length)]!;
 
   it('three devices with random changes and exchanges converge, every item in a shown project or the personal space', () => {
     for (let round = 0; round < 60; round++) {

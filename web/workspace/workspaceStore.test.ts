@@ -2,6 +2,7 @@
 import { mkdir, readdir, readFile, stat, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
+import { createPinia, setActivePinia } from 'pinia';
 import { watch } from 'vue';
 import { runtimeBridge } from '../runtime/runtimeBridge';
 import { bridgeMissing } from '../runtime/testing/bridgeProcess';
@@ -19,6 +20,7 @@ import {
 } from './storage/workspaceFiles';
 import { getTemplate } from './templates/templateCatalogue';
 import { openWorkspaceFixture, type WorkspaceFixture } from './testing/workspaceFixture';
+import { useWorkspaceStore } from './workspaceStore';
 
 const PASSWORD = 'workspace store password';
 const SECRET = 'pw-Þ9$shh';
@@ -111,18 +113,29 @@ describe.skipIf(bridgeMissing)('workspace store in a vault', { timeout: 60_000 }
     expect(workspace.projectSpace[0]!.items.map((entry) => entry.name)).toEqual(['Bastion']);
   });
 
-  it('keeps a form left unsaved at lock sealed, and gives it back once after the next unlock', async () => {
-    const { vault, workspace } = await openVault();
-    const releaseHook = onBeforeLock(() => workspace.holdUnsavedForm({ draft: { type: 'account', name: 'Draft', fields: { password: SECRET } }, itemId: 'item-1' }));
+  it.each([
+    ['the next unlock', false],
+    ['the app ended while locked', true],
+  ])('keeps a form left unsaved at lock sealed, and gives it back once after %s', async (_, restarted) => {
+    const held = { draft: { type: 'account' as const, name: 'Draft', fields: { password: SECRET } }, itemId: 'item-1' };
+    let { vault, workspace } = await openVault();
+    const releaseHook = onBeforeLock(() => workspace.holdUnsavedForm(held));
     try {
       await vault.lock();
     } finally {
       releaseHook();
     }
     await expect(workspace.takeHeldForm()).rejects.toThrow('Vault is locked');
+    expect(await fixture.anyFileContains(fixture.host.dataHome, SECRET)).toBe(false);
+    if (restarted) {
+      // A new page: nothing of the last one's memory is left.
+      setActivePinia(createPinia());
+      ({ vault, workspace } = { vault: useVaultStore(), workspace: useWorkspaceStore() });
+      await vault.init();
+    }
     expect(await vault.unlockVault(PASSWORD)).toBe(true);
     await workspace.init();
-    expect(await workspace.takeHeldForm()).toEqual({ draft: { type: 'account', name: 'Draft', fields: { password: SECRET } }, itemId: 'item-1' });
+    expect(await workspace.takeHeldForm()).toEqual(held);
     expect(await workspace.takeHeldForm()).toBeNull();
   });
 
@@ -431,6 +444,7 @@ describe.skipIf(bridgeMissing)('workspace store in a vault', { timeout: 60_000 }
     const backupsBefore = await backups();
     await expect(other.importPackage({ ...written, kind: 'wrong' })).rejects.toThrow('Invalid dev workspace package kind: wrong');
     expect(other.projects.map((entry) => entry.name)).toEqual(['Replaced by the import']);
+    const hostLog = vi.spyOn(runtimeBridge.debug, 'log');
     const imported = other.importPackageFromFile();
     await vi.waitFor(() => expect(pendingConfirmation.value).not.toBeNull());
     expect((pendingConfirmation.value!.input as { message: string }).message).toContain('1 个项目、1 条配置');
@@ -442,5 +456,9 @@ describe.skipIf(bridgeMissing)('workspace store in a vault', { timeout: 60_000 }
     const kept = (await backups()).filter((name) => !backupsBefore.includes(name));
     expect(kept).toEqual([expect.stringMatching(/^workspace-import-\d+\.enc$/)]);
     expect(await readFile(onDisk(`backups/${kept[0]}`), 'utf8')).toBe(replacedFile);
+    // The host's log names no file inside the vault.
+    const logged = hostLog.mock.calls.map(([line]) => line);
+    expect(logged.some((line) => line.includes('dev workspace'))).toBe(true);
+    for (const line of logged) expect(line).not.toMatch(/backups\/|\.enc\b/);
   });
 });

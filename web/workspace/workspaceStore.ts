@@ -112,11 +112,18 @@ interface PendingWrite {
 
 export type PackageFileOutcome = 'done' | 'cancelled';
 
-/** An item form that was open, unsaved, when the vault locked. */
+/** An item form that was open, unsaved, when the vault locked or the app quit. */
 export interface HeldForm {
   draft: ItemDraft;
   /** The item the form edited; absent for a new item. */
   itemId?: string;
+}
+
+/** Host setting: the held form, sealed, with the vault it belongs to. */
+const HELD_FORM_KEY = 'zarel-workspace-held-form';
+interface StoredHeldForm {
+  vaultId: string | null;
+  sealed: SealedText;
 }
 
 export const useWorkspaceStore = defineStore('devWorkspace', () => {
@@ -145,10 +152,6 @@ export const useWorkspaceStore = defineStore('devWorkspace', () => {
   let landedChangeCount = 0;
   let queuedWrite: PendingWrite | null = null;
   let listeningForDeletions = false;
-  // An unsaved item form of the vault that locked, sealed under its workspace
-  // sub-key while the key was still there: memory holds no secret of it in
-  // clear while locked, and it is offered back at that vault's next unlock.
-  let heldForm: { vaultId: string | undefined; sealed: SealedText } | null = null;
 
   // --- derived state ------------------------------------------------------------
 
@@ -252,7 +255,8 @@ export const useWorkspaceStore = defineStore('devWorkspace', () => {
     if (write.targets.data) {
       if (write.targets.backup) {
         const copy = await backupWorkspaceFile(host, write.targets.backup, Date.now());
-        if (copy) logger.info(`Previous dev workspace kept as ${copy}`);
+        // The log names no file inside the vault.
+        if (copy) logger.info('Previous dev workspace kept among the backups');
         ensureSession(write.session);
       }
       const key = masterKeyCopy();
@@ -885,26 +889,31 @@ export const useWorkspaceStore = defineStore('devWorkspace', () => {
     });
   }
 
-  // --- a form left open at lock ------------------------------------------------------------
+  // --- a form left open at lock or quit -------------------------------------------------------
 
-  /** Keeps an unsaved form sealed across a lock; runs before the vault locks, while the key is there. */
+  /**
+   * Keeps an unsaved form across a lock and a quit (locked or not): sealed
+   * under the workspace sub-key while the key is still there, in the host's
+   * store, so that neither memory nor disk holds a secret of it in clear.
+   */
   async function holdUnsavedForm(form: HeldForm): Promise<void> {
     const key = masterKeyCopy();
+    let held: StoredHeldForm;
     try {
-      heldForm = { vaultId: vault.vaultConfig?.vaultId, sealed: await sealWorkspaceText(JSON.stringify(form), key) };
+      held = { vaultId: vault.vaultConfig?.vaultId ?? null, sealed: await sealWorkspaceText(JSON.stringify(form), key) };
     } finally {
       dropKey(key);
     }
+    await runtimeBridge.storage.setValue(HELD_FORM_KEY, held);
   }
 
-  /** The form held at the last lock of this vault, once; null when there is none (or it was another vault's). */
+  /** The form held at the last lock or quit of this vault, once; null when there is none (another vault's stays for it). */
   async function takeHeldForm(): Promise<HeldForm | null> {
-    if (!heldForm) return null;
     const key = masterKeyCopy();
-    const held = heldForm;
-    heldForm = null;
     try {
-      if (held.vaultId !== vault.vaultConfig?.vaultId) return null;
+      const held = await runtimeBridge.storage.getValue<StoredHeldForm>(HELD_FORM_KEY);
+      if (!isRecord(held) || !isRecord(held.sealed) || held.vaultId !== (vault.vaultConfig?.vaultId ?? null)) return null;
+      await runtimeBridge.storage.setValue(HELD_FORM_KEY, null);
       return JSON.parse(await openWorkspaceText(held.sealed, key)) as HeldForm;
     } catch (error) {
       logger.error('The form held across the lock could not be opened', error);

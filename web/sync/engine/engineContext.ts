@@ -107,6 +107,8 @@ export interface EngineState {
   /** Whether the records were read in this session. */
   recordsRead: boolean;
   ledger: Ledger | null;
+  /** The ledger as last written, without its update times: an unchanged one is not written again. */
+  ledgerSaved: string | null;
   /** The workspace file in the bucket as last read or written, and whether it was read in this session. */
   remoteWorkspace: RemoteWorkspace | null;
   workspaceRead: boolean;
@@ -125,6 +127,7 @@ export function freshEngineState(generation = 0): EngineState {
     records: new Map(),
     recordsRead: false,
     ledger: null,
+    ledgerSaved: null,
     remoteWorkspace: null,
     workspaceRead: false,
     knownTarget: null,

@@ -17,7 +17,7 @@
 //             leaves the manifest otherwise was purged here
 //   workspace {facts, shown, superseded}: the same for the workspace records
 //   record    {hash, at}: the own device record last published, or null
-//   clock     the latest stamp time seen or made
+//   clock     the latest stamp time seen or made (never below the facts' own)
 // A ledger that cannot be opened is kept aside ("… .unreadable-<ms>") and a
 // new one is started: what it knew is found again from the bucket.
 import type { TreeNode } from '../../vault/layout/manifest';
@@ -26,8 +26,8 @@ import { bytesToBase64 } from '../../vault/repository/codec';
 import type { WorkspaceData } from '../../workspace/model/types';
 import type { SyncStamp } from '../revisionAncestry';
 import { readClock } from '../revisionClock';
-import { emptySuperseded, emptyTreeFacts, type Superseded, type TreeFacts } from '../treeFacts';
-import { emptyWorkspaceFacts, readWorkspaceFacts, type SupersededRecords, type WorkspaceFacts } from '../workspaceFacts';
+import { emptySuperseded, emptyTreeFacts, highestTime, type Superseded, type TreeFacts } from '../treeFacts';
+import { emptyWorkspaceFacts, highestWorkspaceTime, readWorkspaceFacts, type SupersededRecords, type WorkspaceFacts } from '../workspaceFacts';
 import { logger, withMasterKey, type SyncContext } from './engineContext';
 import { LEDGER_CONTEXT, openJson, sealJson } from './sealedJson';
 
@@ -133,18 +133,39 @@ export async function loadLedger(context: SyncContext): Promise<Ledger> {
       ledger = null;
     }
   }
+  if (ledger) {
+    context.state.ledgerSaved = fingerprint(ledger);
+    ledger.clock = Math.max(ledger.clock, highestTime(ledger.tree), highestWorkspaceTime(ledger.workspace.facts));
+  }
   context.state.ledger = ledger ?? freshLedger(vaultId);
   return context.state.ledger;
 }
 
-/** Writes the ledger as it is now (the host writes it whole or not at all). */
+/**
+ * What the ledger says that is worth a write: not the update times nor the
+ * clock (found again from the manifest and the facts), and of the agreed
+ * revisions only which documents have one (they are in the manifest's
+ * entries too), so that an edit and its upload alone do not rewrite it.
+ */
+function fingerprint(ledger: Ledger): string {
+  const withoutTimes = (key: string, value: unknown) => (key === 'u' || key === 'updatedAt' ? undefined : value);
+  return JSON.stringify(
+    { tree: ledger.tree, shown: ledger.shown, superseded: ledger.superseded, workspace: ledger.workspace, record: ledger.record },
+    withoutTimes,
+  ) + JSON.stringify([ledger.purges, Object.keys(ledger.docs)]);
+}
+
+/** Writes the ledger as it is now when it changed (the host writes it whole or not at all). */
 export async function saveLedger(context: SyncContext): Promise<void> {
   const ledger = context.state.ledger;
   if (!ledger) return;
+  const saved = fingerprint(ledger);
+  if (saved === context.state.ledgerSaved) return;
   const generation = context.state.generation;
   const sealed = await withMasterKey(context, (key) => sealJson(ledger, key, LEDGER_CONTEXT));
   if (generation !== context.state.generation) return;
   const files = context.vault.files();
   await files.mkdir(SYNC_DIR);
   await files.writeBinaryBase64(ledgerPath(context.options.deviceId()), await bytesToBase64(sealed));
+  if (generation === context.state.generation) context.state.ledgerSaved = saved;
 }

@@ -9,7 +9,7 @@ import type { DocumentEntry, Manifest } from '../../vault/layout/manifest';
 import { docFilePath, RESTORED_MARKER, trashFilePath } from '../../vault/layout/paths';
 import { agreedBase, hasLocalChanges, publishedEntry, remoteStamp } from '../entryStamps';
 import { objectKey, versionObjectKey } from '../remoteLayout';
-import { publicationStamp } from '../revisionAncestry';
+import { publicationStamp, writerOf, type SyncStamp } from '../revisionAncestry';
 import { logSyncError, type SyncState } from '../syncStateStore';
 import {
   markSynced,
@@ -52,19 +52,28 @@ function addTombstone(ledger: Ledger, docId: string, stone: Tombstone): void {
  * Documents purged here since the last round become purges of this device:
  * those the repository reported, and any synced one that left the manifest
  * otherwise (a purge made while sync was off, or replayed after a crash).
+ * A purge covers the revision both sides agreed on: the one the repository
+ * reported, else the remote one when this device published it, else the
+ * one the ledger kept.
  */
-function notePurges(context: SyncContext, ledger: Ledger, state: SyncState): void {
+function notePurges(context: SyncContext, ledger: Ledger, state: SyncState, remote: Manifest | null): void {
   const manifest = requireManifest(context);
   const device = context.options.deviceId();
   const now = Date.now();
+  const agreed = (docId: string): SyncStamp | null => {
+    const remoteEntry = remote?.docs[docId];
+    if (remoteEntry && writerOf(remoteEntry.revisionId) === device) return remoteStamp(remoteEntry);
+    return ledger.docs[docId] ?? null;
+  };
   for (const entry of state.outbox) {
     if (!entry.docId || manifest.docs[entry.docId]) continue;
-    const base = entry.purged ?? ledger.docs[entry.docId];
+    const base = entry.purged ?? agreed(entry.docId);
     if (base) addTombstone(ledger, entry.docId, { ...base, at: now, by: device });
   }
   state.outbox = [];
-  for (const [docId, base] of Object.entries(ledger.docs)) {
-    if (!manifest.docs[docId]) addTombstone(ledger, docId, { ...base, at: now, by: device });
+  for (const docId of Object.keys(ledger.docs)) {
+    const base = agreed(docId);
+    if (!manifest.docs[docId] && base) addTombstone(ledger, docId, { ...base, at: now, by: device });
   }
 }
 
@@ -257,12 +266,12 @@ export async function runRound(context: SyncContext, mode: RoundMode): Promise<R
     await checkRestoredDocuments(context);
     await context.vault.files().delete(RESTORED_MARKER);
   }
-  const purgedBefore = new Set(Object.keys(ledger.purges));
-  notePurges(context, ledger, state);
-  deletePurgedFiles(ledger, state, context.options.deviceId(), purgedBefore);
   await noteLocalConfig(context, state);
 
   const { manifest: remote, changed } = await readRemoteManifest(context);
+  const purgedBefore = new Set(Object.keys(ledger.purges));
+  notePurges(context, ledger, state, remote);
+  deletePurgedFiles(ledger, state, context.options.deviceId(), purgedBefore);
   const needRecords = mode === 'pull' || changed || !context.state.recordsRead || missingSomewhere(context, ledger, remote);
   const records = needRecords ? await readDeviceRecords(context) : [...context.state.records.values()].map((entry) => entry.record);
   joinPurges(ledger, records);

@@ -84,7 +84,6 @@ export function syncTree(
   const changes = diffTree(ledger.tree, basis, current, stamp, ledger.superseded);
   ledger.tree = joinFacts(ledger.tree, changes);
   joinTreeFacts(ledger, sources);
-  ledger.clock = Math.max(ledger.clock, stamp[0]);
   const shown = materialiseTree(ledger.tree, remote?.nodes ?? current, {
     documentPresence: localPresence(manifest, ledger, remote),
     fallbackParent: NOTES,

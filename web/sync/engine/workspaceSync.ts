@@ -205,7 +205,7 @@ export async function syncWorkspace(
     ledger.workspace.facts = joinWorkspaceFacts(ledger.workspace.facts, changes);
   }
   for (const facts of sources) ledger.workspace.facts = joinWorkspaceFacts(ledger.workspace.facts, facts);
-  ledger.clock = Math.max(ledger.clock, stamp[0], highestWorkspaceTime(ledger.workspace.facts));
+  ledger.clock = Math.max(ledger.clock, highestWorkspaceTime(ledger.workspace.facts));
   const listed = remote?.data ?? local?.data ?? null;
   if (!listed && Object.keys(ledger.workspace.facts.records).length === 0) return { changed: false, publish: null };
   const shown = materialiseWorkspace(ledger.workspace.facts, listed).data;

@@ -1,7 +1,9 @@
 import { describe, expect, it } from 'vitest';
 import { readField } from '../model/fieldValues';
 import { isSensitiveFieldKey, SECRET_FIELDS_FIELD } from '../model/sensitiveFields';
+import { normalizeItem, PERSONAL_SCOPE } from '../model/normalize';
 import { OTP_FIELD_KEY } from '../otp/totp';
+import { detailRows } from '../views/detailModel';
 import type { ItemDraft } from '../model/types';
 import { getTemplate } from '../templates/templateCatalogue';
 import type { ImportCandidate } from './importCandidates';
@@ -89,6 +91,48 @@ describe('password-manager exports', () => {
       [SECRET_FIELDS_FIELD]: 'Security answer: blue whale',
     });
     expect(readField(bank!.draft!, 'mfaNote')).toBe('');
+  });
+
+  it.each([
+    [
+      'Bitwarden',
+      'folder,favorite,type,name,notes,fields,reprompt,login_uri,login_username,login_password,login_totp,collections,organizationId,login_fido2Credentials\n' +
+        'Work,1,login,Mail,,,1,https://mail.example.com,alice,mail-pw,,Engineering,3f1c-org,"[{""credentialId"":""cred-7Q"",""keyValue"":""pk-9Z""}]"\n',
+      { collections: 'Engineering', organizationId: '3f1c-org', reprompt: '1' },
+      'login_fido2Credentials',
+    ],
+    [
+      '1Password',
+      'Title,Website,Url,Username,Password,Favorite,Archived,Notes\nBank,bank.example.com,old-bank.example.com,carol,bank-pw,true,true,\n',
+      { Url: 'old-bank.example.com', Archived: 'true' },
+      undefined,
+    ],
+    [
+      'Chrome',
+      'name,title,url,link,username,password,note,notes\nShop,Shop admin,https://shop.example,https://shop.example/admin,dave,shop-pw,first note,second note\n',
+      { title: 'Shop admin', link: 'https://shop.example/admin', note: 'first note' },
+      undefined,
+    ],
+  ])('a %s export keeps every column no field takes in the metadata, secrets masked, and stars a favourite', (provider, text, kept, secretColumn) => {
+    const [candidate] = readPasswordCsv(file('export.csv', text), 'auto', 'en-US').candidates;
+    const draft = candidate!.draft!;
+    expect(readField(draft, 'metadata')).toMatchObject(kept);
+    expect(candidate!.providedFields).toContain('metadata');
+    expect(draft.favorite).toBe(provider === 'Chrome' ? undefined : true);
+    // Every cell of the row is somewhere in the draft, but for a starred or default marker.
+    const [header, row] = text.trim().split('\n').map((line) => line.split(/,(?=(?:[^"]*"[^"]*")*[^"]*$)/));
+    const everything = JSON.stringify(draft);
+    header!.forEach((column, index) => {
+      const cell = row![index]!.replace(/^"|"$/g, '').replace(/""/g, '"');
+      if (!cell || /^(?:favorite|type)$/i.test(column)) return;
+      expect(everything, `${column} kept`).toContain(JSON.stringify(cell).slice(1, -1));
+    });
+    if (secretColumn) {
+      const item = normalizeItem(draft, 0, PERSONAL_SCOPE, 1)!;
+      const rows = detailRows(item, getTemplate(item.templateId, 'en-US'), isSensitiveFieldKey);
+      expect(rows.find((entry) => entry.key === `metadata.${secretColumn}`)).toMatchObject({ secret: true, value: expect.stringContaining('pk-9Z') });
+      for (const entry of rows.filter((shown) => !shown.secret)) expect(entry.value).not.toContain('pk-9Z');
+    }
   });
 
   it('names no provider it cannot recognise', () => {

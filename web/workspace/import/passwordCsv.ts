@@ -1,11 +1,11 @@
 // Password-manager exports (Chrome, Bitwarden, 1Password) as login-account
 // candidates. Passwords, one-time password seeds and custom fields are kept
 // byte for byte and as secrets; several addresses in one cell keep all but
-// the first in the note.
+// the first in the note; a column no field takes is kept in the metadata.
 import { readLanguage, type Language } from '../../shell/i18n/language';
 import { draftFromTemplate } from '../model/drafts';
 import { setDraftField } from '../model/fieldValues';
-import { SECRET_FIELDS_FIELD } from '../model/sensitiveFields';
+import { isSensitiveFieldKey, SECRET_FIELDS_FIELD } from '../model/sensitiveFields';
 import { parseUrlParts } from '../model/urlParts';
 import { OTP_FIELD_KEY } from '../otp/totp';
 import { getTemplate } from '../templates/templateCatalogue';
@@ -89,14 +89,56 @@ function otherColumns(record: CsvRecord, provider: PasswordProvider): string[] {
     .map(([key, value]) => `${key}: ${value}`);
 }
 
-function readLogin(record: CsvRecord, provider: PasswordProvider): Login {
+/** A value that says yes ("1", "true", "yes", "x"): a starred record, an archived one. */
+const YES = /^(?:1|true|yes|y|x|✓)$/i;
+/** Bookkeeping columns whose value here is the export's default and says nothing ("reprompt" 0 is no master-password re-prompt). */
+const DEFAULT_VALUES: Record<string, RegExp> = { reprompt: /^0$/, favorite: /^(?:0|false|no)$/i, archived: /^(?:0|false|no)$/i, type: /^login$/i };
+
+/**
+ * Columns an export names that no field took: a second of two alternatives
+ * (a "title" beside the "name"), or what has no field ("collections",
+ * "archived", a passkey), kept under their headers as written.
+ */
+function unplacedColumns(record: CsvRecord, provider: PasswordProvider, used: ReadonlySet<string>): Record<string, string> {
+  const known = new Set(KNOWN_COLUMNS[provider]);
+  const kept: Record<string, string> = {};
+  for (const [header, value] of Object.entries(record.values)) {
+    const key = foldHeader(header);
+    if (!known.has(key) || used.has(key) || !value.trim() || DEFAULT_VALUES[key]?.test(value.trim())) continue;
+    if (key === 'favorite' && YES.test(value.trim())) continue;
+    kept[header.trim()] = isSensitiveFieldKey(header) ? value : value.trim();
+  }
+  return kept;
+}
+
+function readLogin(record: CsvRecord, provider: PasswordProvider): { login: Login; used: Set<string> } {
   const row = foldRecord(record.values);
-  const first = (...keys: string[]) => keys.map((key) => row.get(key) ?? '').find((value) => value.trim()) ?? '';
+  // The column each value came from, so that the columns no value came from are kept elsewhere.
+  const used = new Set<string>();
+  const take = (keys: string[], found: (value: string) => boolean) => {
+    const key = keys.find((candidate) => found(row.get(candidate) ?? ''));
+    if (key === undefined) return '';
+    used.add(key);
+    return row.get(key)!;
+  };
+  const first = (...keys: string[]) => take(keys, (value) => value.trim() !== '');
   const text = (...keys: string[]) => first(...keys).trim();
   // Secrets as written: a password of spaces is still a password.
-  const exact = (...keys: string[]) => keys.map((key) => row.get(key) ?? '').find((value) => value !== '') ?? '';
+  const exact = (...keys: string[]) => take(keys, (value) => value !== '');
   const joined = (...parts: string[]) => parts.filter((part) => part.trim()).join('\n');
   const extra = otherColumns(record, provider);
+  return { login: loginOf(provider, { text, first, exact, joined, extra }), used };
+}
+
+interface LoginReaders {
+  text(...keys: string[]): string;
+  first(...keys: string[]): string;
+  exact(...keys: string[]): string;
+  joined(...parts: string[]): string;
+  extra: string[];
+}
+
+function loginOf(provider: PasswordProvider, { text, first, exact, joined, extra }: LoginReaders): Login {
   switch (provider) {
     case 'chrome':
       return {
@@ -163,7 +205,7 @@ function loginCandidate(record: CsvRecord, provider: PasswordProvider, fileName:
     targetCategoryId: template?.categoryId ?? 'credentials',
     warnings: [],
   };
-  const login = readLogin(record, provider);
+  const { login, used } = readLogin(record, provider);
   const reason = skipReason(record, login, provider, language);
   if (reason) return { ...base, draft: null, providedFields: [], unsupportedReason: reason };
 
@@ -186,7 +228,11 @@ function loginCandidate(record: CsvRecord, provider: PasswordProvider, fileName:
   if (login.otp) values[OTP_FIELD_KEY] = login.otp;
   if (login.customFields) values[SECRET_FIELDS_FIELD] = login.customFields;
   for (const [key, value] of Object.entries(values)) setDraftField(draft, key, value);
+  const unplaced = unplacedColumns(record, provider, used);
+  if (Object.keys(unplaced).length > 0) setDraftField(draft, 'metadata', unplaced);
+  if (YES.test((foldRecord(record.values).get('favorite') ?? '').trim())) draft.favorite = true;
   const optional = ['systemName', 'note', OTP_FIELD_KEY, SECRET_FIELDS_FIELD].filter((key) => values[key]);
+  if (Object.keys(unplaced).length > 0) optional.push('metadata');
   return { ...base, draft: normalizeDraft(draft), providedFields: ['name', 'loginUrl', 'username', 'password', ...optional] };
 }
 

@@ -7,6 +7,7 @@ import { deflateSync } from 'node:zlib';
 import { randomBytes } from 'node:crypto';
 import { VirtualDisplay } from '../e2e/desktop/desktopApp';
 import { createVaultThroughScreens, prepareVaultWorkspace } from '../e2e/desktop/vaultWorkspace';
+import { pagePrelude } from './pagePrelude';
 import { median, printRow } from './stats';
 
 const PASSWORD = 'editor tools bench password';
@@ -76,17 +77,8 @@ function noisyPng(bytes: number): Buffer {
   return Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), chunk('IHDR', header), chunk('IDAT', deflateSync(rows, { level: 1 })), chunk('IEND', Buffer.alloc(0))]);
 }
 
-const prelude = `
-  window.__app = document.querySelector('#app').__vue_app__;
-  window.__store = (name) => window.__app.config.globalProperties.$pinia._s.get(name);
-  window.__frame = () => new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0)));
-  window.__until = async (probe) => {
-    const give = performance.now() + 120000;
-    while (!probe()) {
-      if (performance.now() > give) throw new Error('timed out in the page');
-      await new Promise((done) => requestAnimationFrame(done));
-    }
-  };
+// The shared helpers, then the editor and the keystroke timings.
+const prelude = `${pagePrelude};
   window.__editor = () => document.querySelector('[data-testid=document-editor] .ProseMirror').editor;
   // Keystroke to paint: from the input event to the frame after the one it changed.
   window.__typing = [];

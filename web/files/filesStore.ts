@@ -347,7 +347,8 @@ export const useFilesStore = defineStore('files', () => {
     await createFile(filesText('sample.reactTips'), SNIPPETS);
     await createFile(filesText('sample.diary'), DIARIES);
     await updateFileContent(welcome.id, welcomeDocumentContent());
-    await setCurrentFile(welcome);
+    // The user may have opened a document of their own while the samples were written.
+    if (!currentFileId.value) await setCurrentFile(welcome);
   }
 
   async function init(): Promise<void> {

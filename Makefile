@@ -49,6 +49,7 @@ test: build
 
 bench: build
 	npx tsx bench/run.ts
+	npx tsx bench/app.ts
 	npx tsx bench/kdf.ts
 	npx tsx bench/repository.ts
 	npx tsx bench/s3.ts

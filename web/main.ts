@@ -10,6 +10,7 @@ import App from './shell/App.vue';
 import { createAppI18n } from './shell/i18n';
 import { createAppRouter } from './shell/router';
 import { useThemeStore } from './shell/themeStore';
+import { preloadSodium } from './vault/crypto/sodium';
 import { useVaultStore } from './vault/vaultStore';
 
 const logger = createLogger('App');
@@ -34,6 +35,8 @@ async function start(): Promise<void> {
   }
   useThemeStore(pinia);
   app.use(createAppRouter()).use(createAppI18n()).mount('#app');
+  // The unlock's decryption needs it; the first screen does not.
+  preloadSodium();
 }
 
 void start();

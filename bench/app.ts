@@ -23,7 +23,7 @@ const UNLOCK_EXTRA_TARGET_MS = 300;
 const MEMORY_TARGET_MB = 300;
 const SEARCH_TARGET_MS = 100;
 /** The first screen's script: the entry chunk and what it imports before anything runs. */
-const FIRST_SCRIPT_BUDGET_KIB = 700;
+const FIRST_SCRIPT_BUDGET_KIB = 600;
 const SEARCH_DELAY_MS = 300;
 const WEB_DIST = resolve(import.meta.dirname, '../build/web');
 

@@ -262,4 +262,36 @@ describe('dev workspace tools in the desktop app', () => {
     }
     await app.waitUntil('three cards', `document.querySelectorAll('[data-testid=workspace-item]').length === 3 && !${present('item-form')}`);
   });
+
+  it('shows the tools in English and in the dark theme', async () => {
+    await app.chooseOption('theme-select', 'dark');
+    await app.chooseOption('language-select', 'en-US');
+    try {
+      const [database] = (await cardNames()).filter((name) => name.startsWith('MYSQL'));
+      await onCard(database!, 'workspace-item-edit');
+      await app.click('item-field-password-generate');
+      await app.click('generator-mode-words');
+      await app.waitUntil('a passphrase', `document.querySelector(${sel('generator-value')}).textContent.includes('-')`);
+      await page.photograph('workspace-generator.en-US.dark.png');
+      await app.click('item-form-cancel');
+
+      await onCard(database!, 'workspace-item-more');
+      await onCard(database!, 'workspace-item-delete');
+      await app.click('confirm-ok');
+      await app.click('dev-workspace-trash');
+      await app.waitUntil('the trash', `!!document.querySelector('[data-trash-name=${JSON.stringify(database)}]')`);
+      await page.photograph('workspace-trash.en-US.dark.png');
+      await app.evaluate(`document.querySelector('[data-trash-name=${JSON.stringify(database)}] [data-testid^=trash-restore-]').click(); true`);
+      await app.waitUntil('the card back', `!!${page.card(database!)}`);
+      await app.press('Escape');
+
+      await app.click('nav-dashboard');
+      await app.waitUntil('the reminder', `!!document.querySelector(${sel('dashboard-reminder-expired')})`);
+      expect(await app.textOf('dashboard-reminders')).toMatch(/expired/i);
+      await page.photograph('workspace-dashboard-reminders.en-US.dark.png');
+    } finally {
+      await app.chooseOption('language-select', 'zh-CN');
+      await app.chooseOption('theme-select', 'light');
+    }
+  });
 });

@@ -57,6 +57,8 @@ bench: build
 	npx tsx bench/syncModel.ts
 	npx tsx bench/editor.ts
 	npx tsx bench/blocks.ts
+	npx tsx bench/markdown-fidelity.ts
+	npx tsx bench/editor-tools.ts
 	npx tsx bench/merge.ts
 	npx tsx bench/workspace.ts
 	npx tsx bench/workspace-recognition.ts

@@ -4,6 +4,7 @@ import { useFilesStore } from './files/filesStore';
 import { useSyncStore } from './sync/syncStore';
 import { useTelemetryStore } from './telemetry/telemetryStore';
 import { createLogger } from './runtime/logger';
+import { narrowPageConnections } from './runtime/contentPolicy';
 import { runtimeBridge } from './runtime/runtimeBridge';
 import App from './shell/App.vue';
 import { createAppI18n } from './shell/i18n';
@@ -16,6 +17,7 @@ const logger = createLogger('App');
 
 // The files store reads the vault's state, so the vault store starts first.
 async function start(): Promise<void> {
+  if (runtimeBridge.runtime.hasNativeHost) narrowPageConnections();
   const pinia = createPinia();
   const app = createApp(App).use(pinia);
   try {

@@ -327,4 +327,17 @@ describe('an AI provider card', () => {
     testId(root, 'ai-card-reveal')!.click();
     await vi.waitFor(() => expect((testId(root, 'ai-card-api-key') as HTMLInputElement | null)?.value).toBe(KEY), WAIT);
   });
+
+  // A model list with holes (another program's, a damaged file) broke the card as it opened, and
+  // with it the whole editor: the page showed an empty document that the next save wrote over.
+  it('opens with the models it can read when its list holds other things', async () => {
+    const damaged = { id: 'ai-damaged', data: { id: 'ai-damaged', type: 'aiProvider', meta: { name: 'Damaged' }, config: { baseUrl: '', models: [null, 'gpt-x', 3, { id: 'm1', name: 'gpt-4o' }] } } };
+    const { editor, root } = await mountBlockEditor([{ type: 'aiProviderBlock', attrs: damaged }, { type: 'paragraph', content: [{ type: 'text', text: 'after the card' }] }], { pinia: getActivePinia() });
+    await vi.waitFor(() => expect(testId(root, 'ai-card')?.dataset.state).toBe('open'), WAIT);
+    testId(root, 'ai-card-reveal')!.click();
+    await vi.waitFor(() => expect(testId(root, 'ai-card')!.dataset.state).toBe('revealed'), WAIT);
+    expect([...root.querySelectorAll<HTMLInputElement>('[data-testid=ai-card-model] input[type=text]')].map((input) => input.value)).toEqual(['gpt-4o']);
+    expect(root.textContent).toContain('after the card');
+    expect(editor.getText()).toContain('after the card');
+  });
 });

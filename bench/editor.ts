@@ -7,8 +7,7 @@ import { rmSync } from 'node:fs';
 import { dirname } from 'node:path';
 import { type DesktopApp, pageInvoke, VirtualDisplay } from '../e2e/desktop/desktopApp';
 import { createVaultThroughScreens, prepareVaultWorkspace } from '../e2e/desktop/vaultWorkspace';
-import type { TreeNode } from '../web/vault/layout/manifest';
-import { masterKeyThenLock, readSealedManifest, writeSealedDocument, writeSealedManifest } from './sealedVault';
+import { fillVault } from './sealedVault';
 import { pagePrelude } from './pagePrelude';
 import { median, printRow } from './stats';
 
@@ -44,43 +43,19 @@ function bigDocumentBody(): string {
   return JSON.stringify(big);
 }
 
-/**
- * Fills the vault with 10,000 documents in 100 folders, each with a sealed
- * body and a manifest entry, plus a 1 MB one and a small one, written
- * straight to disk while the app is locked, then unlocks as a user would.
- */
+/** 10,000 documents in 100 folders, each with a sealed body and a manifest entry, plus a 1 MB one and a small one. */
 async function populate(app: DesktopApp, vaultDir: string): Promise<{ nodes: number; bigBytes: number; manifestBytes: number }> {
-  const masterKey = await masterKeyThenLock(app);
-  const manifest = await readSealedManifest(vaultDir, masterKey);
-  const now = new Date().toISOString();
-  const place = (id: string, name: string, type: TreeNode['type'], parentId: string, path: string): TreeNode => ({
-    id, name, type, parentId, path, createdAt: now, updatedAt: now,
-  });
-  const addDocument = async (id: string, name: string, parentId: string, path: string, content: string) => {
-    manifest.docs[id] = await writeSealedDocument(vaultDir, masterKey, id, name, content);
-    manifest.nodes.push(place(id, name, 'file', parentId, path));
-  };
-  for (let f = 0; f < FOLDERS; f++) {
-    const folderId = `bench_folder_${f}`;
-    const folderName = `Folder ${String(f).padStart(3, '0')}`;
-    manifest.nodes.push(place(folderId, folderName, 'folder', 'root_notes', `/${folderName}`));
-    for (let d = 0; d < PER_FOLDER; d++) {
-      const name = `Document ${String(f * PER_FOLDER + d).padStart(5, '0')}.md`;
-      await addDocument(`bench_doc_${f}_${d}`, name, folderId, `/${folderName}/${name}`, documentBody(name));
-    }
-  }
   const big = bigDocumentBody();
-  await addDocument('bench_big', BIG_NAME, 'root_notes', `/${BIG_NAME}`, big);
-  await addDocument('bench_small', SMALL_NAME, 'root_notes', `/${SMALL_NAME}`, documentBody('small-document'));
-  const manifestBytes = await writeSealedManifest(vaultDir, masterKey, manifest);
-  masterKey.fill(0);
-  const nodes = manifest.nodes.length;
-  await app.evaluate(`(async () => {
-    if (!(await __store('vault').unlockVault(${JSON.stringify(PASSWORD)}))) throw new Error('the bench vault did not unlock');
-    await __until(() => __store('files').files.length >= ${nodes});
-    return true;
-  })()`);
-  return { nodes, bigBytes: big.length, manifestBytes };
+  const filled = await fillVault(app, vaultDir, PASSWORD, {
+    folders: FOLDERS,
+    perFolder: PER_FOLDER,
+    body: (name) => documentBody(name),
+    extras: [
+      { id: 'bench_big', name: BIG_NAME, content: big },
+      { id: 'bench_small', name: SMALL_NAME, content: documentBody('small-document') },
+    ],
+  });
+  return { ...filled, bigBytes: big.length };
 }
 
 const row = (name: string) =>

@@ -9,7 +9,7 @@ import { runtimeBridge } from '../runtime/runtimeBridge';
 import { notify } from '../shell/notifications';
 import { criticalOperations } from '../vault/critical/criticalOperation';
 import { VAULT_LOCKED } from '../vault/repository/documentRepository';
-import { createImportStats, importMarkdown } from '../editor/markdown/markdownImport';
+import { lazyModule } from '../runtime/lazyModule';
 import { useVaultStore } from '../vault/vaultStore';
 import { browserDocumentBodies, hostDocumentBodies, type DocumentBodies } from './documentBodies';
 import {
@@ -92,6 +92,8 @@ export class DocumentGoneError extends Error {
 }
 
 const logger = createLogger('Files');
+// The editor's schema and Markdown reader come with it: loaded for an import only.
+const markdownImport = lazyModule(() => import('../editor/markdown/markdownImport'));
 
 const ROOT_LABEL_KEYS: Record<string, string> = {
   [NOTES]: 'sidebar.notes',
@@ -562,6 +564,7 @@ export const useFilesStore = defineStore('files', () => {
       if (placed.some(({ folders }) => !fitsDepth(index.value, parent, folders.length))) {
         throw new Error(filesText('fileTree.dialogs.folderImportDepthLimit', { limit: FOLDER_DEPTH_LIMIT }));
       }
+      const { createImportStats, importMarkdown } = await markdownImport.load();
       const stats = createImportStats();
       const folderIds = new Map<string, string>();
       const store = bodies();

@@ -113,10 +113,9 @@ export class DesktopApp {
     let stderr = '';
     child.stderr?.on('data', (chunk: Buffer) => (stderr += chunk.toString()));
 
-    let exitedEarly = false;
     const target = await waitFor('the app page', async () => {
-      exitedEarly = child.exitCode !== null;
-      if (exitedEarly) return null;
+      // An app that ended shows no page: stop waiting for one.
+      if (child.exitCode !== null) return null;
       const targets = (await CDP.List({ host: '127.0.0.1', port })) as Array<{ id: string; type: string; url: string }>;
       return targets.find((t) => t.type === 'page' && t.url.startsWith('zarel://app/'));
     }).catch((error: Error) => {
@@ -124,7 +123,10 @@ export class DesktopApp {
       child.kill('SIGKILL');
       throw new Error(`${error.message}: ${stderr}`);
     });
-    if (!target) throw new Error(`app exited early: ${stderr}`);
+    if (!target) {
+      await new Promise((done) => (child.stderr?.readableEnded ? done(undefined) : child.stderr?.once('end', done)));
+      throw new Error(`app exited early (code ${child.exitCode}): ${stderr}`);
+    }
     const client = await CDP({ host: '127.0.0.1', port, target: target.id });
     const app = new DesktopApp(child, dataHome, client, display, port);
     client.Runtime.on('consoleAPICalled', ({ args }) => {

@@ -58,9 +58,4 @@ bool SingleInstance::askRunningToShow() const {
   return false;
 }
 
-void SingleInstance::release() {
-  server_.close();
-  lock_->unlock();
-}
-
 }  // namespace zarel

@@ -20,8 +20,6 @@ class SingleInstance : public QObject {
   // True when this process is the one to run; false after it asked the
   // running one to come forward.
   bool claim();
-  // Before a relaunch: the new process must be able to claim.
-  void release();
 
  signals:
   void activationRequested();

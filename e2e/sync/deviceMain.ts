@@ -103,6 +103,8 @@ async function openDevice(
     await repository.createVaultDirectories();
   }
   await repository.loadManifest();
+  // As the vault store does at unlock: the conflicts found before are there again at once.
+  await sync.engine.loadStoredConflicts();
   return {
     bridge,
     root,
@@ -239,11 +241,11 @@ const handlers: { [C in DeviceCommand]: Handler<C> } = {
     void flushing;
     return null;
   },
-  async restart() {
+  async restart({ syncEnabled }) {
     if (!crashed) throw new Error('no crashed device to restart');
     const left = crashed;
     crashed = null;
-    device = await openDevice(left.s3, left.masterKey, left.config, left);
+    device = await openDevice({ ...left.s3, syncEnabled: syncEnabled ?? left.s3.syncEnabled }, left.masterKey, left.config, left);
     return null;
   },
   async rename({ id, name }) {
@@ -424,6 +426,7 @@ const handlers: { [C in DeviceCommand]: Handler<C> } = {
       nodes: structuredClone(manifest.nodes),
       conflicts: [...opened.sync.engine.remoteSyncConflicts.values()].map((conflict) => ({ ...conflict })),
       status: Object.fromEntries([...opened.sync.engine.remoteSyncStatus].map(([path, status]) => [path, { ...status }])),
+      dropped: opened.sync.engine.droppedVersions.map((version) => ({ ...version })),
       deviceId: getDeviceId(),
       vaultRoot: opened.root,
     };

@@ -5,6 +5,7 @@ import type { WorkspaceData } from '../../web/workspace/model/types';
 import type { RevisionRetention } from '../../web/sync/revisionRetention';
 import type {
   DocumentRevision,
+  DroppedVersion,
   PathSyncStatus,
   PruneReport,
   SyncConflict,
@@ -38,7 +39,7 @@ export interface DeviceCommands {
   /** Starts a flush and crashes `afterMs` later, whatever the flush is doing then. */
   crashDuringFlush: { args: { afterMs: number }; result: null };
   /** Starts the app again after a crash: the same machine, the same vault folder, the journal replayed. */
-  restart: { args: Record<string, never>; result: null };
+  restart: { args: { syncEnabled?: boolean }; result: null };
   flush: { args: Record<string, never>; result: null };
   pull: { args: Record<string, never>; result: null };
   syncNow: { args: Record<string, never>; result: null };
@@ -98,6 +99,8 @@ export interface DeviceSnapshot {
   nodes: TreeNode[];
   conflicts: SyncConflict[];
   status: Record<string, PathSyncStatus>;
+  /** The versions conflict resolutions dropped, kept on the device. */
+  dropped: DroppedVersion[];
   deviceId: string;
   vaultRoot: string;
 }

@@ -219,6 +219,28 @@ inEachServerMode((startPair) => {
     expect(await b.read('doc')).toBe('doc\nnever named by a manifest\n');
   });
 
+  it('a conflict is still there after a restart, before any sync; keeping the other side keeps this side in the history', async () => {
+    const { a, b } = await shared('doc');
+    await a.write('doc', 'doc\nfrom A\n');
+    await b.write('doc', 'doc\nfrom B\n');
+    await a.flush();
+    await b.syncNow();
+    expect((await b.snapshot()).conflicts).toMatchObject([{ docId: 'doc', reason: 'Automatic three-way merge failed' }]);
+    // Restarted with cloud sync off: what it shows comes from what it stored, not from a new sync.
+    await b.call('crash', {});
+    await b.call('restart', { syncEnabled: false });
+    expect((await b.snapshot()).conflicts).toMatchObject([{ docId: 'doc', localContent: 'doc\nfrom B\n', remoteContent: 'doc\nfrom A\n' }]);
+    await b.setSyncEnabled(true);
+    await b.call('resolve', { id: 'doc', choice: 'remote' });
+    await converge(a, b);
+    expect(await b.read('doc')).toBe('doc\nfrom A\n');
+    // B's side is not gone: a revision of the history, and a dropped version on B.
+    const texts = [];
+    for (const revision of await b.call('history', { id: 'doc' })) texts.push(await b.call('readRevision', { id: 'doc', revision: revision.revision }));
+    expect(texts).toContain('doc\nfrom B\n');
+    expect((await b.snapshot()).dropped).toMatchObject([{ key: 'doc', kind: 'document', value: 'doc\nfrom B\n' }]);
+  });
+
   it('a password change on one device (a new vault.json) is taken by the other, and the previous file is kept', async () => {
     const { a, b } = await shared('doc');
     const config = JSON.parse((await a.call('readText', { path: 'vault.json' }))!) as { kdf: { salt: string } };

@@ -34,16 +34,15 @@ import {
 } from './engine/engineContext';
 import { openDocument, readRemoteManifest } from './engine/remoteManifest';
 import { createScheduler } from './engine/scheduler';
-import { hasLocalWork, runRound } from './engine/syncRound';
+import { runRound } from './engine/syncRound';
 import { downloadWholeVault, uploadWholeVault, type TransferProgress, type TransferReport } from './engine/wholeVault';
 import { fileWorkspaceAccess } from './engine/workspaceSync';
 import { documentIdOfPath, isSafeDocumentId } from './remoteLayout';
 import type { RemoteObject } from './remoteStore';
 import { createRevisionHistory } from './revisionHistory';
+import { UNDEFERRED_REASONS, type SyncReason } from './syncRules';
 import { createSyncStateStore, logSyncError, type SyncErrorEntry } from './syncStateStore';
 
-/** Syncs the user asked for, or that run once typing stopped: never held back by the typing deadline. */
-const UNDEFERRED_REASONS: ReadonlySet<string> = new Set(['manual', 'current-file', 'editor-idle']);
 /** Rounds of one flush: a lost race costs a round. */
 const MAX_FLUSH_ROUNDS = 4;
 
@@ -277,10 +276,10 @@ export function createSyncEngine(options: SyncEngineOptions) {
     }
   }
 
+  /** A pull, then a publishing round: what changed here (documents, the tree, the workspace) goes up. */
   async function syncNow(reason = 'manual'): Promise<void> {
     await pullRemoteChanges(reason);
-    const state = canSync(context) ? await context.stateStore.load() : null;
-    if (state && (hasLocalWork(context, state) || context.state.ledger !== null)) await flushOutbox(UNDEFERRED_REASONS.has(reason));
+    if (canSync(context)) await flushOutbox(UNDEFERRED_REASONS.has(reason as SyncReason));
   }
 
   // --- whole vault and single files -------------------------------------------------------------

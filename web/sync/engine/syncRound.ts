@@ -7,7 +7,7 @@
 // manifest names a revision whose bytes are not in the bucket.
 import type { DocumentEntry, Manifest } from '../../vault/layout/manifest';
 import { docFilePath, RESTORED_MARKER, trashFilePath } from '../../vault/layout/paths';
-import { agreedBase, hasLocalChanges, publishedEntry, remoteStamp } from '../entryStamps';
+import { agreedBase, publishedEntry, remoteStamp } from '../entryStamps';
 import { objectKey, versionObjectKey } from '../remoteLayout';
 import { publicationStamp, writerOf, type SyncStamp } from '../revisionAncestry';
 import { logSyncError, type SyncState } from '../syncStateStore';
@@ -336,16 +336,4 @@ export async function runRound(context: SyncContext, mode: RoundMode): Promise<R
   }
   if (failure) throw failure;
   return outcome;
-}
-
-/** Whether anything waits for upload: documents with changes, purges, deletions, or a changed "vault.json". */
-export function hasLocalWork(context: SyncContext, state: SyncState): boolean {
-  const manifest = context.vault.manifest();
-  if (!manifest) return false;
-  return (
-    Object.values(manifest.docs).some((entry) => hasLocalChanges(entry)) ||
-    state.outbox.length > 0 ||
-    state.remoteDeletes.length > 0 ||
-    Object.values(state.files).some((file) => file.dirty)
-  );
 }

@@ -22,7 +22,7 @@ import { VAULT_CONFIG_FILE, WORKSPACE_DATA_FILE } from '../../web/vault/layout/p
 import type { WorkspaceData } from '../../web/workspace/model/types';
 import { readWorkspaceData, sealWorkspaceData } from '../../web/workspace/storage/workspaceFiles';
 import { parseVaultConfig, serializeVaultConfig, VAULT_CIPHER, type VaultConfig } from '../../web/vault/layout/vaultConfig';
-import { createDocumentRepository, type DocumentRepository } from '../../web/vault/repository/documentRepository';
+import { createDocumentRepository, DOCUMENT_CHANGED, type DocumentRepository } from '../../web/vault/repository/documentRepository';
 import type {
   DeviceCommand,
   DeviceCommands,
@@ -183,6 +183,22 @@ const handlers: { [C in DeviceCommand]: Handler<C> } = {
     await addNodeIfMissing(opened, id, name);
     await opened.repository.writeDocumentContent(id, name, content);
     return null;
+  },
+  async editPart({ id, prefix, text }) {
+    // What an editor does: changes what the document holds now. A sync that
+    // changes the document in between makes it look again.
+    const opened = current();
+    for (;;) {
+      const revisionId = manifestOf(opened).docs[id]?.revisionId;
+      const parts = (await opened.repository.readDocumentContent(id)).split('\n\n');
+      const changed = parts.map((part) => (part.startsWith(prefix) ? `${prefix}${text}` : part)).join('\n\n').replace(/\n*$/, '\n');
+      try {
+        await opened.repository.writeDocumentContent(id, id, changed, { ...(revisionId ? { expectRevisionId: revisionId } : {}) });
+        return null;
+      } catch (error) {
+        if (!(error instanceof Error) || error.message !== DOCUMENT_CHANGED) throw error;
+      }
+    }
   },
   async read({ id }) {
     return current().repository.readDocumentContent(id);

@@ -24,6 +24,8 @@ export interface DeviceCommands {
   /** Writes a document and, when it has no node yet, puts one under the notes folder. */
   write: { args: { id: string; content: string; title?: string }; result: null };
   read: { args: { id: string }; result: string };
+  /** Replaces the paragraph that starts with `prefix` by `prefix` + `text`, in what the document holds when it is written. */
+  editPart: { args: { id: string; prefix: string; text: string }; result: null };
   /** Seals `text` (as an attachment's bytes) into the vault: gives the attachment's id. */
   addAttachment: { args: { text: string }; result: string };
   /** The attachment's bytes as text; null when this device cannot open it. */

@@ -127,9 +127,7 @@ export async function runSyncModel(options: ModelOptions): Promise<void> {
       const lines = expected.sharedLines.get(doc)!;
       lines.set(me, `edit ${step}`);
       trail.push(`${me} edits its line of ${doc}`);
-      // What the device holds: its own line new, the others as it last saw them.
-      const text = (await device.read(doc)).split('\n\n').map((part) => (part.startsWith(`${me}: `) ? `${me}: edit ${step}` : part));
-      await device.write(doc, text.join('\n\n').replace(/\n*$/, '\n'));
+      await device.call('editPart', { id: doc, prefix: `${me}: `, text: `edit ${step}` });
     } else if (choice < 0.3) {
       const id = `doc-${++made}-${me}`;
       const text = `${id} made at step ${step}\n`;
@@ -250,7 +248,19 @@ export async function runSyncModel(options: ModelOptions): Promise<void> {
   for (const [i, snapshot] of snapshots.entries()) {
     if (summary(snapshot) !== summary(first)) {
       const docs = (shot: DeviceSnapshot) => JSON.stringify(Object.entries(shot.docs).map(([id, entry]) => [id, entry.revisionId, entry.syncBase?.revisionId ?? null]).sort());
-      fail(`device ${NAMES[i]} differs from A:\n${summary(snapshot)}\n${summary(first)}\ndocuments (id, revision, agreed): ${snapshots.map(docs).join('\n')}\nerrors: ${snapshots.map(errors).join(' | ')}`);
+      const conflicts = snapshots.map((shot, d) => `${NAMES[d]}: ${JSON.stringify(shot.conflicts)}`).join('\n');
+      const histories: string[] = [];
+      for (const docId of new Set(snapshots.flatMap((shot) => shot.conflicts.map((c) => c.docId)))) {
+        for (const revision of await devices[0]!.call('history', { id: docId }).catch(() => [])) {
+          const text = await devices[0]!.call('readRevision', { id: docId, revision: revision.revision }).catch(() => '?');
+          histories.push(`${docId} ${revision.revision} ${JSON.stringify(text)}`);
+        }
+        for (const shot of snapshots) {
+          const entry = shot.docs[docId];
+          histories.push(`${docId} entry ${entry?.revisionId} parent ${entry?.parentRevisionId} base ${JSON.stringify(entry?.syncBase)}`);
+        }
+      }
+      fail(`device ${NAMES[i]} differs from A:\n${summary(snapshot)}\n${summary(first)}\ndocuments (id, revision, agreed): ${snapshots.map(docs).join('\n')}\nerrors: ${snapshots.map(errors).join(' | ')}\nconflicts:\n${conflicts}\nhistory:\n${histories.join('\n')}`);
     }
     if (snapshot.conflicts.length > 0) {
       const described = snapshot.conflicts.map((c) => [c.docId, c.reason, c.record?.versions ?? [c.localContent, c.remoteContent]]);

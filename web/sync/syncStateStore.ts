@@ -7,6 +7,7 @@
 import { createLogger } from '../runtime/logger';
 import { cryptoService, withKey } from '../vault/crypto/cryptoService';
 import { base64ToBytes, bytesToBase64, utf8Bytes, utf8Text } from '../vault/repository/codec';
+import type { DocumentEntry } from '../vault/layout/manifest';
 import type { SyncStamp } from './revisionAncestry';
 
 export const SYNC_STATE_KEY_PREFIX = 'zarel-local-sync-state:';
@@ -71,6 +72,12 @@ export interface SyncState {
   outbox: OutboxEntry[];
   /** Objects of the bucket (vault-relative paths) left to delete: a purged document's files, the file a trash move left. */
   remoteDeletes: string[];
+  /**
+   * Remote revisions a pull is about to put in place, by document: a crash
+   * between a file moving in and its entry being recorded leaves a file the
+   * next start takes for an edit of this device; this tells it apart.
+   */
+  pendingTakes: Record<string, DocumentEntry>;
   errors: SyncErrorEntry[];
 }
 
@@ -112,6 +119,7 @@ function freshState(vaultId: string, deviceId: string): SyncState {
     files: {},
     outbox: [],
     remoteDeletes: [],
+    pendingTakes: {},
     errors: [],
   };
 }
@@ -170,6 +178,7 @@ function overlay(value: unknown, vaultId: string, deviceId: string): SyncState |
     files: readFiles(value.files),
     outbox: readOutbox(value.outbox),
     remoteDeletes: Array.isArray(value.remoteDeletes) ? value.remoteDeletes.filter((path): path is string => typeof path === 'string') : [],
+    pendingTakes: isObject(value.pendingTakes) ? (value.pendingTakes as Record<string, DocumentEntry>) : {},
     errors: Array.isArray(value.errors) ? value.errors.filter(isErrorEntry) : [],
   };
 }

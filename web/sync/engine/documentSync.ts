@@ -32,6 +32,7 @@ import {
   vaultIdOf,
   type SyncContext,
 } from './engineContext';
+import type { SyncState } from '../syncStateStore';
 import type { Ledger, Tombstone } from './ledger';
 import { remoteDocumentContent, revisionContent } from './remoteManifest';
 
@@ -323,26 +324,58 @@ export async function applyStep(context: SyncContext, docId: string, remoteManif
 }
 
 /**
+ * The documents a crash cut off while their remote revision moved in: the
+ * file is in place (its text is the remote revision's) while the entry that
+ * the start found (and perhaps raised as an edit of this device) is not. The
+ * entry becomes the remote one again.
+ */
+export async function settleInterruptedTakes(context: SyncContext, state: SyncState): Promise<void> {
+  const manifest = requireManifest(context);
+  for (const [docId, entry] of Object.entries(state.pendingTakes)) {
+    const local = manifest.docs[docId];
+    if (!local || local.revisionId === entry.revisionId || local.contentHash !== entry.contentHash || local.file !== entry.file) continue;
+    await context.vault.runExclusive(docId, async () => {
+      manifest.docs[docId] = takenEntry(entry);
+      context.vault.dropDocumentKey(docId);
+    });
+    noteDocument(context, docId);
+    logger.warn(`Document ${docId} was being taken from the remote when the app stopped; its remote revision is in place`);
+  }
+  state.pendingTakes = {};
+}
+
+/**
  * Brings every document in `docIds` in line with the remote manifest except
  * what is to be published; one failing document does not stop the others,
  * and the first failure is thrown at the end. Gives the documents to publish.
+ * The remote revisions about to be taken are noted first (see
+ * settleInterruptedTakes).
  */
 export async function reconcileDocuments(
   context: SyncContext,
   ledger: Ledger,
+  state: SyncState,
   docIds: Iterable<string>,
   remoteManifest: Manifest | null,
 ): Promise<string[]> {
   let failure: unknown = null;
   const toPublish: string[] = [];
+  const steps: [string, DocumentStep][] = [];
   for (const docId of docIds) {
     if (!isSafeDocumentId(docId)) {
       logger.warn('Skipping a document id that cannot name a file');
       continue;
     }
+    const local = context.vault.manifest()?.docs[docId] ?? null;
+    steps.push([docId, decideStep(ledger, docId, local, remoteManifest, context.options.deviceId())]);
+  }
+  const takes = steps.filter(([, step]) => step.kind === 'take' || step.kind === 'merge');
+  if (takes.length > 0 && remoteManifest) {
+    for (const [docId] of takes) state.pendingTakes[docId] = remoteManifest.docs[docId]!;
+    await context.stateStore.save();
+  }
+  for (const [docId, step] of steps) {
     try {
-      const local = context.vault.manifest()?.docs[docId] ?? null;
-      const step = decideStep(ledger, docId, local, remoteManifest, context.options.deviceId());
       if (step.kind === 'publish' || step.kind === 'rebase') toPublish.push(docId);
       await applyStep(context, docId, remoteManifest, step);
     } catch (error) {

@@ -23,7 +23,7 @@ import {
 } from './engineContext';
 import { downloadMissingAttachments, uploadNewAttachments } from './attachmentSync';
 import { ownRecord, publishRecord, readDeviceRecords, recordHash, RECORD_HEARTBEAT_MS, type DeviceRecord } from './deviceRecords';
-import { checkRestoredDocuments, isPurged, reconcileDocuments } from './documentSync';
+import { checkRestoredDocuments, isPurged, reconcileDocuments, settleInterruptedTakes } from './documentSync';
 import { loadLedger, saveLedger, type Ledger, type Tombstone } from './ledger';
 import { putRemoteManifest, readRemoteManifest } from './remoteManifest';
 import { publishedTree, syncTree } from './treeSync';
@@ -267,6 +267,7 @@ export async function runRound(context: SyncContext, mode: RoundMode): Promise<R
     await context.vault.files().delete(RESTORED_MARKER);
   }
   await noteLocalConfig(context, state);
+  await settleInterruptedTakes(context, state);
 
   const { manifest: remote, changed } = await readRemoteManifest(context);
   const purgedBefore = new Set(Object.keys(ledger.purges));
@@ -281,7 +282,7 @@ export async function runRound(context: SyncContext, mode: RoundMode): Promise<R
   let failure: unknown = null;
   let toPublish: string[] = [];
   try {
-    toPublish = await reconcileDocuments(context, ledger, docIds, remote);
+    toPublish = await reconcileDocuments(context, ledger, state, docIds, remote);
   } catch (error) {
     failure = error;
   }
@@ -318,6 +319,8 @@ export async function runRound(context: SyncContext, mode: RoundMode): Promise<R
   const configTaken = mode === 'pull' ? await pullVaultConfig(context, state) : false;
 
   await recordNoted(context);
+  // What moved in is recorded now: nothing is left to tell apart after a crash.
+  state.pendingTakes = {};
   rememberDocuments(context, ledger);
   await saveLedger(context);
   await context.conflicts.save(context);

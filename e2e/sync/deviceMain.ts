@@ -103,8 +103,8 @@ async function openDevice(
     await repository.createVaultDirectories();
   }
   await repository.loadManifest();
-  // As the vault store does at unlock: the conflicts found before are there again at once.
-  await sync.engine.loadStoredConflicts();
+  // As the vault store does at unlock, before anything is edited.
+  await sync.engine.afterUnlock();
   return {
     bridge,
     root,

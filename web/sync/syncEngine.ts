@@ -22,12 +22,14 @@ import { agreedBase, hasLocalChanges } from './entryStamps';
 import { resolveConflict } from './engine/conflictResolution';
 import { createConflictStore, type SyncConflict } from './engine/conflictStore';
 import { readDeviceRecords } from './engine/deviceRecords';
+import { settleInterruptedTakes } from './engine/documentSync';
 import {
   canSync,
   createStatusMap,
   freshEngineState,
   logger,
   messageOf,
+  recordNoted,
   setStatus,
   type SyncContext,
   type SyncEngineOptions,
@@ -413,10 +415,20 @@ export function createSyncEngine(options: SyncEngineOptions) {
     errors.splice(0, errors.length);
   }
 
-  /** The conflicts stored before the last lock, shown again at unlock. */
-  async function loadStoredConflicts(): Promise<void> {
-    if (!vault.vaultId() || !vault.masterKey()) return;
+  /**
+   * At unlock, once the manifest is loaded and before anything is edited:
+   * the conflicts stored before the last lock are shown again, and a pull
+   * the app was killed in the middle of is settled (see settleInterruptedTakes).
+   */
+  async function afterUnlock(): Promise<void> {
+    if (!vault.vaultId() || !vault.masterKey() || !vault.manifest()) return;
     await conflicts.load(context);
+    const state = await context.stateStore.load();
+    if (Object.keys(state.pendingTakes).length > 0) {
+      await settleInterruptedTakes(context, state);
+      await recordNoted(context);
+      await context.stateStore.save();
+    }
     await showErrors();
   }
 
@@ -439,7 +451,7 @@ export function createSyncEngine(options: SyncEngineOptions) {
     recordRemoteConflict,
     resolveRemoteSyncConflict,
     resetRemoteSyncState,
-    loadStoredConflicts,
+    afterUnlock,
     refreshDevices,
     remoteSyncStatus: context.status,
     remoteSyncConflicts: conflicts.open,

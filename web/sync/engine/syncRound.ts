@@ -65,23 +65,17 @@ function notePurges(context: SyncContext, ledger: Ledger, state: SyncState, remo
     if (remoteEntry && writerOf(remoteEntry.revisionId) === device) return remoteStamp(remoteEntry);
     return ledger.docs[docId] ?? null;
   };
+  // A purged document's files leave the bucket once no manifest names them, also those a failed flush left there.
+  const purge = (docId: string, base: SyncStamp | null) => {
+    if (base) addTombstone(ledger, docId, { ...base, at: now, by: device });
+    state.remoteDeletes.push(...purgedObjects(docId));
+  };
   for (const entry of state.outbox) {
-    if (!entry.docId || manifest.docs[entry.docId]) continue;
-    const base = entry.purged ?? agreed(entry.docId);
-    if (base) addTombstone(ledger, entry.docId, { ...base, at: now, by: device });
+    if (entry.docId && !manifest.docs[entry.docId]) purge(entry.docId, entry.purged ?? agreed(entry.docId));
   }
   state.outbox = [];
   for (const docId of Object.keys(ledger.docs)) {
-    const base = agreed(docId);
-    if (!manifest.docs[docId] && base) addTombstone(ledger, docId, { ...base, at: now, by: device });
-  }
-}
-
-/** A purge made here: its files leave the bucket once no manifest names them (a file a failed flush left there too). */
-function deletePurgedFiles(ledger: Ledger, state: SyncState, device: string, before: ReadonlySet<string>): void {
-  for (const [docId, stones] of Object.entries(ledger.purges)) {
-    if (before.has(docId) || !stones.some((stone) => stone.by === device)) continue;
-    state.remoteDeletes.push(...purgedObjects(docId));
+    if (!manifest.docs[docId]) purge(docId, agreed(docId));
   }
 }
 
@@ -270,9 +264,7 @@ export async function runRound(context: SyncContext, mode: RoundMode): Promise<R
   await settleInterruptedTakes(context, state);
 
   const { manifest: remote, changed } = await readRemoteManifest(context);
-  const purgedBefore = new Set(Object.keys(ledger.purges));
   notePurges(context, ledger, state, remote);
-  deletePurgedFiles(ledger, state, context.options.deviceId(), purgedBefore);
   const needRecords = mode === 'pull' || changed || !context.state.recordsRead || missingSomewhere(context, ledger, remote);
   const records = needRecords ? await readDeviceRecords(context) : [...context.state.records.values()].map((entry) => entry.record);
   joinPurges(ledger, records);

@@ -5,7 +5,7 @@
 import { cpSync } from 'node:fs';
 import { mkdir, mkdtemp, readdir, rm, writeFile } from 'node:fs/promises';
 import { dirname, join } from 'node:path';
-import { runtimeBridge } from '../../web/runtime/runtimeBridge';
+import { runtimeBridge, type RuntimeBridge } from '../../web/runtime/runtimeBridge';
 import { startBridge, type BridgeProcess } from '../../web/runtime/testing/bridgeProcess';
 import { mergeDocumentContent } from '../../web/sync/documentMerge';
 import { PartialTransferError, type TransferProgress, type TransferReport } from '../../web/sync/syncEngine';
@@ -42,6 +42,8 @@ interface VaultState {
 
 interface Device {
   bridge: BridgeProcess;
+  /** Ends this life of the device: the host no longer answers it. */
+  endLife(): void;
   root: string;
   state: VaultState;
   s3: DeviceS3Config;
@@ -50,6 +52,30 @@ interface Device {
 }
 
 let device: Device | null = null;
+
+/**
+ * The host as one life of a device sees it. The bridge is global to this
+ * process, so after a crash and restart the crashed engine's unfinished work
+ * would otherwise reach the new bridge and write as if it had survived; here,
+ * as in a killed process, whatever it asks after its crash never happens.
+ */
+function hostOfOneLife(): { host: RuntimeBridge; end(): void } {
+  let alive = true;
+  const never = new Promise<never>(() => {});
+  const host = Object.fromEntries(
+    Object.entries(runtimeBridge).map(([area, operations]) => {
+      if (area === 'runtime') return [area, operations];
+      const guarded = Object.fromEntries(
+        Object.entries(operations as Record<string, (...args: unknown[]) => Promise<unknown>>).map(([name, operation]) => [
+          name,
+          (...args: unknown[]) => (alive ? operation(...args) : never),
+        ]),
+      );
+      return [area, guarded];
+    }),
+  ) as unknown as RuntimeBridge;
+  return { host, end: () => (alive = false) };
+}
 /** Gives the copy of a vault in `folder` a "vault.json" that opens with `password` (light limits) to this device's master key. */
 async function wrapUnderPassword(opened: Device, folder: string, password: string): Promise<void> {
   const masterKey = opened.state.masterKey!;
@@ -71,12 +97,13 @@ async function openDevice(
 ): Promise<Device> {
   const bridge = await startBridge({}, left?.dataHome);
   bridge.install();
+  const life = hostOfOneLife();
   const root = left?.root ?? (await mkdtemp(join(bridge.dataHome, 'vault-')));
   await runtimeBridge.vault.setRoot(root);
   const state: VaultState = { masterKey, config, manifest: null };
   let profile = s3;
   const repository = createDocumentRepository({
-    vault: () => runtimeBridge.vault,
+    vault: () => life.host.vault,
     outbox: () => sync.outbox,
     vaultRoot: () => root,
     masterKey: () => state.masterKey,
@@ -87,7 +114,7 @@ async function openDevice(
   });
   const sync = createVaultSync({
     repository,
-    host: () => runtimeBridge,
+    host: () => life.host,
     vaultId: () => state.config?.vaultId ?? null,
     isUnlocked: () => state.masterKey !== null && state.manifest !== null,
     manifest: () => state.manifest,
@@ -107,6 +134,7 @@ async function openDevice(
   await sync.engine.afterUnlock();
   return {
     bridge,
+    endLife: life.end,
     root,
     state,
     get s3() {
@@ -243,6 +271,7 @@ const handlers: { [C in DeviceCommand]: Handler<C> } = {
   async crash() {
     const opened = current();
     device = null;
+    opened.endLife();
     opened.sync.engine.resetRemoteSyncState();
     opened.repository.dropKeys();
     await opened.bridge.crash();

@@ -271,7 +271,14 @@ export async function runSyncModel(options: ModelOptions): Promise<void> {
   for (const device of devices) {
     for (const [doc, lines] of expected.sharedLines) {
       const text = await device.read(doc);
-      for (const [name, line] of lines) if (!text.includes(`${name}: ${line}`)) fail(`${doc} lost ${name}'s "${line}" on a device:\n${text}`);
+      for (const [name, line] of lines) {
+        if (text.includes(`${name}: ${line}`)) continue;
+        const history: string[] = [];
+        for (const revision of await device.call('history', { id: doc }).catch(() => [])) {
+          history.push(`${revision.revision} ${JSON.stringify(await device.call('readRevision', { id: doc, revision: revision.revision }).catch(() => '?'))}`);
+        }
+        fail(`${doc} lost ${name}'s "${line}" on a device:\n${text}\nrevisions in the bucket, newest first:\n${history.join('\n')}`);
+      }
     }
     for (const [id, doc] of expected.owned) {
       if (expected.purged.has(id)) continue;

@@ -49,6 +49,7 @@ test: build
 
 bench: build
 	npx tsx bench/run.ts
+	npx tsx bench/app.ts
 	npx tsx bench/kdf.ts
 	npx tsx bench/repository.ts
 	npx tsx bench/s3.ts
@@ -56,6 +57,8 @@ bench: build
 	npx tsx bench/syncModel.ts
 	npx tsx bench/editor.ts
 	npx tsx bench/blocks.ts
+	npx tsx bench/markdown-fidelity.ts
+	npx tsx bench/editor-tools.ts
 	npx tsx bench/merge.ts
 	npx tsx bench/workspace.ts
 	npx tsx bench/workspace-recognition.ts

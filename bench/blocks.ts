@@ -11,7 +11,8 @@ import { type DesktopApp, VirtualDisplay } from '../e2e/desktop/desktopApp';
 import { createVaultThroughScreens, prepareVaultWorkspace } from '../e2e/desktop/vaultWorkspace';
 import { cryptoService, withKey } from '../web/vault/crypto/cryptoService';
 import type { TreeNode } from '../web/vault/layout/manifest';
-import { readSealedManifest, writeSealedDocument, writeSealedManifest } from './sealedVault';
+import { masterKeyThenLock, readSealedManifest, writeSealedDocument, writeSealedManifest } from './sealedVault';
+import { pagePrelude } from './pagePrelude';
 import { median, printRow } from './stats';
 
 const CODE_BLOCKS = 200;
@@ -75,29 +76,9 @@ function plainDocument(): string {
   return JSON.stringify({ type: 'doc', content });
 }
 
-// In-page helpers: the app's stores and router, and waiting for a painted frame.
-const prelude = `
-  window.__app = document.querySelector('#app').__vue_app__;
-  window.__store = (name) => window.__app.config.globalProperties.$pinia._s.get(name);
-  window.__frame = () => new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0)));
-  window.__until = async (probe) => {
-    const give = performance.now() + 60000;
-    while (!probe()) {
-      if (performance.now() > give) throw new Error('timed out in the page');
-      await new Promise((done) => requestAnimationFrame(done));
-    }
-  };
-  true`;
-
 /** Writes the three documents straight into the vault while it is locked, then unlocks as a user would. */
 async function populate(app: DesktopApp, vaultDir: string): Promise<void> {
-  const keyHex = await app.evaluate<string>(`(async () => {
-    const vault = __store('vault');
-    const hex = [...vault.masterKey].map((byte) => byte.toString(16).padStart(2, '0')).join('');
-    await vault.lock();
-    return hex;
-  })()`);
-  const masterKey = Uint8Array.from(Buffer.from(keyHex, 'hex'));
+  const masterKey = await masterKeyThenLock(app);
   const manifest = await readSealedManifest(vaultDir, masterKey);
   const now = new Date().toISOString();
   const add = async (id: string, name: string, content: string | ((docKey: Uint8Array) => Promise<string>)) => {
@@ -212,11 +193,12 @@ async function main(): Promise<void> {
   const app = await workspace.launch(display);
   try {
     await createVaultThroughScreens(app, workspace.vaultDir, PASSWORD);
-    await app.evaluate(prelude);
+    await app.evaluate(pagePrelude);
     await app.click('nav-notes');
-    await app.waitUntil('the sample documents', `document.querySelectorAll('[data-testid=tree-row]').length > 0`);
+    // The sample documents are written, the welcome one open: the vault can be locked and filled.
+    await app.waitUntil('the welcome document', `(document.querySelector('[data-testid=document-editor] .ProseMirror')?.textContent ?? '').includes('Zarel')`);
     await populate(app, workspace.vaultDir);
-    await app.evaluate(prelude);
+    await app.evaluate(pagePrelude);
     console.log(`documents: ${CODE_BLOCKS} code blocks (half in automatic language) and ${CHIPS} sealed secret chips; the same text as ${CODE_BLOCKS} paragraphs and their code lines as plain paragraphs, for scale`);
 
     // Opening: from the vault (bodies dropped from memory by reloading the tree), and with the body in memory.

@@ -7,8 +7,8 @@ import { rmSync } from 'node:fs';
 import { dirname } from 'node:path';
 import { type DesktopApp, pageInvoke, VirtualDisplay } from '../e2e/desktop/desktopApp';
 import { createVaultThroughScreens, prepareVaultWorkspace } from '../e2e/desktop/vaultWorkspace';
-import type { TreeNode } from '../web/vault/layout/manifest';
-import { readSealedManifest, writeSealedDocument, writeSealedManifest } from './sealedVault';
+import { fillVault } from './sealedVault';
+import { pagePrelude } from './pagePrelude';
 import { median, printRow } from './stats';
 
 const FOLDERS = 100;
@@ -27,20 +27,6 @@ function report(label: string, values: number[], target?: number): void {
   printRow(label, `${figure.toFixed(1)} ms  [${values.map((v) => v.toFixed(0)).join(', ')}]${verdict}`, 66);
 }
 
-// In-page helpers: the app's stores and router, and waiting for a painted frame.
-const prelude = `
-  window.__app = document.querySelector('#app').__vue_app__;
-  window.__store = (name) => window.__app.config.globalProperties.$pinia._s.get(name);
-  window.__router = window.__app.config.globalProperties.$router;
-  window.__frame = () => new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0)));
-  window.__until = async (probe) => {
-    const give = performance.now() + 60000;
-    while (!probe()) {
-      if (performance.now() > give) throw new Error('timed out in the page');
-      await new Promise((done) => requestAnimationFrame(done));
-    }
-  };
-  true`;
 
 const PASSWORD = 'editor bench password';
 
@@ -57,49 +43,19 @@ function bigDocumentBody(): string {
   return JSON.stringify(big);
 }
 
-/**
- * Fills the vault with 10,000 documents in 100 folders, each with a sealed
- * body and a manifest entry, plus a 1 MB one and a small one, written
- * straight to disk while the app is locked, then unlocks as a user would.
- */
+/** 10,000 documents in 100 folders, each with a sealed body and a manifest entry, plus a 1 MB one and a small one. */
 async function populate(app: DesktopApp, vaultDir: string): Promise<{ nodes: number; bigBytes: number; manifestBytes: number }> {
-  const keyHex = await app.evaluate<string>(`(async () => {
-    const vault = __store('vault');
-    const hex = [...vault.masterKey].map((byte) => byte.toString(16).padStart(2, '0')).join('');
-    await vault.lock();
-    return hex;
-  })()`);
-  const masterKey = Uint8Array.from(Buffer.from(keyHex, 'hex'));
-  const manifest = await readSealedManifest(vaultDir, masterKey);
-  const now = new Date().toISOString();
-  const place = (id: string, name: string, type: TreeNode['type'], parentId: string, path: string): TreeNode => ({
-    id, name, type, parentId, path, createdAt: now, updatedAt: now,
-  });
-  const addDocument = async (id: string, name: string, parentId: string, path: string, content: string) => {
-    manifest.docs[id] = await writeSealedDocument(vaultDir, masterKey, id, name, content);
-    manifest.nodes.push(place(id, name, 'file', parentId, path));
-  };
-  for (let f = 0; f < FOLDERS; f++) {
-    const folderId = `bench_folder_${f}`;
-    const folderName = `Folder ${String(f).padStart(3, '0')}`;
-    manifest.nodes.push(place(folderId, folderName, 'folder', 'root_notes', `/${folderName}`));
-    for (let d = 0; d < PER_FOLDER; d++) {
-      const name = `Document ${String(f * PER_FOLDER + d).padStart(5, '0')}.md`;
-      await addDocument(`bench_doc_${f}_${d}`, name, folderId, `/${folderName}/${name}`, documentBody(name));
-    }
-  }
   const big = bigDocumentBody();
-  await addDocument('bench_big', BIG_NAME, 'root_notes', `/${BIG_NAME}`, big);
-  await addDocument('bench_small', SMALL_NAME, 'root_notes', `/${SMALL_NAME}`, documentBody('small-document'));
-  const manifestBytes = await writeSealedManifest(vaultDir, masterKey, manifest);
-  masterKey.fill(0);
-  const nodes = manifest.nodes.length;
-  await app.evaluate(`(async () => {
-    if (!(await __store('vault').unlockVault(${JSON.stringify(PASSWORD)}))) throw new Error('the bench vault did not unlock');
-    await __until(() => __store('files').files.length >= ${nodes});
-    return true;
-  })()`);
-  return { nodes, bigBytes: big.length, manifestBytes };
+  const filled = await fillVault(app, vaultDir, PASSWORD, {
+    folders: FOLDERS,
+    perFolder: PER_FOLDER,
+    body: (name) => documentBody(name),
+    extras: [
+      { id: 'bench_big', name: BIG_NAME, content: big },
+      { id: 'bench_small', name: SMALL_NAME, content: documentBody('small-document') },
+    ],
+  });
+  return { ...filled, bigBytes: big.length };
 }
 
 const row = (name: string) =>
@@ -207,7 +163,7 @@ async function main(): Promise<void> {
   const app = await workspace.launch(display);
   try {
     await createVaultThroughScreens(app, workspace.vaultDir, PASSWORD);
-    await app.evaluate(prelude);
+    await app.evaluate(pagePrelude);
     await app.click('nav-notes');
     await app.waitUntil('the sample documents', `document.querySelectorAll('[data-testid=tree-row]').length > 0`);
     const writeStart = performance.now();
@@ -216,7 +172,7 @@ async function main(): Promise<void> {
       `vault with ${populated.nodes} nodes (${FOLDERS * PER_FOLDER} generated documents with sealed bodies and entries, a ${(populated.bigBytes / 1024 / 1024).toFixed(2)} MB one; ` +
         `manifest ${(populated.manifestBytes / 1024 / 1024).toFixed(2)} MiB) written in ${((performance.now() - writeStart) / 1000).toFixed(1)} s`,
     );
-    await app.evaluate(prelude);
+    await app.evaluate(pagePrelude);
 
     // (a) first render of the tree: folders closed, then every folder open (all 10,000 rows).
     const closed: number[] = [];

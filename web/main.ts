@@ -4,17 +4,20 @@ import { useFilesStore } from './files/filesStore';
 import { useSyncStore } from './sync/syncStore';
 import { useTelemetryStore } from './telemetry/telemetryStore';
 import { createLogger } from './runtime/logger';
+import { narrowPageConnections } from './runtime/contentPolicy';
 import { runtimeBridge } from './runtime/runtimeBridge';
 import App from './shell/App.vue';
 import { createAppI18n } from './shell/i18n';
 import { createAppRouter } from './shell/router';
 import { useThemeStore } from './shell/themeStore';
+import { preloadSodium } from './vault/crypto/sodium';
 import { useVaultStore } from './vault/vaultStore';
 
 const logger = createLogger('App');
 
 // The files store reads the vault's state, so the vault store starts first.
 async function start(): Promise<void> {
+  if (runtimeBridge.runtime.hasNativeHost) narrowPageConnections();
   const pinia = createPinia();
   const app = createApp(App).use(pinia);
   try {
@@ -32,6 +35,8 @@ async function start(): Promise<void> {
   }
   useThemeStore(pinia);
   app.use(createAppRouter()).use(createAppI18n()).mount('#app');
+  // The unlock's decryption needs it; the first screen does not.
+  preloadSodium();
 }
 
 void start();

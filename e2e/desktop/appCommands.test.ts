@@ -1,10 +1,11 @@
 // The application menu's commands and shortcuts in the real desktop host:
 // run_app_command by id with and without a critical operation, and the
 // keys pressed on the real keyboard with the web view focused.
+import { spawn } from 'node:child_process';
 import { join } from 'node:path';
 import CDP from 'chrome-remote-interface';
 import { describe, expect, it } from 'vitest';
-import { artifactsDir, type DesktopApp, pageInvoke } from './desktopApp';
+import { appBinary, artifactsDir, type DesktopApp, pageInvoke } from './desktopApp';
 import { useDesktopSession } from './desktopSession';
 import { createVaultThroughScreens } from './vaultWorkspace';
 
@@ -212,6 +213,20 @@ describe('app commands and shortcuts in the desktop app', () => {
     await app.waitUntil('full screen from the keyboard', `__e2eInvoke('window_is_fullscreen')`);
     await app.pressKeys('F11');
     await app.waitUntil('full screen left', `__e2eInvoke('window_is_fullscreen').then((on) => !on)`);
+    // A double click on the title bar's empty part leaves full screen.
+    await app.pressKeys('F11');
+    await app.waitUntil('full screen again', `__e2eInvoke('window_is_fullscreen')`);
+    const spot = await app.evaluate<number>(`(() => {
+      const bar = document.querySelector('[data-testid=titlebar]');
+      for (let x = bar.clientWidth - 200; x > 0; x -= 10) if (document.elementFromPoint(x, 20) === bar) return x;
+      return -1;
+    })()`);
+    expect(spot).toBeGreaterThan(0);
+    for (const clickCount of [1, 2]) {
+      await app.client.Input.dispatchMouseEvent({ type: 'mousePressed', x: spot, y: 20, button: 'left', clickCount });
+      await app.client.Input.dispatchMouseEvent({ type: 'mouseReleased', x: spot, y: 20, button: 'left', clickCount });
+    }
+    await app.waitUntil('full screen left on a double click', `__e2eInvoke('window_is_fullscreen').then((on) => !on)`);
     // The page's own shortcut passes through the host's.
     await app.pressKeys('ctrl+shift+f');
     await app.waitUntil('the search dialog', `!!document.querySelector('[data-testid=global-search]')`);
@@ -229,5 +244,24 @@ describe('app commands and shortcuts in the desktop app', () => {
     await invoke('set_menu_bar_visible', { visible: true });
     await app.waitUntil('the menu bar shown', 'window.innerHeight < 800');
     await session.display().screenshot(join(artifactsDir, 'app-menu-bar-en.png'));
+  });
+
+  it('brings the running window forward when the app is started a second time, and the second one ends', async () => {
+    await app?.stop();
+    app = await launch();
+    await app.evaluate(pageInvoke);
+    await app.evaluate(`__e2eInvoke('run_app_command', { command: 'hide' })`);
+    await app.waitUntil('the window in the tray', `document.visibilityState === 'hidden'`);
+    const second = spawn(appBinary, [], {
+      env: { PATH: process.env.PATH ?? '/usr/bin:/bin', HOME: workspace.dataHome, XDG_DATA_HOME: workspace.dataHome, DISPLAY: session.display().name, QTWEBENGINE_DISABLE_SANDBOX: '1' },
+      stdio: ['ignore', 'ignore', 'pipe'],
+    });
+    let said = '';
+    second.stderr.on('data', (chunk: Buffer) => (said += chunk.toString()));
+    const code = await new Promise<number | null>((done) => second.once('exit', done));
+    expect(code).toBe(0);
+    expect(said).toContain('Zarel is already running');
+    await app.waitUntil('the window brought forward', `document.visibilityState === 'visible'`);
+    expect(app.process.exitCode).toBeNull();
   });
 });

@@ -1,8 +1,11 @@
 // What a test file of the desktop app shares: a vault workspace, one virtual
 // display started before its first test, and, after its last, the app it
-// launched last stopped and the display closed.
-import { afterAll, beforeAll } from 'vitest';
-import { type DesktopApp, type LaunchOptions, VirtualDisplay } from './desktopApp';
+// launched last stopped and the display closed. A failed test leaves what the
+// app last said and showed behind, for whoever reads the run's log.
+import { writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { afterAll, afterEach, beforeAll } from 'vitest';
+import { artifactsDir, type DesktopApp, type LaunchOptions, VirtualDisplay } from './desktopApp';
 import { prepareVaultWorkspace, type VaultWorkspace } from './vaultWorkspace';
 
 export interface DesktopSession {
@@ -19,6 +22,10 @@ export function useDesktopSession(vaultName: string): DesktopSession {
 
   beforeAll(async () => {
     display = await VirtualDisplay.start();
+  });
+
+  afterEach(async ({ task }) => {
+    if (task.result?.state === 'fail' && launched) await keepFailureTrace(launched, task.name);
   });
 
   afterAll(async () => {
@@ -39,4 +46,18 @@ export function useDesktopSession(vaultName: string): DesktopSession {
       return launched;
     },
   };
+}
+
+const TRACE_LINES = 60;
+const SCREENSHOT_WAIT_MS = 5_000;
+
+/** The app's error stream and page console next to the artifacts, their last lines in the run's log. */
+async function keepFailureTrace(app: DesktopApp, testName: string): Promise<void> {
+  const base = join(artifactsDir, `failed-${testName.replace(/[^a-z0-9]+/gi, '-').slice(0, 80)}`);
+  const trace = `--- app stderr ---\n${app.stderr}\n--- page console ---\n${app.console.join('\n')}\n`;
+  writeFileSync(`${base}.log`, trace);
+  // A page stuck in a loop never answers.
+  await Promise.race([app.pageScreenshot(`${base}.png`), new Promise((done) => setTimeout(done, SCREENSHOT_WAIT_MS))]).catch(() => undefined);
+  const tail = (text: string) => text.split('\n').slice(-TRACE_LINES).join('\n');
+  console.error(`${testName}: the app's last words (all in ${base}.log)\n${tail(app.stderr)}\n--- page console ---\n${tail(app.console.join('\n'))}`);
 }

@@ -156,5 +156,15 @@ describe('images in the desktop app', () => {
     const object = await signer.fetch(url);
     expect(object.status).toBe(200);
     expect(Buffer.from(await object.arrayBuffer()).equals(firstImage)).toBe(true);
+
+    // The upload went through the host: in the desktop app the page itself connects to no other address.
+    const blocked = await a.evaluate<string[]>(`(async () => {
+      const seen = [];
+      document.addEventListener('securitypolicyviolation', (event) => seen.push(event.violatedDirective));
+      await fetch(${JSON.stringify(server.endpoint.replace('http:', 'https:'))}).catch(() => {});
+      await new Promise((done) => setTimeout(done, 200));
+      return seen;
+    })()`);
+    expect(blocked).toEqual(['connect-src']);
   });
 });

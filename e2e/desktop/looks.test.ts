@@ -148,6 +148,7 @@ describe('the looks of every page', () => {
     // The blocks' texts follow the language the editor was not built in.
     await setLook('zh-CN', 'light');
     await app.waitUntil('the label in Chinese', `document.querySelector('[data-testid=service-card-reveal]')?.title === '显示敏感信息'`);
+    await app.waitUntil("the empty chip's hint in Chinese", `document.querySelector('[data-testid=secret-chip-editor] .is-editor-empty')?.dataset.placeholder === '输入要隐藏的内容...'`);
 
     await app.click('view-options-toggle');
     await everyLook('editor-view-options', `getComputedStyle(document.querySelector('.view-options .menu')).display !== 'none'`);

@@ -113,6 +113,25 @@ describe('global search in the desktop app', () => {
     await app.waitUntil('the item details', `document.body.textContent.includes('Zebra-Deploy staging account') && ${present('item-detail-edit')}`);
     expect(await app.evaluate<string>(`__store('devWorkspace').currentWorkspaceScope`)).toBe('personal');
 
+    // A query that hits many documents shows them a page at a time.
+    await app.evaluate(`(async () => {
+      const files = __store('files');
+      const body = JSON.stringify({ type: 'doc', content: [{ type: 'paragraph', content: [{ type: 'text', text: 'bulk-word here' }] }] });
+      for (let i = 0; i < 60; i++) {
+        const note = await files.createFile('Bulk ' + i, 'root_notes');
+        await files.updateFileContent(note.id, body);
+      }
+      return true;
+    })()`);
+    await app.click('titlebar-search');
+    await query(app, 'bulk-word');
+    expect(await app.textOf('global-search-summary')).toContain('找到 60 个文件中的 60 个匹配');
+    expect(await app.evaluate<number>(`document.querySelectorAll('[data-testid=global-search-file]').length`)).toBe(50);
+    await app.click('global-search-more');
+    await app.waitUntil('all 60 results', `document.querySelectorAll('[data-testid=global-search-file]').length === 60`);
+    expect(await app.evaluate<boolean>(present('global-search-more'))).toBe(false);
+    await app.click('global-search-close');
+
     // Locked, the title bar keeps only its window controls: no search.
     await app.click('sidebar-lock');
     await app.waitUntil('the unlock screen', `__route() === '/unlock-vault'`);

@@ -48,6 +48,17 @@ describe('application shell in the desktop app', () => {
       '同步设置',
     ]);
 
+    // Code display: the same settings every code block's own menu changes.
+    await app.waitUntil('the code display settings', present('settings-code-display'));
+    expect(await app.textOf('settings-code-font-size')).toBe('14px');
+    await app.evaluate(`document.querySelector('[data-testid=settings-code-display] [aria-label="增大字号"]').click(); true`);
+    await app.waitUntil('a larger code font', `document.querySelector('[data-testid=settings-code-font-size]').textContent === '15px'`);
+    await app.click('settings-code-wrap-lines');
+    await choose(app, 'settings-code-theme', 'monokai');
+    expect(
+      await app.evaluate<(string | null)[]>(`['zarel-code-font-size', 'zarel-code-wrap-lines', 'zarel-code-theme', 'zarel-code-line-numbers'].map((key) => localStorage.getItem(key))`),
+    ).toEqual(['15', 'true', 'monokai', null]);
+
     await choose(app, 'settings-theme-select', 'dark');
     await app.waitUntil('the dark theme', `${theme} === 'dark'`);
     expect(await app.evaluate<string>(background)).toBe('rgb(29, 31, 34)');

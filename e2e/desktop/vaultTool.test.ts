@@ -58,7 +58,8 @@ describe('zarel-vault on a vault the desktop app wrote', () => {
     await typeIntoNote(app, 'Ship *only* 1. what is tested, root: ');
 
     // A secret chip, sealed by its own view once typing pauses.
-    await app.evaluate(`${editor}.editor.chain().focus().insertSecretBlock().run()`);
+    expect(await app.evaluate<boolean>(`${editor}.editor.chain().focus().insertSecretBlock().run()`)).toBe(true);
+    await app.waitUntil('the chip in the note', `!!${editor}.editor.getJSON().content[0].content.find((node) => node.type === 'secretBlock')`);
     await app.waitUntil('the open chip', `!!document.querySelector('[data-testid=secret-chip-editor] .ProseMirror')`);
     await app.evaluate(`document.querySelector('[data-testid=secret-chip-editor] .ProseMirror').editor.commands.insertContent(${JSON.stringify(SECRET)})`);
     await app.waitUntil('the sealed chip', `!!${editor}.editor.getJSON().content[0].content.find((node) => node.type === 'secretBlock' && node.attrs.ciphertext)`);

@@ -1,3 +1,4 @@
+import { execFileSync } from 'node:child_process';
 import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import ExcelJS from 'exceljs';
@@ -103,5 +104,24 @@ describe('workspace import in the desktop app', () => {
     await waitForFile(csvTemplate);
     expect(readFileSync(csvTemplate, 'utf8').split('\n')[0]).toContain('名称');
     await app.pageScreenshot(join(artifactsDir, 'workspace-import-source.png'));
+    await app.click('dialog-close');
+
+    // The blank template filled in and saved again by a spreadsheet program on a Chinese system.
+    const [header] = readFileSync(csvTemplate, 'utf8').replace(/^\uFEFF/, '').split(/\r?\n/);
+    const columns = header!.split(',');
+    const row = columns.map((column) => ({ 名称: '中文站点', 备注: '从表格导入', 网址: 'https://gbk.example.com' })[column] ?? '');
+    const chinese = join(workspace.workDir, 'filled-gbk.csv');
+    writeFileSync(chinese, execFileSync('iconv', ['-f', 'UTF-8', '-t', 'GB18030'], { input: `${header}\r\n${row.join(',')}\r\n` }));
+    expect(readFileSync(chinese).includes(Buffer.from('名称')), 'the file is no UTF-8').toBe(false);
+    await app.click('open-import-wizard');
+    await app.click('import-menu-official-template');
+    await chooseFile(app, chinese);
+    await app.waitUntil('the review', present('import-plan'));
+    await app.pageScreenshot(join(artifactsDir, 'workspace-import-review-gb18030.png'));
+    expect(await app.textOf('import-encoding')).toContain('GB18030');
+    await app.click('import-execute');
+    expect(await app.textOf('import-result')).toBe('已新增 1，已更新 0，已跳过 0');
+    await app.click('dialog-close');
+    expect(await app.evaluate(`${store}.currentItems.find((item) => item.name === '中文站点')?.fields`)).toMatchObject({ url: 'https://gbk.example.com', note: '从表格导入' });
   });
 });

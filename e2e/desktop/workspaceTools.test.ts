@@ -77,19 +77,29 @@ describe('dev workspace tools in the desktop app', () => {
     await page.fill('paste-input', LARAVEL_ENV);
     await app.click('paste-recognize');
     await app.waitUntil('the services', present('paste-services'));
-    expect(await app.evaluate<number>(`document.querySelectorAll('[data-testid=paste-services] li').length`)).toBe(3);
+    // The database, the cache, the mail server, and the app's own settings (its key among them).
+    expect(await app.evaluate<number>(`document.querySelectorAll('[data-testid=paste-services] li').length`)).toBe(4);
+    expect(await app.textOf('paste-services')).toContain('其余设置');
     // Secrets of the snippet show masked: the app key, the Redis password kept under its own name.
     expect(await app.textOf('paste-field-key')).not.toContain('3q2+7w8');
     expect(await app.textOf('paste-kept-REDIS_PASSWORD')).not.toContain('r3dis-pw');
     await page.photograph('workspace-paste-services.zh-CN.png');
 
     await app.click('paste-services-add-all');
-    await app.waitUntil('three cards', `document.querySelectorAll('[data-testid=workspace-item]').length === 3`);
+    // The app's own settings hold its key but name no provider: they open in the form for the user to finish.
+    await app.waitUntil('three cards and the form', `document.querySelectorAll('[data-testid=workspace-item]').length === 3 && ${present('item-form')}`);
+    await page.fill('item-field-provider', 'Laravel');
+    await app.click('item-form-save');
+    await app.waitUntil('four cards', `document.querySelectorAll('[data-testid=workspace-item]').length === 4`);
     const names = await cardNames();
-    expect(names).toHaveLength(3);
+    expect(names).toHaveLength(4);
     const database = names.find((name) => name.startsWith('POSTGRESQL'))!;
     const cache = names.find((name) => name.startsWith('Redis'))!;
     expect(names.some((name) => name.startsWith('SMTP'))).toBe(true);
+    // Nothing of the paste is left out: the app key is the secret of the fourth.
+    const settings = names.find((name) => ![database, cache].includes(name) && !name.startsWith('SMTP'))!;
+    await onCard(settings, 'workspace-item-copy-secret');
+    expect(await clipboardBecomes('base64:3q2+7w8l9k0jH1gF2dS3aP4oI5uY6tR7eW8qA9zX0cV=')).toBe('base64:3q2+7w8l9k0jH1gF2dS3aP4oI5uY6tR7eW8qA9zX0cV=');
 
     await onCard(database, 'workspace-item-copy-secret');
     expect(await clipboardBecomes('pg-s3cret')).toBe('pg-s3cret');
@@ -236,5 +246,52 @@ describe('dev workspace tools in the desktop app', () => {
     await app.waitUntil('the review', present('import-review-item'));
     expect(await app.textOf('import-encoding')).toContain('UTF-8');
     expect(await app.textOf('import-review-item')).toContain('AWS');
+  });
+
+  it('opens each pasted service that misses a field in the form, one after another', async () => {
+    await page.freshProject('Services');
+    await app.click('dev-workspace-paste');
+    await page.fill('paste-input', ['DB_HOST=db.internal', 'DB_DATABASE=shop', 'DB_USERNAME=sail', 'DB_PASSWORD=pg-s3cret', 'ORDERS_API_TOKEN=tok-orders-1', 'ORDERS_API_BASE=https://orders.example.com', 'BILLING_API_TOKEN=tok-billing-2', 'BILLING_API_BASE=https://billing.example.com'].join('\n'));
+    await app.click('paste-recognize');
+    await app.waitUntil('the services', present('paste-services'));
+    await app.click('paste-services-add-all');
+    for (const [provider, endpoint] of [['Orders', 'https://orders.example.com'], ['Billing', 'https://billing.example.com']] as const) {
+      await app.waitUntil(`the form of ${provider}`, `document.querySelector(${sel('item-field-endpoint')})?.value === ${JSON.stringify(endpoint)}`);
+      await page.fill('item-field-provider', provider);
+      await app.click('item-form-save');
+    }
+    await app.waitUntil('three cards', `document.querySelectorAll('[data-testid=workspace-item]').length === 3 && !${present('item-form')}`);
+  });
+
+  it('shows the tools in English and in the dark theme', async () => {
+    await app.chooseOption('theme-select', 'dark');
+    await app.chooseOption('language-select', 'en-US');
+    try {
+      const [database] = (await cardNames()).filter((name) => name.startsWith('MYSQL'));
+      await onCard(database!, 'workspace-item-edit');
+      await app.click('item-field-password-generate');
+      await app.click('generator-mode-words');
+      await app.waitUntil('a passphrase', `document.querySelector(${sel('generator-value')}).textContent.includes('-')`);
+      await page.photograph('workspace-generator.en-US.dark.png');
+      await app.click('item-form-cancel');
+
+      await onCard(database!, 'workspace-item-more');
+      await onCard(database!, 'workspace-item-delete');
+      await app.click('confirm-ok');
+      await app.click('dev-workspace-trash');
+      await app.waitUntil('the trash', `!!document.querySelector('[data-trash-name=${JSON.stringify(database)}]')`);
+      await page.photograph('workspace-trash.en-US.dark.png');
+      await app.evaluate(`document.querySelector('[data-trash-name=${JSON.stringify(database)}] [data-testid^=trash-restore-]').click(); true`);
+      await app.waitUntil('the card back', `!!${page.card(database!)}`);
+      await app.press('Escape');
+
+      await app.click('nav-dashboard');
+      await app.waitUntil('the reminder', `!!document.querySelector(${sel('dashboard-reminder-expired')})`);
+      expect(await app.textOf('dashboard-reminders')).toMatch(/expired/i);
+      await page.photograph('workspace-dashboard-reminders.en-US.dark.png');
+    } finally {
+      await app.chooseOption('language-select', 'zh-CN');
+      await app.chooseOption('theme-select', 'light');
+    }
   });
 });

@@ -231,6 +231,11 @@ describe('dev workspace pages in the desktop app', () => {
           await app.evaluate(`location.hash = ${JSON.stringify(hash)}; true`);
           await app.waitUntil(`the ${name} page`, present(ready));
           await photograph(`workspace-${name}.${language}.${theme}.png`);
+          if (name === 'dashboard' && language === 'en-US') {
+            // Counts read as words do: one config, no "1 configs".
+            const counts = await app.evaluate<string[]>(`[...document.querySelectorAll('[data-testid=dashboard-project] .small')].map((count) => count.textContent.trim())`);
+            expect(counts).toContain('1 config · 0 docs');
+          }
         }
         await app.evaluate(`location.hash = '#/dev-workspace'; true`);
         await app.click('dev-workspace-view-list');

@@ -177,6 +177,20 @@ inEachServerMode((startPair) => {
       }
     });
 
+    it('what this device deleted stays in its trash when sync writes the records the other device changed', async () => {
+      const { a, b } = await sharedWorkspace();
+      const deleted = { ...item('i9', 'deleted on A'), projectId: null };
+      const trash = [{ id: 'i9', kind: 'item', deletedAt: 5, item: deleted }];
+      await a.call('writeWorkspace', { data: { ...(workspace(item('i1', 'one'), item('i2', 'two')) as object), trash } as never });
+      await a.flush();
+      await b.syncNow();
+      await b.call('writeWorkspace', { data: workspace(item('i1', 'one'), item('i2', 'two by B')) });
+      await b.flush();
+      await a.syncNow();
+      expect(await names(a)).toEqual(['one', 'two by B']);
+      expect(((await a.call('readWorkspace', {})) as { trash?: unknown }).trash).toEqual(trash);
+    });
+
     it('the same record changed on both is a conflict shown on both; choosing a version settles it everywhere', async () => {
       const { a, b } = await sharedWorkspace();
       await a.call('writeWorkspace', { data: workspace(item('i1', 'from A'), item('i2', 'two')) });

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fuzz_keys.h"
+#include "vaultformat/attachment_file.h"
 #include "vaultformat/manifest.h"
 #include "vaultformat/sealing.h"
 #include "vaultformat/sync_files.h"
@@ -91,14 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     put(vault / "sync/conflicts-fuzz.enc", sealBytes(input[3], key).view());
   }
   if (input.size() > 4) {
-    const SecretBytes wrapped = sealBytes(documentKey().view(), masterKey());
-    std::string file = "ZATT";
-    file += static_cast<char>(1);
-    file += static_cast<char>(wrapped.size() >> 8);
-    file += static_cast<char>(wrapped.size() & 0xff);
-    file += wrapped.view();
-    file += sealBytes(input[4], documentKey()).view();
-    put(vault / "assets/a_fuzz-attachment.enc", file);
+    put(vault / "assets/a_fuzz-attachment.enc", sealAttachmentFile(input[4], masterKey()));
   }
   for (size_t i = 5; i < input.size() && i - 5 < files.size(); ++i) {
     put(vault / files[i - 5], sealBytes(input[i], documentKey()).view());

@@ -454,12 +454,7 @@ TEST(DamagedVault, ConfigurationProblemsAreNamed) {
 
 // An attachment container around `plaintext`, as the app writes one; `edit` may damage the result.
 std::string attachmentFile(const std::string& plaintext, const std::function<void(std::string&)>& edit = nullptr) {
-  const SecretBytes key = generateKey();
-  const SecretBytes wrapped = sealBytes(key.view(), testVectorMasterKey());
-  std::string file = "ZATT";
-  file += {1, static_cast<char>(wrapped.size() >> 8), static_cast<char>(wrapped.size() & 0xff)};
-  file += wrapped.view();
-  file += sealBytes(plaintext, key).view();
+  std::string file = sealAttachmentFile(plaintext, testVectorMasterKey());
   if (edit) edit(file);
   return file;
 }

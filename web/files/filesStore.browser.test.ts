@@ -1,7 +1,8 @@
 // @vitest-environment happy-dom
 // The files store in a plain browser: no host, no vault; the tree and bodies live in local settings.
 import { createPinia, setActivePinia } from 'pinia';
-import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { beforeEach, describe, expect, it, onTestFinished, vi } from 'vitest';
+import { watch } from 'vue';
 import { NOTES } from './fileNodes';
 import { CONTENT_KEY_PREFIX, EXPANDED_FOLDERS_KEY, FILES_DATA_KEY, LEGACY_EXPANDED_FOLDERS_KEY } from './filesSettings';
 import { useFilesStore } from './filesStore';
@@ -39,10 +40,32 @@ describe('files store in a plain browser', () => {
     const files = await freshStore();
     const note = await files.createFile('Full storage', NOTES);
     await files.updateFileContent(note.id, 'fits');
-    vi.spyOn(localStorage, 'setItem').mockImplementation(() => {
+    const refusing = vi.spyOn(localStorage, 'setItem').mockImplementation(() => {
       throw new DOMException('full', 'QuotaExceededError');
     });
+    // The configured restore misses a spy on happy-dom's storage: the next tests would find it full.
+    onTestFinished(() => refusing.mockRestore());
     await expect(files.updateFileContent(note.id, 'does not fit')).rejects.toThrow('Document could not be stored');
     expect(files.getNodeById(note.id)!.content).toBe('fits');
+  });
+
+  it('opens the welcome document of a new tree, unless the user opened another while the samples were written', async () => {
+    const quiet = await freshStore();
+    expect(quiet.currentFile?.path).toBe('文档/欢迎使用 Zarel');
+
+    localStorage.clear();
+    setActivePinia(createPinia());
+    const files = useFilesStore();
+    // The user clicks the second sample row the moment it shows, while the others are still being written.
+    const stop = watch(
+      () => files.files.filter((node) => node.type === 'file')[1],
+      (row) => {
+        if (row) void files.setCurrentFile(row);
+      },
+      { flush: 'sync' },
+    );
+    await files.init();
+    stop();
+    expect(files.currentFile?.path).toBe('文档/工作/会议记录.md');
   });
 });

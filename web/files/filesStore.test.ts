@@ -136,6 +136,11 @@ describe.skipIf(bridgeMissing)('files store in a vault', () => {
       const other = JSON.parse(await readFile(config, 'utf8'));
       await writeFile(config, JSON.stringify({ ...other, vaultId: '00000000-0000-4000-8000-000000000000' }, null, 2));
     }],
+    ['replaced by a folder', async (config: string) => {
+      await rm(config);
+      await mkdir(config);
+    }],
+    ['emptied', async (config: string) => writeFile(config, '')],
   ])('refuses saves while vault.json is %s, writes nothing unsealed, and saves once it reads again', async (_how, spoil) => {
     const { vault, files } = stores();
     vi.spyOn(console, 'warn').mockImplementation(() => {});
@@ -161,6 +166,7 @@ describe.skipIf(bridgeMissing)('files store in a vault', () => {
     expect(await runtimeBridge.storage.getValue(FILES_DATA_KEY)).toBeNull();
     expect((await filesUnder(host.dataHome)).filter((file) => file.includes('/documents/'))).toEqual([]);
 
+    await rm(config, { recursive: true, force: true });
     await writeFile(config, original);
     await vault.refreshVaultConfig();
     expect(vault.sessionConfigLost).toBe(false);

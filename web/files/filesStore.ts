@@ -9,7 +9,7 @@ import { runtimeBridge } from '../runtime/runtimeBridge';
 import { notify } from '../shell/notifications';
 import { criticalOperations } from '../vault/critical/criticalOperation';
 import { VAULT_LOCKED } from '../vault/repository/documentRepository';
-import { createImportStats, importMarkdown } from '../editor/markdown/markdownImport';
+import { lazyModule } from '../runtime/lazyModule';
 import { useVaultStore } from '../vault/vaultStore';
 import { browserDocumentBodies, hostDocumentBodies, type DocumentBodies } from './documentBodies';
 import {
@@ -92,6 +92,8 @@ export class DocumentGoneError extends Error {
 }
 
 const logger = createLogger('Files');
+// The editor's schema and Markdown reader come with it: loaded for an import only.
+const markdownImport = lazyModule(() => import('../editor/markdown/markdownImport'));
 
 const ROOT_LABEL_KEYS: Record<string, string> = {
   [NOTES]: 'sidebar.notes',
@@ -331,7 +333,8 @@ export const useFilesStore = defineStore('files', () => {
   /**
    * Creates the missing root categories, and in a new tree the sample documents. A tree is new
    * when it holds nothing at all, not even the root categories: samples the user deleted stay
-   * deleted, however often this runs.
+   * deleted, however often this runs. The welcome document opens unless the user opened one
+   * while the samples were written (their rows show as each one lands).
    */
   async function initSampleData(): Promise<void> {
     ensureLoaded();
@@ -341,13 +344,14 @@ export const useFilesStore = defineStore('files', () => {
       if (files.value.length !== before) await saveToStorage();
       return;
     }
+    const openAtStart = currentFileId.value;
     const welcome = await createFile(filesText('sample.welcome.title'), NOTES);
     const work = await createFolder(filesText('sample.work'), NOTES);
     await createFile(filesText('sample.meetingNotes'), work.id);
     await createFile(filesText('sample.reactTips'), SNIPPETS);
     await createFile(filesText('sample.diary'), DIARIES);
     await updateFileContent(welcome.id, welcomeDocumentContent());
-    await setCurrentFile(welcome);
+    if (currentFileId.value === openAtStart) await setCurrentFile(welcome);
   }
 
   async function init(): Promise<void> {
@@ -560,6 +564,7 @@ export const useFilesStore = defineStore('files', () => {
       if (placed.some(({ folders }) => !fitsDepth(index.value, parent, folders.length))) {
         throw new Error(filesText('fileTree.dialogs.folderImportDepthLimit', { limit: FOLDER_DEPTH_LIMIT }));
       }
+      const { createImportStats, importMarkdown } = await markdownImport.load();
       const stats = createImportStats();
       const folderIds = new Map<string, string>();
       const store = bodies();

@@ -6,7 +6,7 @@ import { createLogger } from '../runtime/logger';
 
 export const SEARCH_DELAY_MS = 300;
 /** How many documents are read and decrypted at once on a first search. */
-const READ_CONCURRENCY = 8;
+const READ_CONCURRENCY = 32;
 const SNIPPET_LIMIT = 100;
 const BEFORE_MATCH = 20;
 const AFTER_MATCH = 60;

@@ -15,6 +15,8 @@ export const searchMessages = {
       items: '配置项',
       itemSummary: '{count} 个配置项',
       personalSpace: '个人空间',
+      showMore: '显示更多结果',
+      moreLines: '还有 {count} 行匹配',
     },
   },
   'en-US': {
@@ -30,6 +32,8 @@ export const searchMessages = {
       items: 'Workspace items',
       itemSummary: '{count} workspace items',
       personalSpace: 'Personal space',
+      showMore: 'Show more results',
+      moreLines: '{count} more matching lines',
     },
   },
 } as const satisfies Record<Language, unknown>;

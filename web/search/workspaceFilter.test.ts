@@ -20,7 +20,27 @@ const pasted = item({
   type: 'database',
   templateId: 'database',
   name: 'App DB',
-  fields: { host: 'db.internal', metadata: { REDIS_HOST: 'redis.internal', STRIPE_SK: 'stripe-sk-value', DJANGO_SK: 'django-sk-value', SESSION_SALT: 'salt-value', APP_KEY: 'app-key-value', MAIL_PASS: 'mail-pass-value' }, dbPwd: 'loose-pwd-value' },
+  fields: {
+    host: 'db.internal',
+    metadata: {
+      REDIS_HOST: 'redis.internal',
+      STRIPE_SK: 'stripe-sk-value',
+      DJANGO_SK: 'django-sk-value',
+      SESSION_SALT: 'salt-value',
+      APP_KEY: 'app-key-value',
+      MAIL_PASS: 'mail-pass-value',
+      // A secret's name with a number, a version, an environment, an encoding or an age after it is still a secret's.
+      ENCRYPTION_KEY_1: 'numbered-key-value',
+      MASTER_KEY_V2: 'versioned-key-value',
+      STRIPE_SK_TEST: 'test-sk-value',
+      HMAC_KEY_B64: 'encoded-key-value',
+      APP_KEY_OLD: 'old-key-value',
+      // Where a key lives, and which one it is, are no secrets.
+      SSL_KEY_PATH: '/etc/ssl/private/app.key',
+      SIGNING_KEY_ID: 'kid-2024-07',
+    },
+    dbPwd: 'loose-pwd-value',
+  },
 });
 const all = [cache, shop, pay, loose, emptySecret, imported, gone, pasted];
 
@@ -42,13 +62,15 @@ describe('workspace entry search', () => {
     ['eu-west', ['loose']],
     ['mystery', ['loose']],
     ['specs/api.md', ['shop']],
+    ['/etc/ssl/private', ['pasted']],
+    ['kid-2024', ['pasted']],
   ])('%j finds %j', (query, expected) => {
     const docTitles = new Map([['doc-live', 'specs/api.md']]);
     expect(names(filterWorkspaceEntries(all, query, 'all', { docTitles, language: 'zh-CN' }))).toEqual(expected);
   });
 
   it('never matches a secret value, in template fields, loose fields or provider fields', () => {
-    const pastedSecrets = ['stripe-sk-value', 'django-sk-value', 'salt-value', 'app-key-value', 'mail-pass-value', 'loose-pwd-value'];
+    const pastedSecrets = ['stripe-sk-value', 'django-sk-value', 'salt-value', 'app-key-value', 'mail-pass-value', 'loose-pwd-value', 'numbered-key-value', 'versioned-key-value', 'test-sk-value', 'encoded-key-value', 'old-key-value'];
     for (const secret of ['hunter2', 'legacy-pass', 'v3-secret-value', '7f3-recovery-code', 'second-pass', ...pastedSecrets]) {
       expect(filterWorkspaceEntries(all, secret, 'all', { language: 'en-US' })).toEqual([]);
     }

@@ -162,12 +162,13 @@ describe.skipIf(!built)('zarel-vault agrees with the app', () => {
 
   it(`tells secret keys as the app does (seed ${SEED})`, () => {
     const r = random(SEED);
-    const words = ['key', 'Key', 'KEY', 'id', 'Id', 'sk', 'pk', 'dsn', 'auth', 'Auth', 'cookie', 'pass', 'word', 'token', 'salt', 'private', 'api', 'host', 'type', 'mode', 'x', '2', '9', '密码', '令牌', '名称'];
+    const words = ['key', 'Key', 'KEY', 'id', 'Id', 'sk', 'pk', 'dsn', 'auth', 'Auth', 'cookie', 'pass', 'word', 'token', 'salt', 'private', 'api', 'host', 'type', 'mode', 'x', '2', '9', 'v2', 'V3', 'old', 'Test', 'B64', 'path', '密码', '令牌', '名称'];
     const separators = ['', '', '_', '-', '.', ' ', '/'];
     const keys = [
       ...TEMPLATE_SPECS.flatMap((template) => template.fields.map((field) => field.key)),
       ...providerGroups().flatMap((group) => group.providers.flatMap((provider) => provider.fields.map((field) => field.key))),
       'REDIS_PASSWORD', 'STRIPE_SK', 'sessionSalt', 'APP_KEY', 'accessKeyId', 'authType', 'SENTRY_DSN', 'password2', 'apiKey3', 'oauth', '',
+      'API_KEY_2', 'MASTER_KEY_V2', 'STRIPE_SK_TEST', 'HMAC_KEY_B64', 'appKeyOld', 'SSL_KEY_PATH', 'KEY_1', 'v2',
       ...Array.from({ length: 400 }, () => Array.from({ length: 1 + r.next(3) }, () => r.pick(words)).join(r.pick(separators))),
     ];
     const answers = native(keys.map((key) => ({ op: 'sensitiveKey', key })));

@@ -6,7 +6,7 @@ import { computed, markRaw, ref, shallowRef } from 'vue';
 import { browserStorage } from '../runtime/browserStorage';
 import { createLogger } from '../runtime/logger';
 import { runtimeBridge } from '../runtime/runtimeBridge';
-import { mergeDocumentContent } from '../sync/documentMerge';
+import { lazyModule } from '../runtime/lazyModule';
 import { useSettingsStore } from '../sync/settingsStore';
 import { useTelemetryStore } from '../telemetry/telemetryStore';
 import type { AppliedChanges, PathSyncStatus } from '../sync/syncEngine';
@@ -34,6 +34,8 @@ export const LOCK_WAIT_MS = 10_000;
 export const VAULT_ALREADY_EXISTS = 'The selected folder already contains a Vault. Please choose another folder.';
 
 const logger = createLogger('VaultStore');
+// The merge reads documents with the editor's schema: loaded for the first merge only.
+const documentMerge = lazyModule(() => import('../sync/documentMerge'));
 
 function readAutoLockDuration(): number {
   const seconds = Number.parseInt(browserStorage.getStringWithFallback(AUTO_LOCK_KEY, LEGACY_AUTO_LOCK_KEY) ?? '', 10);
@@ -120,7 +122,7 @@ export const useVaultStore = defineStore('vault', () => {
     s3Config: () => settings.getS3ConfigSnapshot(),
     hasNativeHost: () => runtimeBridge.runtime.hasNativeHost,
     isCriticalOperationActive: () => criticalOperations.isActive.value,
-    merge: mergeDocumentContent,
+    merge: async (base, local, remote) => (await documentMerge.load()).mergeDocumentContent(base, local, remote),
     onApplied: (changes) => {
       for (const listener of syncAppliedListeners) listener(changes);
     },

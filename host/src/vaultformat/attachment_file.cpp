@@ -59,6 +59,18 @@ std::vector<std::string> attachmentsNamedBy(const Json& document) {
   return ids;
 }
 
+std::string sealAttachmentFile(std::string_view plaintext, const SecretBytes& masterKey) {
+  const SecretBytes key = generateKey();
+  const SecretBytes wrapped = sealBytes(key.view(), masterKey);
+  std::string file(kMagic);
+  file += static_cast<char>(kFormatVersion);
+  file += static_cast<char>(wrapped.size() >> 8);
+  file += static_cast<char>(wrapped.size() & 0xff);
+  file += wrapped.view();
+  file += sealBytes(plaintext, key).view();
+  return file;
+}
+
 Attachment openAttachment(std::string_view id, std::string_view file, const SecretBytes& masterKey) {
   if (file.size() < kPrefixBytes || !file.starts_with(kMagic)) throw FormatError(kInvalidAttachment);
   if (static_cast<unsigned char>(file[4]) != kFormatVersion) throw FormatError(kInvalidAttachment);

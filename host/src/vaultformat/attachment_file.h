@@ -39,6 +39,10 @@ std::optional<std::string> attachmentIdOfSrc(std::string_view src);
 // The attachments a document's images name, in document order.
 std::vector<std::string> attachmentsNamedBy(const Json& document);
 
+// An attachment file around `plaintext` (the header length, the header and the
+// content), sealed under a fresh key wrapped under the master key, as the app writes one.
+std::string sealAttachmentFile(std::string_view plaintext, const SecretBytes& masterKey);
+
 // Opens the file of attachment `id`; a file of another attachment (its header
 // names another id) or with a wrong content length fails too. Throws FormatError.
 Attachment openAttachment(std::string_view id, std::string_view file, const SecretBytes& masterKey);

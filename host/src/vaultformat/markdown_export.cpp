@@ -278,14 +278,30 @@ class Writer {
  public:
   explicit Writer(const MarkdownHooks& hooks) : hooks_(hooks) {}
 
+  // A list right after a list of its family takes the other marker ("*" for
+  // "-", ")" for "."): with the same one a reader joins the two into one list.
   std::string blocks(const Json& nodes, int depth) {
     checkDepth(depth);
     std::vector<std::string> parts;
-    for (const Json& node : nodes) parts.push_back(block(node, depth + 1));
+    bool alternate = false;
+    char previous = 0;
+    for (const Json& node : nodes) {
+      const char family = listFamily(node);
+      alternate = family != 0 && family == previous ? !alternate : false;
+      previous = family;
+      parts.push_back(block(node, depth + 1, alternate));
+    }
     return joined(parts, "\n\n");
   }
 
-  std::string block(const Json& node, int depth) {
+  // Which lists a reader would join into one when they follow each other: 'b' bullets, 'o' numbers.
+  static char listFamily(const Json& node) {
+    const std::string type = typeOf(node);
+    if (type == "bulletList" || type == "taskList") return 'b';
+    return type == "orderedList" ? 'o' : 0;
+  }
+
+  std::string block(const Json& node, int depth, bool alternateMarker = false) {
     checkDepth(depth);
     const std::string type = typeOf(node);
     const Json& children = childrenOf(node);
@@ -293,11 +309,13 @@ class Writer {
     if (type == "heading") {
       return std::string(headingLevel(attrsOf(node)), '#') + " " + headingText(node, depth);
     }
-    if (type == "bulletList") return list(children, depth, [](size_t) { return std::string("- "); }, false);
+    const std::string bullet = alternateMarker ? "* " : "- ";
+    if (type == "bulletList") return list(children, depth, [&](size_t) { return bullet; }, false);
     if (type == "orderedList") {
-      return list(children, depth, [](size_t index) { return std::to_string(index + 1) + ". "; }, false);
+      const std::string after = alternateMarker ? ") " : ". ";
+      return list(children, depth, [&](size_t index) { return std::to_string(index + 1) + after; }, false);
     }
-    if (type == "taskList") return list(children, depth, [](size_t) { return std::string("- "); }, true);
+    if (type == "taskList") return list(children, depth, [&](size_t) { return bullet; }, true);
     if (type == "blockquote") {
       std::vector<std::string> lines = splitLines(blocks(children, depth));
       for (std::string& line : lines) line = "> " + line;

@@ -22,8 +22,6 @@ size_t CheckReport::count(Severity severity) const {
 
 namespace {
 
-bool startsWith(std::string_view text, std::string_view prefix) { return text.starts_with(prefix); }
-
 // What one check run knows and collects.
 class CheckContext {
  public:
@@ -132,7 +130,7 @@ void checkManifest(CheckContext& context, const std::vector<std::string>& files)
 // --- document entries ---------------------------------------------------------------------------
 
 bool isWellFormedRevisionId(const std::string& id) {
-  if (startsWith(id, "legacy:")) return true;
+  if (id.starts_with("legacy:")) return true;
   const size_t first = id.find(':');
   const size_t second = first == std::string::npos ? first : id.find(':', first + 1);
   if (second == std::string::npos || first == 0 || second == first + 1 || second + 1 >= id.size()) return false;
@@ -217,7 +215,7 @@ void checkEntry(CheckContext& context, const std::string& id, const Json& entry)
     return;
   }
   const bool deleted = trueField(entry, "deleted");
-  if (deleted != startsWith(path, "trash/")) {
+  if (deleted != path.starts_with("trash/")) {
     context.warning(path, deleted ? "the entry says the document is in the trash, but its file is not there"
                                   : "the entry says the document is not in the trash, but its file is there");
   }
@@ -233,7 +231,7 @@ void checkEntry(CheckContext& context, const std::string& id, const Json& entry)
   }
   std::optional<std::string> sealed = context.read(path);
   if (!sealed) {
-    const std::string other = startsWith(path, "trash/") ? documentFilePath(id) : trashFilePath(id);
+    const std::string other = path.starts_with("trash/") ? documentFilePath(id) : trashFilePath(id);
     std::optional<std::string> moved = context.read(other);
     if (!moved) {
       context.error(path, "is missing: the manifest lists document " + id + " but its file is not in the vault");
@@ -261,7 +259,7 @@ void checkEntry(CheckContext& context, const std::string& id, const Json& entry)
     checkAttachmentReferences(context, path, document);
   }
   context.report.documents += 1;
-  if (startsWith(path, "trash/")) context.report.documentsInTrash += 1;
+  if (path.starts_with("trash/")) context.report.documentsInTrash += 1;
 }
 
 void checkEntries(CheckContext& context) {
@@ -331,7 +329,7 @@ bool isTemporary(const std::string& path) { return path.find(".tmp.") != std::st
 std::optional<std::string> revisionCopyDocument(const std::string& path) {
   // "versions/docs/<document id>/<revision>.enc": in a copy of the bucket.
   constexpr std::string_view prefix = "versions/docs/";
-  if (!startsWith(path, prefix) || !path.ends_with(".enc")) return std::nullopt;
+  if (!path.starts_with(prefix) || !path.ends_with(".enc")) return std::nullopt;
   const std::string rest = path.substr(prefix.size());
   const size_t slash = rest.find('/');
   if (slash == std::string::npos || slash == 0 || rest.find('/', slash + 1) != std::string::npos) return std::nullopt;
@@ -478,7 +476,7 @@ const std::vector<FileKind>& fileKinds() {
        nullptr},
       {[](const std::string& path) { return documentIdOfPath(path).has_value(); }, checkListedDocumentFile},
       {[](const std::string& path) {
-         return startsWith(path, "backups/manifest-v1-") && path.ends_with(".enc") && path.find('/', 8) == std::string::npos;
+         return path.starts_with("backups/manifest-v1-") && path.ends_with(".enc") && path.find('/', 8) == std::string::npos;
        },
        checkManifestBackup},
       {[](const std::string& path) { return revisionCopyDocument(path).has_value(); }, checkRevisionCopy},
@@ -488,9 +486,9 @@ const std::vector<FileKind>& fileKinds() {
        }},
       {[](const std::string& path) { return syncFileOfPath(path).has_value(); }, checkSyncFile},
       {[](const std::string& path) { return attachmentIdOfPath(path).has_value(); }, checkAttachment},
-      {[](const std::string& path) { return startsWith(path, "assets/"); }, checkAsset},
-      {[](const std::string& path) { return startsWith(path, "locks/"); }, nullptr},
-      {[](const std::string& path) { return startsWith(path, ".restore-tmp/"); },
+      {[](const std::string& path) { return path.starts_with("assets/"); }, checkAsset},
+      {[](const std::string& path) { return path.starts_with("locks/"); }, nullptr},
+      {[](const std::string& path) { return path.starts_with(".restore-tmp/"); },
        [](CheckContext& context, const std::string& path) {
          context.warning(path, "belongs to a restore that was cut short; it can be deleted");
        }},
@@ -501,7 +499,7 @@ const std::vector<FileKind>& fileKinds() {
 // Folders the vault owns: a file there that is of no known kind is reported.
 bool inVaultFolder(const std::string& path) {
   for (const std::string_view folder : {"docs/", "trash/", "dev-workspace/", "backups/", "versions/", "sync/", "devices/"}) {
-    if (startsWith(path, folder)) return true;
+    if (path.starts_with(folder)) return true;
   }
   return false;
 }

@@ -68,6 +68,21 @@ std::string_view withoutTrailingDigits(std::string_view text) {
   return text;
 }
 
+// Words after a secret's name that say which one it is, not what it is: "API_KEY_2", "MASTER_KEY_V2",
+// "STRIPE_SK_TEST", "HMAC_KEY_B64".
+bool isQualifierWord(std::string_view word) {
+  if (!word.empty() && std::all_of(word.begin(), word.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) return true;
+  if (word.size() > 1 && word.front() == 'v' &&
+      std::all_of(word.begin() + 1, word.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
+    return true;
+  }
+  for (const std::string_view qualifier : {"old", "new", "prev", "previous", "current", "next", "backup", "primary", "secondary", "test", "live",
+                                           "prod", "production", "dev", "development", "staging", "b64", "base64", "hex", "pem", "der", "raw"}) {
+    if (word == qualifier) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool isSensitiveFieldKey(std::string_view key) {
@@ -80,8 +95,10 @@ bool isSensitiveFieldKey(std::string_view key) {
                                       "口令", "密钥", "密匙", "秘钥", "私钥", "令牌", "凭证"}) {
     if (folded.find(part) != std::string::npos) return true;
   }
-  // Words that mean a secret as the last word of a key: "APP_KEY", "STRIPE_SK", "encodingAesKey".
-  const std::vector<std::string> words = keyWords(key);
+  // Words that mean a secret as the last word of a key that names something: "APP_KEY", "STRIPE_SK",
+  // "encodingAesKey", "API_KEY_2".
+  std::vector<std::string> words = keyWords(key);
+  while (words.size() > 1 && isQualifierWord(words.back())) words.pop_back();
   if (words.empty()) return false;
   const std::string_view last = withoutTrailingDigits(words.back());
   for (const std::string_view word : {"key", "keys", "sk", "pk", "psk", "dsn", "auth", "cookie"}) {

@@ -212,7 +212,7 @@ describe('cards copied into another document', () => {
 
     const { root } = await mountBlockEditor(copies, { pinia: getActivePinia() });
     const gone = '封存此内容的文档已不在此保险箱中（可能已被永久删除），无法解锁';
-    await vi.waitFor(() => expect(testId(root, 'credential-card-failure')?.textContent).toBe(gone), WAIT);
+    await vi.waitFor(() => expect(testId(root, 'credential-card-subtitle')?.textContent).toBe(gone), WAIT);
     expect(testId(root, 'credential-card')!.dataset.state).toBe('locked');
     testId(root, 'service-card-reveal')!.click();
     testId(root, 'ai-card-reveal')!.click();

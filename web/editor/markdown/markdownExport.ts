@@ -22,11 +22,29 @@ export function docToMarkdown(doc: JSONContent): string {
   return doc.content ? blocksToMarkdown(doc.content) : '';
 }
 
-function blocksToMarkdown(nodes: JSONContent[]): string {
-  return nodes.map(blockToMarkdown).join('\n\n');
+/** Which lists a reader would join into one when they follow each other: those with the same kind of marker. */
+function listFamily(node: JSONContent): 'bullet' | 'ordered' | null {
+  if (node.type === 'bulletList' || node.type === 'taskList') return 'bullet';
+  return node.type === 'orderedList' ? 'ordered' : null;
 }
 
-function blockToMarkdown(node: JSONContent): string {
+/**
+ * Blocks one after another. A list right after a list of its family takes the
+ * other marker ("*" for "-", ")" for "."): with the same one a reader joins
+ * the two into one list.
+ */
+function blocksToMarkdown(nodes: JSONContent[]): string {
+  let alternate = false;
+  return nodes
+    .map((node, i) => {
+      const family = listFamily(node);
+      alternate = family !== null && i > 0 && listFamily(nodes[i - 1]!) === family ? !alternate : false;
+      return blockToMarkdown(node, alternate);
+    })
+    .join('\n\n');
+}
+
+function blockToMarkdown(node: JSONContent, alternateMarker = false): string {
   const children = node.content ?? [];
   switch (node.type) {
     case 'doc':
@@ -36,11 +54,11 @@ function blockToMarkdown(node: JSONContent): string {
     case 'heading':
       return `${'#'.repeat(Number(node.attrs?.level ?? 1))} ${headingText(node)}`;
     case 'bulletList':
-      return listToMarkdown(children, () => '- ');
+      return listToMarkdown(children, () => (alternateMarker ? '* ' : '- '));
     case 'orderedList':
-      return listToMarkdown(children, (index) => `${index + 1}. `);
+      return listToMarkdown(children, (index) => `${index + 1}${alternateMarker ? ')' : '.'} `);
     case 'taskList':
-      return listToMarkdown(children, () => '- ', (item) => (item.attrs?.checked ? '[x] ' : '[ ] '));
+      return listToMarkdown(children, () => (alternateMarker ? '* ' : '- '), (item) => (item.attrs?.checked ? '[x] ' : '[ ] '));
     case 'blockquote':
       return blocksToMarkdown(children)
         .split('\n')

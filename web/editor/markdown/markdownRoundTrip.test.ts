@@ -42,6 +42,15 @@ describe('Markdown round trip', () => {
     ['leading blanks that would make a code block', [p(t('    four spaces'))], 'four spaces', [p(t('four spaces'))]],
     ['a heading ending in hashes', [{ type: 'heading', attrs: { level: 2 }, content: [t('C #')] }], '## C \\#'],
     ['inline code holding backticks', [p(t('run '), t('`x`', code))], 'run `` `x` ``'],
+    ['two bullet lists one after the other', [
+      { type: 'bulletList', content: [{ type: 'listItem', content: [p(t('a'))] }] },
+      { type: 'bulletList', content: [{ type: 'listItem', content: [p(t('b'))] }] },
+      { type: 'bulletList', content: [{ type: 'listItem', content: [p(t('c'))] }] },
+    ], '- a\n\n* b\n\n- c'],
+    ['two numbered lists one after the other', [
+      { type: 'orderedList', attrs: { start: 1 }, content: [{ type: 'listItem', content: [p(t('a'))] }] },
+      { type: 'orderedList', attrs: { start: 1 }, content: [{ type: 'listItem', content: [p(t('b'))] }] },
+    ], '1. a\n\n1) b'],
     ['a list item holding list-like text', [{ type: 'bulletList', content: [{ type: 'listItem', content: [p(t('1) first'))] }] }], '- 1\\) first'],
     ['a table cell holding bars and stars', [{ type: 'table', content: [
       { type: 'tableRow', content: [{ type: 'tableHeader', content: [p(t('a|b'))] }, { type: 'tableHeader', content: [p(t('*x*'))] }] },

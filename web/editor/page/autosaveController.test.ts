@@ -248,4 +248,26 @@ describe('autosave controller', () => {
     await vi.advanceTimersByTimeAsync(30_000);
     expect(store.save).toHaveBeenCalledTimes(2);
   });
+
+  it("tells storage showing its own writes from a change made elsewhere, also a re-read that raced a write", async () => {
+    const { store, controller } = setup();
+    store.hold();
+    controller.open('a', 'v0');
+    controller.change('v1');
+    const flushed = controller.flush();
+    await vi.advanceTimersByTimeAsync(0);
+    controller.change('v2');
+    // v1 is being written, v2 waits for its turn; a read queued just before the write still gives v0.
+    const whileWriting: Array<[string, boolean]> = [['v0', true], ['v1', true], ['v2', true], ['theirs', false]];
+    for (const [content, own] of whileWriting) expect(controller.isOwn('a', content), content).toBe(own);
+
+    store.release();
+    store.calls[0]!.settle();
+    await flushed;
+    await controller.flush();
+    expect(store.disk.get('a')).toBe('v2');
+    // Once nothing is under way, an older text coming back (a restored revision) is news.
+    const landed: Array<[string, boolean]> = [['v0', false], ['v1', false], ['v2', true], ['theirs', false]];
+    for (const [content, own] of landed) expect(controller.isOwn('a', content), content).toBe(own);
+  });
 });

@@ -159,8 +159,12 @@ export function createAutosaveController(options: AutosaveOptions) {
     discard,
     forget,
     hasPending: () => pending.size > 0 || writing.size > 0,
-    /** Whether storage content of a document is this controller's own doing (written, or an edit on its way). */
-    isOwn: (id: string, content: string) => content === latest(id) || content === pending.get(id),
+    /**
+     * Whether storage content of a document is this controller's own doing: written, an edit on
+     * its way, or what a write under way replaces (a read queued just before that write gives it).
+     */
+    isOwn: (id: string, content: string) =>
+      content === latest(id) || content === pending.get(id) || (writing.has(id) && content === stored.get(id)),
   };
 }
 

@@ -1,6 +1,7 @@
 // What the toolbar shows for the selection: which marks and blocks are
 // active, the current font settings, and what cannot be done here.
 import type { Editor } from '@tiptap/core';
+import type { IconName } from '../../shell/icons';
 import { isInTable } from '../tables/tableOperations';
 
 export const FONT_FAMILIES = [
@@ -65,3 +66,16 @@ export function toolbarState(editor: Editor): ToolbarState {
 export function clearFormatting(editor: Editor): boolean {
   return editor.chain().focus().unsetAllMarks().clearNodes().unsetTextAlign().unsetIndent().unsetNodeAlignment().run();
 }
+
+export type MarkName = keyof ToolbarState['marks'];
+
+/** The marks the toolbar toggles in its order; the bubble menu offers the first five. */
+export const MARK_TOOLS: { mark: Exclude<MarkName, 'link'>; icon: IconName; toggle: (editor: Editor) => boolean }[] = [
+  { mark: 'bold', icon: 'bold', toggle: (editor) => editor.chain().focus().toggleBold().run() },
+  { mark: 'italic', icon: 'italic', toggle: (editor) => editor.chain().focus().toggleItalic().run() },
+  { mark: 'underline', icon: 'underline', toggle: (editor) => editor.chain().focus().toggleUnderline().run() },
+  { mark: 'strike', icon: 'strike', toggle: (editor) => editor.chain().focus().toggleStrike().run() },
+  { mark: 'code', icon: 'code', toggle: (editor) => editor.chain().focus().toggleCode().run() },
+  { mark: 'subscript', icon: 'subscript', toggle: (editor) => editor.chain().focus().toggleSubscript().run() },
+  { mark: 'superscript', icon: 'superscript', toggle: (editor) => editor.chain().focus().toggleSuperscript().run() },
+];

@@ -22,6 +22,7 @@ const enUS: MessageSchema = {
     no: 'No',
   },
   common: {
+    save: 'Save',
     cancel: 'Cancel',
     confirm: 'OK',
     back: 'Back',
@@ -165,6 +166,7 @@ const enUS: MessageSchema = {
     title: 'Settings',
     close: 'Close settings',
     general: 'General',
+    codeTheme: 'Code theme',
     security: {
       title: 'Security Settings',
     },

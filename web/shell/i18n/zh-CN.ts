@@ -20,6 +20,7 @@ const zhCN = {
     no: '否',
   },
   common: {
+    save: '保存',
     cancel: '取消',
     confirm: '确定',
     back: '返回',
@@ -164,6 +165,7 @@ const zhCN = {
     title: '设置',
     close: '关闭设置',
     general: '通用设置',
+    codeTheme: '代码主题',
     security: {
       title: '安全设置',
     },

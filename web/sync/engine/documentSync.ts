@@ -260,7 +260,7 @@ async function mergeDocument(context: SyncContext, docId: string, local: Documen
     await recordDocumentConflict(context, docId, local, remoteEntry, CONFLICT_MISSING_BASE, contents);
     return;
   }
-  const result = context.options.merge(baseContent, localContent, remoteContent);
+  const result = await context.options.merge(baseContent, localContent, remoteContent);
   if (result.conflict) {
     await recordDocumentConflict(context, docId, local, remoteEntry, CONFLICT_MERGE_FAILED, contents);
     return;

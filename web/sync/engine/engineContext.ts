@@ -25,7 +25,12 @@ export interface PathSyncStatus {
   lastQueuedRevision?: number;
 }
 
-export type MergeFunction = (base: string, local: string, remote: string) => { merged: string; conflict: boolean };
+/** May be asynchronous: the document merge loads the editor's schema when first needed. */
+export type MergeFunction = (
+  base: string,
+  local: string,
+  remote: string,
+) => { merged: string; conflict: boolean } | Promise<{ merged: string; conflict: boolean }>;
 
 export interface SyncVaultFiles {
   exists(relativePath: string): Promise<boolean>;

@@ -32,7 +32,7 @@ import { freshLedger, loadLedger, saveLedger } from './ledger';
 import { putRemoteManifest, readRemoteManifest } from './remoteManifest';
 import { publishedPresence } from './treeSync';
 import { pullVaultConfig } from './vaultConfigSync';
-import { publishWorkspace, readRemoteWorkspace } from './workspaceSync';
+import { publishWorkspace, readRemoteWorkspace, withLocalTrash } from './workspaceSync';
 
 /** Files per host batch in a whole-vault transfer: progress is reported between batches. */
 const TRANSFER_SLICE = 32;
@@ -300,7 +300,7 @@ export async function downloadWholeVault(context: SyncContext, onProgress: (prog
   const workspace = materialiseWorkspace(ledger.workspace.facts, context.state.remoteWorkspace?.data ?? null).data;
   if (context.state.remoteWorkspace || Object.keys(ledger.workspace.facts.records).length > 0) {
     const current = await context.workspace.read();
-    await context.workspace.write(workspace, current?.token ?? null);
+    await context.workspace.write(withLocalTrash(workspace, current?.data), current?.token ?? null);
     ledger.workspace.shown = workspace;
   }
   ledger.record = null;

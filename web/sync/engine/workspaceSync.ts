@@ -50,7 +50,17 @@ export function asWorkspaceData(raw: unknown): WorkspaceData {
   }
   data.projectDocumentLinks = list(raw.projectDocumentLinks);
   data.customTemplates = list(raw.customTemplates);
+  data.trash = list(raw.trash);
   return data;
+}
+
+/**
+ * The workspace the records give, holding the trash of the file it replaces:
+ * sync merges records, and the trash is this device's own (what it deleted
+ * stays restorable here).
+ */
+export function withLocalTrash(merged: WorkspaceData, local: WorkspaceData | undefined): WorkspaceData {
+  return { ...merged, trash: local?.trash ?? [] };
 }
 
 async function openSealedWorkspace(context: SyncContext, text: string): Promise<WorkspaceData> {
@@ -215,7 +225,7 @@ export async function syncWorkspace(
   let changed = false;
   if (!local || (await workspaceHash(local.data)) !== shownHash) {
     // A workspace written meanwhile is taken at the next round.
-    changed = await access.write(shown, local?.token ?? null);
+    changed = await access.write(withLocalTrash(shown, local?.data), local?.token ?? null);
     if (!changed) return { changed: false, publish: null };
   }
   ledger.workspace.superseded = local ? carrySupersededRecords(ledger.workspace.superseded, local.data, ledger.workspace.shown, shown) : {};

@@ -42,12 +42,11 @@ export async function withKey<T>(key: Uint8Array, use: (key: Uint8Array) => T | 
  * every key it gives out belongs to the caller, who drops it with `dropKey`.
  */
 export class CryptoService {
-  private readonly sodium: Promise<Sodium>;
+  constructor(private readonly runKdf: KdfRunner = defaultKdfRunner()) {}
 
-  constructor(private readonly runKdf: KdfRunner = defaultKdfRunner()) {
-    this.sodium = loadSodium();
-    // Loading starts now; a failure surfaces from the first operation.
-    this.sodium.catch(() => {});
+  /** Loaded on first use (see preloadSodium); a failure surfaces from every operation. */
+  private get sodium(): Promise<Sodium> {
+    return loadSodium();
   }
 
   async init(): Promise<void> {

@@ -1,6 +1,10 @@
-import sodiumWrappers from 'libsodium-wrappers-sumo';
+import type sodiumWrappers from 'libsodium-wrappers-sumo';
+import { lazyModule } from '../../runtime/lazyModule';
 
 export type Sodium = typeof sodiumWrappers;
+
+// Half a megabyte of WebAssembly and glue: the first screen loads without it.
+const library = lazyModule(() => import('libsodium-wrappers-sumo'));
 
 /** The compiled module under the wrappers: its heap and allocator. */
 interface SodiumHeap {
@@ -38,18 +42,28 @@ export function clearHeapOnFree(heap: SodiumHeap): void {
 
 let loading: Promise<Sodium> | undefined;
 
-/** libsodium, loaded once per thread; fails with the fixed message when it cannot load. */
+/** libsodium, loaded once per thread when first asked for; fails with the fixed message when it cannot load. */
 export function loadSodium(): Promise<Sodium> {
-  loading ??= sodiumWrappers.ready.then(
-    () => {
-      clearHeapOnFree((sodiumWrappers as unknown as { libsodium: SodiumHeap }).libsodium);
-      return sodiumWrappers;
+  loading ??= library.load().then(
+    async ({ default: sodium }) => {
+      try {
+        await sodium.ready;
+      } catch {
+        throw new Error(LOAD_FAILED);
+      }
+      clearHeapOnFree((sodium as unknown as { libsodium: SodiumHeap }).libsodium);
+      return sodium;
     },
     () => {
       throw new Error(LOAD_FAILED);
     },
   );
   return loading;
+}
+
+/** Loads libsodium while the page is idle, so that the first unlock does not wait for it. */
+export function preloadSodium(): void {
+  library.preload();
 }
 
 /** The module heap, for tests that look for stray key bytes. */

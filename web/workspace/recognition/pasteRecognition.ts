@@ -2,7 +2,10 @@
 // make its draft, and the paste drawer's state.
 import { computed, ref, shallowRef } from 'vue';
 import { readLanguage, type Language } from '../../shell/i18n/language';
+import { draftFromTemplate } from '../model/drafts';
+import { setDraftField } from '../model/fieldValues';
 import type { ItemDraft, ItemType } from '../model/types';
+import { getTemplate } from '../templates/templateCatalogue';
 import { toDraft } from './recognitionDraft';
 import { recognitionText } from './recognitionMessages';
 import type { RecognitionResult } from './recognitionTypes';
@@ -20,18 +23,32 @@ export function recognizeSnippet(text: string, language: Language = readLanguage
   return result ? { result, draft: toDraft(result, result.suggestedType, language) } : null;
 }
 
-export interface RecognizedService extends RecognizedSnippet {
-  /** What tells the service apart in the snippet ("REDIS", "spring.redis", an SSH host alias). */
+export interface RecognizedService {
+  /** What tells the service apart in the snippet ("REDIS", "spring.redis", an SSH host alias, or the rest). */
   label: string;
+  draft: ItemDraft;
 }
 
-/** Each service of a snippet that holds several, recognised on its own; none for a snippet of one service. */
+/** A draft that keeps a snippet as written, for lines recognition reads nothing in: an environment config, its text secret. */
+function keptAsWritten(text: string, name: string, language: Language): ItemDraft {
+  const draft = draftFromTemplate('devaccess', getTemplate('environment-config', language));
+  draft.name = name;
+  setDraftField(draft, 'content', text);
+  return draft;
+}
+
+/**
+ * Each service of a snippet that holds several, recognised on its own, and
+ * the lines of no service (an application's own settings) as one more item:
+ * adding them all keeps every value of the paste. None for a snippet of one
+ * service.
+ */
 export function recognizeServices(text: string, language: Language = readLanguage()): RecognizedService[] {
-  const services = splitServices(text).flatMap((service) => {
-    const recognized = recognizeSnippet(service.text, language);
-    return recognized ? [{ label: service.label, ...recognized }] : [];
+  return splitServices(text).map((service) => {
+    const label = service.rest ? recognitionText('otherSettings', {}, language) : service.label;
+    const draft = recognizeSnippet(service.text, language)?.draft ?? keptAsWritten(service.text, label, language);
+    return { label, draft };
   });
-  return services.length >= 2 ? services : [];
 }
 
 export type RecognitionState = 'idle' | 'parsed' | 'empty';

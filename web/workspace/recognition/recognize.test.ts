@@ -164,12 +164,24 @@ describe('a snippet of several services', () => {
 
   it.each([
     [
-      'a framework .env: the database and the cache, the app’s own settings left out',
-      `${laravel}\nMAIL_MAILER=smtp\nMAIL_HOST=mailpit\nMAIL_PORT=1025\nMAIL_PASSWORD=m4il-pw\nVITE_APP_NAME="\${APP_NAME}"`,
+      'a framework .env: the database, the cache and the mail server, the app’s own settings as one more',
+      `${laravel}\n# mail\nMAIL_MAILER=smtp\nMAIL_HOST=mailpit\nMAIL_PORT=1025\nMAIL_PASSWORD=m4il-pw\nVITE_APP_NAME="\${APP_NAME}"`,
       [
         { label: 'DB', type: 'database', templateId: 'database', fields: { dbType: 'postgresql', host: '127.0.0.1', database: 'laravel', password: 'pg-s3cret' } },
         { label: 'REDIS', type: 'database', templateId: 'cache-service', fields: { host: 'redis', port: 6379, password: 'r3dis-pw' } },
         { label: 'MAIL', type: 'platform', templateId: 'messaging', fields: { provider: 'smtp', metadata: { smtpHost: 'mailpit', password: 'm4il-pw' } } },
+        { label: 'Other settings', type: 'devaccess', templateId: 'environment-config', fields: { content: expect.stringMatching(/^APP_NAME=Laravel\n[^]*APP_KEY=base64:[^]*VITE_APP_NAME=/) } },
+      ],
+      // Read as a kind: PostgreSQL.
+      ['pgsql'],
+    ],
+    [
+      'services and settings recognition reads nothing in, each kept as written',
+      'FEATURE_FLAGS=a,b\nFEATURE_ROLLOUT=25\nDB_HOST=db.internal\nDB_USER=app\nDB_PASSWORD=pw-in-db\nTIMEZONE=UTC',
+      [
+        { label: 'FEATURE', type: 'devaccess', templateId: 'environment-config', fields: { content: 'FEATURE_FLAGS=a,b\nFEATURE_ROLLOUT=25' } },
+        { label: 'DB', fields: { host: 'db.internal', password: 'pw-in-db' } },
+        { label: 'Other settings', type: 'devaccess', templateId: 'environment-config', fields: { content: 'TIMEZONE=UTC' } },
       ],
     ],
     [
@@ -196,9 +208,18 @@ describe('a snippet of several services', () => {
         { label: 'app', type: 'server', templateId: 'server', fields: { host: '10.0.1.5', username: 'ubuntu' } },
       ],
     ],
-  ])('%s gives one item each', (_, text, expected) => {
+  ] as [string, string, object[], string[]?][])('%s gives one item each', (_, text, expected, interpreted = []) => {
     expect(summary(text)).toMatchObject(expected);
     expect(summary(text)).toHaveLength(expected.length);
+    // Adding them all keeps every value of the paste.
+    const kept = recognizeServices(text, 'en-US').flatMap(({ draft }) => [
+      draft.name ?? '',
+      ...texts(draft.fields as FieldValue),
+      ...Object.values(draft.fields ?? {}).filter((value) => typeof value === 'number').map(String),
+    ]);
+    for (const value of writtenValues(text).filter((written) => !interpreted.includes(written))) {
+      expect(kept.some((entry) => entry.includes(value)), `${value} kept`).toBe(true);
+    }
   });
 
   it.each([

@@ -9,9 +9,17 @@ import { isJsonDocument } from './recognize';
 import { normalizeInput } from './textRules';
 
 export interface ServiceSnippet {
-  /** What tells the service apart in the snippet: a key prefix ("REDIS"), a YAML block ("spring.redis") or an SSH host alias. */
+  /** What tells the service apart in the snippet: a key prefix ("REDIS"), a YAML block ("spring.redis") or an SSH host alias; empty for the rest. */
   label: string;
   text: string;
+  /** The lines of the snippet that belong to no service (an application's own settings, say). */
+  rest?: true;
+}
+
+/** A service by the numbers of its lines in the normalised input. */
+interface ServiceLines {
+  label: string;
+  lines: number[];
 }
 
 /** Prefixes of a framework's own settings, not of a service ("APP_KEY", "LOG_LEVEL", Laravel's "CACHE_STORE"). */
@@ -51,7 +59,7 @@ function lineText(input: RecognitionInput, index: number): string {
 }
 
 /** Groups of lines by the prefix of their keys; a group counts with two keys, or one holding a connection. */
-function byKeyPrefix(input: RecognitionInput, lineNumbers: number[], head: number[], labelOf: (prefix: string) => string): ServiceSnippet[] {
+function byKeyPrefix(input: RecognitionInput, lineNumbers: number[], head: number[], labelOf: (prefix: string) => string): ServiceLines[] {
   const groups = new Map<string, number[]>();
   const connections = new Set<string>();
   for (const index of lineNumbers) {
@@ -64,17 +72,16 @@ function byKeyPrefix(input: RecognitionInput, lineNumbers: number[], head: numbe
   }
   return [...groups]
     .filter(([prefix, lines]) => lines.length >= 2 || connections.has(prefix))
-    .map(([prefix, lines]) => ({ label: labelOf(prefix), text: [...head, ...lines].map((index) => lineText(input, index)).join('\n') }));
+    .map(([prefix, lines]) => ({ label: labelOf(prefix), lines: [...head, ...lines] }));
 }
 
 /** One snippet per "Host" block of an SSH config. */
-function bySshHost(input: RecognitionInput): ServiceSnippet[] {
+function bySshHost(input: RecognitionInput): ServiceLines[] {
   const starts = input.lines.flatMap((line, index) => (/^Host\s+\S/i.test(line) ? [index] : []));
   if (starts.length < 2) return [];
   return starts.map((start, position) => {
     const end = starts[position + 1] ?? input.lines.length;
-    const lines = Array.from({ length: end - start }, (_, offset) => lineText(input, start + offset));
-    return { label: input.lines[start]!.replace(/^Host\s+/i, ''), text: lines.join('\n') };
+    return { label: input.lines[start]!.replace(/^Host\s+/i, ''), lines: Array.from({ length: end - start }, (_, offset) => start + offset) };
   });
 }
 
@@ -83,7 +90,7 @@ function bySshHost(input: RecognitionInput): ServiceSnippet[] {
  * with the lines of their blocks above them), and within a block, or in
  * flat text, one per key prefix.
  */
-function byBlockAndPrefix(input: RecognitionInput): ServiceSnippet[] {
+function byBlockAndPrefix(input: RecognitionInput): ServiceLines[] {
   const blocks = yamlBlocks(input, new Set());
   const parentLines = new Set(blocks.flatMap((block) => block.parentLines));
   const leaves = new Map<string, { head: number[]; lines: number[] }>();
@@ -98,17 +105,30 @@ function byBlockAndPrefix(input: RecognitionInput): ServiceSnippet[] {
   return [...leaves].flatMap(([path, { head, lines }]) => {
     const prefixed = byKeyPrefix(input, lines, head, (prefix) => (path ? `${path}.${prefix}` : prefix));
     if (prefixed.length >= 2 || !path || lines.length < 2) return prefixed;
-    return [{ label: path, text: [...head, ...lines].map((index) => lineText(input, index)).join('\n') }];
+    return [{ label: path, lines: [...head, ...lines] }];
   });
 }
 
-/** The services of a snippet, when it holds two or more; else none. */
+/** A comment line of a .env, YAML or SSH config file: no value of its own. */
+const COMMENT_LINE = /^(?:#|\/\/|;)/;
+
+/**
+ * The services of a snippet, when it holds two or more; else none. The
+ * lines no service took, other than comments, follow as one more snippet
+ * marked `rest`: nothing of the paste is left out.
+ */
 export function splitServices(text: string): ServiceSnippet[] {
   const input = normalizeInput(text);
   // A JSON document is one record: its keys are read together.
   if (!input || isJsonDocument(input)) return [];
   const hosts = bySshHost(input);
-  if (hosts.length >= 2) return hosts;
-  const services = byBlockAndPrefix(input);
-  return services.length >= 2 ? services : [];
+  const services = hosts.length >= 2 ? hosts : byBlockAndPrefix(input);
+  if (services.length < 2) return [];
+  const snippet = (lines: number[]) => lines.map((index) => lineText(input, index)).join('\n');
+  const taken = new Set(services.flatMap((service) => service.lines));
+  const rest = input.lines.flatMap((line, index) => (taken.has(index) || COMMENT_LINE.test(line) ? [] : [index]));
+  return [
+    ...services.map((service) => ({ label: service.label, text: snippet(service.lines) })),
+    ...(rest.length > 0 ? [{ label: '', text: snippet(rest), rest: true as const }] : []),
+  ];
 }

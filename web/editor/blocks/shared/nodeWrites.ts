@@ -39,18 +39,3 @@ export function selectionInTable(state: EditorState): boolean {
   }
   return false;
 }
-
-/** Node types whose selection hides the document's formatting menu: their values are secrets. */
-const SECRET_BEARING = new Set(['secretBlock', 'serviceBlock']);
-
-/** Whether the selection is, or lies inside, a secret chip or a service card. */
-export function selectionInSecretBlock(state: EditorState): boolean {
-  const { selection } = state;
-  const selected = (selection as { node?: { type: { name: string } } }).node;
-  if (selected && SECRET_BEARING.has(selected.type.name)) return true;
-  const { $from } = selection;
-  for (let depth = $from.depth; depth > 0; depth--) {
-    if (SECRET_BEARING.has($from.node(depth).type.name)) return true;
-  }
-  return false;
-}

@@ -42,8 +42,7 @@ interface VaultState {
 
 interface Device {
   bridge: BridgeProcess;
-  /** Ends this life of the device: the host no longer answers it. */
-  endLife(): void;
+  life: Life;
   root: string;
   state: VaultState;
   s3: DeviceS3Config;
@@ -59,22 +58,64 @@ let device: Device | null = null;
  * would otherwise reach the new bridge and write as if it had survived; here,
  * as in a killed process, whatever it asks after its crash never happens.
  */
-function hostOfOneLife(): { host: RuntimeBridge; end(): void } {
+interface Life {
+  host: RuntimeBridge;
+  end(): void;
+  /**
+   * Runs `then` once the `nth` host command among `area`.`operations` naming
+   * `target` (a vault path, or the end of an object key) is done, before its
+   * caller hears back.
+   */
+  after(area: string, operations: string[], target: string, nth: number, then: () => void): void;
+  /** Resolves once the host command `area`.`operation` naming `target` is done; the life ends with it, so its caller never hears back. */
+  endAfter(area: string, operation: string, target: string): Promise<void>;
+}
+
+/** Whether a host command's arguments name `target`: a vault path as it is, an object by the end of its key. */
+function names(args: unknown[], target: string): boolean {
+  return args.some(
+    (arg) => arg === target || (typeof arg === 'object' && arg !== null && String((arg as { key?: unknown }).key ?? '').endsWith(target)),
+  );
+}
+
+function hostOfOneLife(): Life {
   let alive = true;
+  let hook: { area: string; operations: string[]; target: string; left: number; then(): void } | null = null;
   const never = new Promise<never>(() => {});
   const host = Object.fromEntries(
     Object.entries(runtimeBridge).map(([area, operations]) => {
-      if (area === 'runtime') return [area, operations];
+      if (typeof operations !== 'object' || operations === null) return [area, operations];
       const guarded = Object.fromEntries(
         Object.entries(operations as Record<string, (...args: unknown[]) => Promise<unknown>>).map(([name, operation]) => [
           name,
-          (...args: unknown[]) => (alive ? operation(...args) : never),
+          async (...args: unknown[]) => {
+            if (!alive) return never;
+            const result = await operation(...args);
+            if (hook && hook.area === area && hook.operations.includes(name) && names(args, hook.target) && --hook.left === 0) {
+              const { then } = hook;
+              hook = null;
+              then();
+            }
+            return alive ? result : never;
+          },
         ]),
       );
       return [area, guarded];
     }),
   ) as unknown as RuntimeBridge;
-  return { host, end: () => (alive = false) };
+  const after: Life['after'] = (area, operations, target, nth, then) => (hook = { area, operations, target, left: nth, then });
+  return {
+    host,
+    end: () => (alive = false),
+    after,
+    endAfter: (area, operation, target) =>
+      new Promise<void>((tripped) =>
+        after(area, [operation], target, 1, () => {
+          alive = false;
+          tripped();
+        }),
+      ),
+  };
 }
 /** Gives the copy of a vault in `folder` a "vault.json" that opens with `password` (light limits) to this device's master key. */
 async function wrapUnderPassword(opened: Device, folder: string, password: string): Promise<void> {
@@ -134,7 +175,7 @@ async function openDevice(
   await sync.engine.afterUnlock();
   return {
     bridge,
-    endLife: life.end,
+    life,
     root,
     state,
     get s3() {
@@ -271,7 +312,7 @@ const handlers: { [C in DeviceCommand]: Handler<C> } = {
   async crash() {
     const opened = current();
     device = null;
-    opened.endLife();
+    opened.life.end();
     opened.sync.engine.resetRemoteSyncState();
     opened.repository.dropKeys();
     await opened.bridge.crash();
@@ -284,6 +325,30 @@ const handlers: { [C in DeviceCommand]: Handler<C> } = {
     await new Promise((resolve) => setTimeout(resolve, afterMs));
     await handlers.crash({});
     void flushing;
+    return null;
+  },
+  async crashAfterHostCall({ during, area, operation, target }) {
+    const opened = current();
+    const landed = opened.life.endAfter(area, operation, target);
+    const engine = opened.sync.engine;
+    void (during === 'pull' ? engine.pullRemoteChanges() : engine.flushOutbox(true)).catch(() => {});
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const late = new Promise((_, reject) => (timer = setTimeout(() => reject(new Error(`no ${area}.${operation} of ${target} within 20 s`)), 20_000)));
+    await Promise.race([landed, late]).finally(() => clearTimeout(timer));
+    await handlers.crash({});
+    return null;
+  },
+  async pullWhileSavingWorkspace({ data }) {
+    const opened = current();
+    const sealed = await sealWorkspaceData(data, opened.state.masterKey!);
+    let saving: Promise<void> | null = null;
+    // A round that writes the workspace reads its file twice: to see what changed here, and to check that nothing did since, as it writes.
+    opened.life.after('vault', ['readText', 'readBinary'], WORKSPACE_DATA_FILE, 2, () => {
+      saving = opened.repository.writeVaultText(WORKSPACE_DATA_FILE, sealed);
+    });
+    await opened.sync.engine.pullRemoteChanges();
+    if (!saving) throw new Error('the pull never checked the workspace file before writing it');
+    await saving;
     return null;
   },
   async restart({ syncEnabled }) {

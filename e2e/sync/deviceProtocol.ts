@@ -40,6 +40,15 @@ export interface DeviceCommands {
   crash: { args: Record<string, never>; result: null };
   /** Starts a flush and crashes `afterMs` later, whatever the flush is doing then. */
   crashDuringFlush: { args: { afterMs: number }; result: null };
+  /**
+   * Starts a pull or a flush and crashes as soon as a host command
+   * (`area`.`operation`, e.g. vault "rename" or s3 "uploadVaultFile") naming
+   * `target` (a vault path, or the end of an object key) is done: that landed,
+   * nothing after it did.
+   */
+  crashAfterHostCall: { args: { during: 'pull' | 'flush'; area: 'vault' | 's3'; operation: string; target: string }; result: null };
+  /** Pulls, and saves `data` as this device's workspace (as the app's workspace does) just as the pull checks the file before writing it. */
+  pullWhileSavingWorkspace: { args: { data: WorkspaceData }; result: null };
   /** Starts the app again after a crash: the same machine, the same vault folder, the journal replayed. */
   restart: { args: { syncEnabled?: boolean }; result: null };
   flush: { args: Record<string, never>; result: null };

@@ -237,10 +237,13 @@ export async function runSyncModel(options: ModelOptions): Promise<void> {
         .map(([id, entry]) => [id, entry.revisionId])
         .sort(),
     ]);
+  const workspaceItems = async (device: Device) =>
+    JSON.stringify((((await device.call('readWorkspace', {})) as { personalItems?: Item[] } | null)?.personalItems ?? []).map((item) => [item.id, item.name]).sort());
   for (let round = 0; round < 6; round++) {
     for (const device of devices) await tolerate(device.syncNow());
     snapshots = await Promise.all(devices.map((device) => device.snapshot()));
-    if (snapshots.every((snapshot) => summary(snapshot) === summary(snapshots[0]!))) break;
+    const workspaces = await Promise.all(devices.map(workspaceItems));
+    if (snapshots.every((snapshot) => summary(snapshot) === summary(snapshots[0]!)) && workspaces.every((items) => items === workspaces[0])) break;
   }
   const first = snapshots[0]!;
   const errors = (snapshot: DeviceSnapshot) =>
@@ -268,7 +271,7 @@ export async function runSyncModel(options: ModelOptions): Promise<void> {
     }
   }
 
-  for (const device of devices) {
+  for (const [d, device] of devices.entries()) {
     for (const [doc, lines] of expected.sharedLines) {
       const text = await device.read(doc);
       for (const [name, line] of lines) {
@@ -277,18 +280,18 @@ export async function runSyncModel(options: ModelOptions): Promise<void> {
         for (const revision of await device.call('history', { id: doc }).catch(() => [])) {
           history.push(`${revision.revision} ${JSON.stringify(await device.call('readRevision', { id: doc, revision: revision.revision }).catch(() => '?'))}`);
         }
-        fail(`${doc} lost ${name}'s "${line}" on a device:\n${text}\nrevisions in the bucket, newest first:\n${history.join('\n')}`);
+        fail(`${doc} lost ${name}'s "${line}" on ${NAMES[d]}:\n${text}\nrevisions in the bucket, newest first:\n${history.join('\n')}`);
       }
     }
     for (const [id, doc] of expected.owned) {
       if (expected.purged.has(id)) continue;
       const text = await device.read(id);
-      if (text !== doc.text) fail(`${id} holds ${JSON.stringify(text)} instead of ${JSON.stringify(doc.text)}`);
+      if (text !== doc.text) fail(`${id} holds ${JSON.stringify(text)} instead of ${JSON.stringify(doc.text)} on ${NAMES[d]}`);
     }
     const workspace = ((await device.call('readWorkspace', {})) as { personalItems?: Item[] } | null)?.personalItems ?? [];
     const names = new Map(workspace.map((item) => [item.id, item.name]));
     for (const items of expected.items.values()) {
-      for (const item of items.values()) if (names.get(item.id) !== item.name) fail(`item ${item.id} is ${names.get(item.id)} instead of ${item.name}`);
+      for (const item of items.values()) if (names.get(item.id) !== item.name) fail(`item ${item.id} is ${names.get(item.id)} instead of ${item.name} on ${NAMES[d]}`);
     }
   }
   for (const id of expected.purged) if (first.docs[id]) fail(`purged ${id} came back`);

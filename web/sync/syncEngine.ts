@@ -424,7 +424,7 @@ export function createSyncEngine(options: SyncEngineOptions) {
     if (!vault.vaultId() || !vault.masterKey() || !vault.manifest()) return;
     await conflicts.load(context);
     const state = await context.stateStore.load();
-    if (Object.keys(state.pendingTakes).length > 0) {
+    if (Object.keys(state.pendingTakes).length > 0 || Object.keys(state.pendingMerges).length > 0) {
       await settleInterruptedTakes(context, state);
       await recordNoted(context);
       await context.stateStore.save();

@@ -23,7 +23,7 @@ import {
 } from './engineContext';
 import { downloadMissingAttachments, uploadNewAttachments } from './attachmentSync';
 import { ownRecord, publishRecord, readDeviceRecords, recordHash, RECORD_HEARTBEAT_MS, type DeviceRecord } from './deviceRecords';
-import { checkRestoredDocuments, isPurged, reconcileDocuments, settleInterruptedTakes } from './documentSync';
+import { checkRestoredDocuments, isPurged, reconcileDocuments, settleInterruptedPublications, settleInterruptedTakes } from './documentSync';
 import { loadLedger, saveLedger, type Ledger, type Tombstone } from './ledger';
 import { putRemoteManifest, readRemoteManifest } from './remoteManifest';
 import { publishedTree, syncTree } from './treeSync';
@@ -232,6 +232,10 @@ async function publish(
     !sameJson(next.nodes, remote.nodes) ||
     !sameJson(next.assets, remote.assets);
   if (manifestDue) {
+    if (publications.length > 0) {
+      for (const publication of publications) state.pendingPublications[publication.docId] = remoteStamp(publication.entry);
+      await context.stateStore.save();
+    }
     if ((await putRemoteManifest(context, next, remote)) === 'raced') {
       // Nothing of this manifest was published; the uploads are found again by the next round.
       if (failure) throw failure;
@@ -264,6 +268,7 @@ export async function runRound(context: SyncContext, mode: RoundMode): Promise<R
   await settleInterruptedTakes(context, state);
 
   const { manifest: remote, changed } = await readRemoteManifest(context);
+  await settleInterruptedPublications(context, state, remote);
   notePurges(context, ledger, state, remote);
   const needRecords = mode === 'pull' || changed || !context.state.recordsRead || missingSomewhere(context, ledger, remote);
   const records = needRecords ? await readDeviceRecords(context) : [...context.state.records.values()].map((entry) => entry.record);
@@ -313,6 +318,7 @@ export async function runRound(context: SyncContext, mode: RoundMode): Promise<R
   await recordNoted(context);
   // What moved in is recorded now: nothing is left to tell apart after a crash.
   state.pendingTakes = {};
+  state.pendingMerges = {};
   rememberDocuments(context, ledger);
   await saveLedger(context);
   await context.conflicts.save(context);

@@ -83,37 +83,38 @@ async function openSealedWorkspace(context: SyncContext, text: string): Promise<
 /** The workspace as the vault folder holds it: the sealed data file, its summary kept for this device's selection. */
 export function fileWorkspaceAccess(context: SyncContext): WorkspaceAccess {
   const files = () => context.vault.files();
-  async function readText(): Promise<string | null> {
-    return (await files().exists(WORKSPACE_DATA_FILE)) ? files().readText(WORKSPACE_DATA_FILE) : null;
-  }
   return {
     async read() {
-      const text = await readText();
+      const text = (await files().exists(WORKSPACE_DATA_FILE)) ? await files().readText(WORKSPACE_DATA_FILE) : null;
       if (text === null) return null;
       return { data: await openSealedWorkspace(context, text), token: await contentHash(text) };
     },
     async write(data, token) {
-      const text = await readText();
-      if ((text === null ? null : await contentHash(text)) !== token) return false;
       const sealed = await withMasterKey(context, (key) => sealWorkspaceData(data, key));
-      let recent: string[] = [];
-      if (await files().exists(WORKSPACE_META_FILE)) {
-        try {
-          const summary = JSON.parse(await files().readText(WORKSPACE_META_FILE)) as Partial<ProjectSummary>;
-          if (Array.isArray(summary.recentProjectIds)) recent = summary.recentProjectIds.filter((id) => typeof id === 'string');
-        } catch {
-          // A summary that is not JSON is rebuilt from the data.
-        }
-      }
+      // The check and the write are one step of the file's queue: a save of the workspace made meanwhile is never written over.
+      const wrote = await context.vault.replaceVaultText(WORKSPACE_DATA_FILE, async (current) =>
+        (current === null ? null : await contentHash(current)) === token ? sealed : null,
+      );
+      if (!wrote) return false;
       const projects = new Set(data.projects.map((project) => project.id));
-      await files().mkdir(parentDirOf(WORKSPACE_DATA_FILE)!);
-      context.vault.markLocalWrite(WORKSPACE_DATA_FILE);
-      await files().writeText(WORKSPACE_DATA_FILE, sealed);
-      context.vault.markLocalWrite(WORKSPACE_META_FILE);
-      await files().writeText(WORKSPACE_META_FILE, summaryText(data, recent.filter((id) => projects.has(id))));
+      await context.vault.replaceVaultText(WORKSPACE_META_FILE, async (current) =>
+        summaryText(data, recentProjectsOf(current).filter((id) => projects.has(id))),
+      );
       return true;
     },
   };
+}
+
+/** The projects this device opened last, as its summary file lists them; none when it cannot be read. */
+function recentProjectsOf(summaryText: string | null): string[] {
+  if (summaryText === null) return [];
+  try {
+    const summary = JSON.parse(summaryText) as Partial<ProjectSummary>;
+    return Array.isArray(summary.recentProjectIds) ? summary.recentProjectIds.filter((id) => typeof id === 'string') : [];
+  } catch {
+    // A summary that is not JSON is rebuilt from the data.
+    return [];
+  }
 }
 
 function summaryText(data: WorkspaceData, recentProjectIds: string[]): string {

@@ -1,15 +1,16 @@
 // The custom blocks in the real desktop app, used as a user would: a secret
 // chip put in from the toolbar, typed into and sealed (nothing of it on disk),
-// copied to the X clipboard as a secret, locked after a restart and opened
-// again; a code block whose line numbers stand level with its lines at the
-// chosen size, drawn once when its document opens, its settings kept.
+// copied to the X clipboard as a secret by its button and by Ctrl+C, locked
+// after a restart and opened again; a code block whose line numbers stand
+// level with its lines at the chosen size, drawn once when its document
+// opens, its settings kept.
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { fileHolding } from '../../web/runtime/testing/fileScan';
 import { artifactsDir, type DesktopApp, waitFor } from './desktopApp';
 import { useDesktopSession } from './desktopSession';
 import { createVaultThroughScreens } from './vaultWorkspace';
-import { clipboardTargets, readClipboard } from './xClipboard';
+import { clipboardTargets, readClipboard, takeClipboard } from './xClipboard';
 
 const PASSWORD = 'blocks e2e password';
 const MARKER = 'chip-typed-V9k3';
@@ -106,6 +107,13 @@ describe('a secret chip in the desktop app', () => {
     const display = blocks.session.display();
     expect(await waitFor('the secret on the clipboard', async () => ((await readClipboard(display)) === MARKER ? true : undefined))).toBe(true);
     expect(await clipboardTargets(display)).toContain('x-kde-passwordManagerHint');
+    // Ctrl+C on the chip's text goes the same way, not through the page's own clipboard.
+    const other = await takeClipboard(display, 'something else');
+    await app.evaluate(`${chipEditor}.editor.chain().focus().selectAll().run()`);
+    await app.pressKeys('ctrl+c');
+    expect(await waitFor('the secret copied by Ctrl+C', async () => ((await readClipboard(display)) === MARKER ? true : undefined))).toBe(true);
+    expect(await clipboardTargets(display)).toContain('x-kde-passwordManagerHint');
+    other.kill();
 
     await app.stop();
     expect(await fileHolding(blocks.session.workspace.vaultDir, MARKER)).toBeUndefined();

@@ -327,4 +327,66 @@ describe('an AI provider card', () => {
     testId(root, 'ai-card-reveal')!.click();
     await vi.waitFor(() => expect((testId(root, 'ai-card-api-key') as HTMLInputElement | null)?.value).toBe(KEY), WAIT);
   });
+
+  // A model list with holes (another program's, a damaged file) broke the card as it opened, and
+  // with it the whole editor: the page showed an empty document that the next save wrote over.
+  it('opens with the models it can read when its list holds other things', async () => {
+    const damaged = { id: 'ai-damaged', data: { id: 'ai-damaged', type: 'aiProvider', meta: { name: 'Damaged' }, config: { baseUrl: '', models: [null, 'gpt-x', 3, { id: 'm1', name: 'gpt-4o' }] } } };
+    const { editor, root } = await mountBlockEditor([{ type: 'aiProviderBlock', attrs: damaged }, { type: 'paragraph', content: [{ type: 'text', text: 'after the card' }] }], { pinia: getActivePinia() });
+    await vi.waitFor(() => expect(testId(root, 'ai-card')?.dataset.state).toBe('open'), WAIT);
+    testId(root, 'ai-card-reveal')!.click();
+    await vi.waitFor(() => expect(testId(root, 'ai-card')!.dataset.state).toBe('revealed'), WAIT);
+    expect([...root.querySelectorAll<HTMLInputElement>('[data-testid=ai-card-model] input[type=text]')].map((input) => input.value)).toEqual(['gpt-4o']);
+    expect(root.textContent).toContain('after the card');
+    expect(editor.getText()).toContain('after the card');
+  });
+});
+
+describe('a revealed secret copied or cut with the keyboard', () => {
+  /** Dispatches the clipboard event the browser sends for Ctrl+C or Ctrl+X; true when the page's own copy was stopped. */
+  function press(type: 'copy' | 'cut', target: Element): boolean {
+    const event = new Event(type, { bubbles: true, cancelable: true });
+    target.dispatchEvent(event);
+    return event.defaultPrevented;
+  }
+
+  it('goes through the secret copy, as the copy buttons do, and a cut takes the selection out', async () => {
+    const copied: string[] = [];
+    vi.spyOn(runtimeBridge.clipboard, 'writeSecret').mockImplementation(async (text) => {
+      copied.push(text);
+      return { clearAfterSeconds: 30 };
+    });
+    const { editor, root } = await mountBlockEditor([{ type: 'paragraph', content: [{ type: 'text', text: 'key: ' }, { type: 'secretBlock' }] }], { pinia: getActivePinia() });
+    editor.chain().focus('end').insertBlockPreset('service:database').run();
+    editor.chain().focus('end').insertBlockPreset('ai:openai').run();
+    await vi.waitFor(() => expect(innerEditor(root)).toBeTruthy(), WAIT);
+    await vi.waitFor(() => expect(testId(root, 'service-card-secret-input')).not.toBeNull(), WAIT);
+    await vi.waitFor(() => expect(testId(root, 'ai-card-api-key')).not.toBeNull(), WAIT);
+
+    // The chip's own editor: its selection.
+    const chip = innerEditor(root)!;
+    chip.commands.insertContent('chip-kbd-Y5');
+    chip.commands.selectAll();
+    expect(press('copy', chip.view.dom)).toBe(true);
+    expect(press('cut', chip.view.dom)).toBe(true);
+    expect(chip.getText()).toBe('');
+
+    // The fields: the part selected, and a cut reseals what is left.
+    const field = (id: string, selected: string, rest: string) => {
+      const input = testId(root, id) as HTMLInputElement;
+      input.value = selected + rest;
+      input.dispatchEvent(new Event('input'));
+      input.setSelectionRange(0, selected.length);
+      return input;
+    };
+    const service = field('service-card-secret-input', 'svc-kbd-P2', ' rest');
+    expect(press('copy', service)).toBe(true);
+    expect(press('cut', service)).toBe(true);
+    expect(service.value).toBe(' rest');
+    const secrets = () => editor.state.doc.content.content.find((node) => node.type.name === 'serviceBlock')!.attrs;
+    await vi.waitFor(async () => expect(await openForBlock(fixture.stores().vault, secrets().id, sealedOf(secrets().data.secrets[0].encrypted))).toBe(' rest'), WAIT);
+    expect(press('copy', field('ai-card-api-key', 'sk-kbd-Q8', ' rest'))).toBe(true);
+
+    await vi.waitFor(() => expect(copied).toEqual(['chip-kbd-Y5', 'chip-kbd-Y5', 'svc-kbd-P2', 'svc-kbd-P2', 'sk-kbd-Q8']), WAIT);
+  });
 });

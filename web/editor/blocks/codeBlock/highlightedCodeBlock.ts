@@ -1,7 +1,7 @@
 import type { Editor } from '@tiptap/core';
 import { CodeBlockLowlight } from '@tiptap/extension-code-block-lowlight';
 import { VueNodeViewRenderer } from '@tiptap/vue-3';
-import { codeBlockCommands } from './codeBlock';
+import { codeBlockAdditions } from './codeBlock';
 import CodeBlockView from './CodeBlockView.vue';
 import { codeHighlighter, grammarsLoaded, loadGrammars } from './highlighter';
 
@@ -32,7 +32,7 @@ export async function highlightWhenReady(editor: Editor): Promise<void> {
 
 /** The code block with highlighting, its own header and settings. */
 export const HighlightedCodeBlock = CodeBlockLowlight.extend({
-  ...codeBlockCommands,
+  ...codeBlockAdditions,
   addNodeView() {
     return VueNodeViewRenderer(CodeBlockView);
   },

@@ -61,6 +61,18 @@ export function readFields(value: unknown): PlainField[] {
     .map((field) => ({ ...field, id: text(field.id) || crypto.randomUUID(), kind: text(field.kind, 'text'), label: text(field.label), value: text(field.value) }));
 }
 
+/** A model an AI provider card offers. */
+export interface AiModel {
+  id: string;
+  name: string;
+  enabled: boolean;
+}
+
+export function readModels(value: unknown): AiModel[] {
+  if (!Array.isArray(value)) return [];
+  return value.filter(isRecord).map((model) => ({ id: text(model.id) || crypto.randomUUID(), name: text(model.name), enabled: model.enabled !== false }));
+}
+
 export function readMeta(value: unknown): Record<string, unknown> {
   return isRecord(value) ? { ...value } : {};
 }

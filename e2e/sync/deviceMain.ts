@@ -537,6 +537,7 @@ const handlers: { [C in DeviceCommand]: Handler<C> } = {
       conflicts: [...opened.sync.engine.remoteSyncConflicts.values()].map((conflict) => ({ ...conflict })),
       status: Object.fromEntries([...opened.sync.engine.remoteSyncStatus].map(([path, status]) => [path, { ...status }])),
       dropped: opened.sync.engine.droppedVersions.map((version) => ({ ...version })),
+      errors: opened.sync.engine.syncErrors.map((entry) => ({ ...entry })),
       deviceId: getDeviceId(),
       vaultRoot: opened.root,
     };

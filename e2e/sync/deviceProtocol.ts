@@ -3,6 +3,7 @@ import type { S3Config } from '../../web/runtime/hostTypes';
 import type { DocumentEntry, TreeNode } from '../../web/vault/layout/manifest';
 import type { WorkspaceData } from '../../web/workspace/model/types';
 import type { RevisionRetention } from '../../web/sync/revisionRetention';
+import type { SyncErrorEntry } from '../../web/sync/syncStateStore';
 import type {
   DocumentRevision,
   DroppedVersion,
@@ -112,6 +113,8 @@ export interface DeviceSnapshot {
   status: Record<string, PathSyncStatus>;
   /** The versions conflict resolutions dropped, kept on the device. */
   dropped: DroppedVersion[];
+  /** The device's log of failed syncs, newest first. */
+  errors: SyncErrorEntry[];
   deviceId: string;
   vaultRoot: string;
 }

@@ -190,6 +190,21 @@ inEachServerMode((startPair) => {
       }
     });
 
+    it('a crash right after a pull wrote the workspace makes no record of the other device a change of this one', async () => {
+      const { a, b } = await sharedWorkspace();
+      await a.call('writeWorkspace', { data: workspace(item('i1', 'one'), item('i2', 'two'), item('i3', 'three by A')) });
+      await a.flush();
+      await b.call('crashAfterHostCall', { during: 'pull', area: 'vault', operation: 'writeText', target: 'dev-workspace/workspace.enc' });
+      await b.call('restart', {});
+      await a.call('writeWorkspace', { data: workspace(item('i1', 'one'), item('i2', 'two'), item('i3', 'three, renamed by A')) });
+      await a.flush();
+      await converge(a, b);
+      for (const device of [a, b]) {
+        expect(await names(device)).toEqual(['one', 'two', 'three, renamed by A']);
+        expect((await device.snapshot()).conflicts).toEqual([]);
+      }
+    });
+
     it('what this device deleted stays in its trash when sync writes the records the other device changed', async () => {
       const { a, b } = await sharedWorkspace();
       const deleted = { ...item('i9', 'deleted on A'), projectId: null };

@@ -28,7 +28,7 @@ import { loadLedger, saveLedger, type Ledger, type Tombstone } from './ledger';
 import { putRemoteManifest, readRemoteManifest } from './remoteManifest';
 import { publishedTree, syncTree } from './treeSync';
 import { noteLocalConfig, publishVaultConfig, pullVaultConfig } from './vaultConfigSync';
-import { publishWorkspace, readRemoteWorkspace, syncWorkspace, type WorkspaceStep } from './workspaceSync';
+import { publishWorkspace, readRemoteWorkspace, showWorkspace, syncWorkspace, type WorkspaceStep } from './workspaceSync';
 
 export type RoundMode = 'pull' | 'publish';
 
@@ -321,9 +321,10 @@ export async function runRound(context: SyncContext, mode: RoundMode): Promise<R
   state.pendingMerges = {};
   rememberDocuments(context, ledger);
   await saveLedger(context);
+  const workspaceChanged = await showWorkspace(context.workspace, workspace);
   await context.conflicts.save(context);
-  if (treeChanged || workspace.changed || configTaken || changedDocuments.length > 0) {
-    context.options.onApplied?.({ tree: treeChanged, documents: changedDocuments, workspace: workspace.changed, config: configTaken });
+  if (treeChanged || workspaceChanged || configTaken || changedDocuments.length > 0) {
+    context.options.onApplied?.({ tree: treeChanged, documents: changedDocuments, workspace: workspaceChanged, config: configTaken });
   }
 
   let outcome: RoundOutcome = 'done';

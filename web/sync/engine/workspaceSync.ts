@@ -189,8 +189,8 @@ function firstShown(local: { data: WorkspaceData } | null, localAgreed: boolean,
 }
 
 export interface WorkspaceStep {
-  /** The workspace here changed. */
-  changed: boolean;
+  /** What the workspace here is to hold, over the file read as `token`; null when it holds it already. */
+  show: { data: WorkspaceData; token: string | null } | null;
   /** What the bucket's workspace file should hold now; null when it already does or there is no workspace. */
   publish: WorkspaceData | null;
 }
@@ -223,15 +223,23 @@ export async function syncWorkspace(
   context.conflicts.setWorkspaceConflicts(conflictsOf(ledger.workspace.facts, listed ?? emptyWorkspaceData()));
 
   const shownHash = await workspaceHash(shown);
-  let changed = false;
-  if (!local || (await workspaceHash(local.data)) !== shownHash) {
-    // A workspace written meanwhile is taken at the next round.
-    changed = await access.write(withLocalTrash(shown, local?.data), local?.token ?? null);
-    if (!changed) return { changed: false, publish: null };
-  }
+  const due = !local || (await workspaceHash(local.data)) !== shownHash;
   ledger.workspace.superseded = local ? carrySupersededRecords(ledger.workspace.superseded, local.data, ledger.workspace.shown, shown) : {};
   ledger.workspace.shown = shown;
-  return { changed, publish: remote?.hash === shownHash ? null : shown };
+  return {
+    show: due ? { data: withLocalTrash(shown, local?.data), token: local?.token ?? null } : null,
+    publish: remote?.hash === shownHash ? null : shown,
+  };
+}
+
+/**
+ * Writes what the step shows, once the ledger that knows it is saved: a
+ * crash in between leaves the file as it was, which the ledger then holds
+ * for superseded, not for changes made here. A workspace saved meanwhile
+ * stays; the next round takes it. Gives whether the workspace here changed.
+ */
+export async function showWorkspace(access: WorkspaceAccess, step: WorkspaceStep): Promise<boolean> {
+  return step.show ? access.write(step.show.data, step.show.token) : false;
 }
 
 /** Uploads the workspace file the facts describe, with its project summary (no selection: that is this device's own). */

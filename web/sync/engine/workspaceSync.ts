@@ -218,7 +218,7 @@ export async function syncWorkspace(
   for (const facts of sources) ledger.workspace.facts = joinWorkspaceFacts(ledger.workspace.facts, facts);
   ledger.clock = Math.max(ledger.clock, highestWorkspaceTime(ledger.workspace.facts));
   const listed = remote?.data ?? local?.data ?? null;
-  if (!listed && Object.keys(ledger.workspace.facts.records).length === 0) return { changed: false, publish: null };
+  if (!listed && Object.keys(ledger.workspace.facts.records).length === 0) return { show: null, publish: null };
   const shown = materialiseWorkspace(ledger.workspace.facts, listed).data;
   context.conflicts.setWorkspaceConflicts(conflictsOf(ledger.workspace.facts, listed ?? emptyWorkspaceData()));
 

@@ -9,6 +9,7 @@ import { describe, expect, it } from 'vitest';
 import { fileHolding } from '../../web/runtime/testing/fileScan';
 import { artifactsDir, type DesktopApp, waitFor } from './desktopApp';
 import { useDesktopSession } from './desktopSession';
+import { reachableTexts } from './heapSnapshot';
 import { createVaultThroughScreens } from './vaultWorkspace';
 import { clipboardTargets, readClipboard, takeClipboard } from './xClipboard';
 
@@ -125,6 +126,57 @@ describe('a secret chip in the desktop app', () => {
     await app.click('secret-chip-unlock');
     await app.waitUntil('the chip open', `${chipEditor}?.editor?.getText() === ${JSON.stringify(MARKER)}`);
     expect(await app.evaluate<boolean>(`!!document.querySelector('[data-testid=password-prompt]')`)).toBe(false);
+  });
+});
+
+describe('secrets in the desktop app once the vault is locked', () => {
+  const blocks = useBlocksApp('Lock Vault');
+  const VALUES = { credential: 'lock-cred-H3q', service: 'lock-svc-B8z', ai: 'lock-ai-N5k', chip: 'lock-chip-T6w' };
+  const cardState = (name: string) => `document.querySelector('[data-testid=document-editor] [data-testid=${name}]')?.dataset.state`;
+
+  /** Locks from the sidebar; gives the secrets that something in the page still reaches. */
+  async function lockAndLook(app: DesktopApp): Promise<string[]> {
+    await app.click('sidebar-lock');
+    await app.waitUntil('the unlock screen', `!!document.querySelector('[data-testid=unlock-password]')`);
+    return reachableTexts(app, Object.values(VALUES));
+  }
+
+  // The web engine keeps the fields typed into alive, and the editor framework the last editor
+  // that recorded an undo step: what they held must be gone from them by then.
+  it('are held by nothing in the page, whichever block was typed into last', { timeout: 300_000 }, async () => {
+    const app = await blocks.start();
+    await app.evaluate(`${editor}.chain().focus('end').insertBlockPreset('credential:aws').run()`);
+    await app.waitUntil('the credential card open', `${cardState('credential-card')} === 'open'`);
+    await app.evaluate(`document.querySelectorAll('[data-testid=credential-card-edit]')[1].click()`);
+    await app.type('password-prompt-input', PASSWORD);
+    await app.click('password-prompt-confirm');
+    await app.type('credential-edit-input', VALUES.credential);
+    await app.click('credential-edit-save');
+    await app.waitUntil('the value saved', `!document.querySelector('[data-testid=credential-edit]')`);
+    for (const [preset, card, field, value] of [
+      ['service:database', 'service-card', 'service-card-secret-input', VALUES.service],
+      ['ai:openai', 'ai-card', 'ai-card-api-key', VALUES.ai],
+    ] as const) {
+      await app.evaluate(`${editor}.chain().focus('end').insertBlockPreset('${preset}').run()`);
+      await app.waitUntil(`the ${card} revealed`, `${cardState(card)} === 'revealed'`);
+      await app.type(field, value);
+    }
+    await app.evaluate(`${editor}.chain().focus('end').insertSecretBlock().run()`);
+    await app.waitUntil('the chip open with the keyboard', `document.activeElement === ${chipEditor}`);
+    await app.client.Input.insertText({ text: VALUES.chip });
+    await app.waitUntil('the seal', `!!${editor}.getJSON().content.flatMap((node) => node.content ?? []).find((node) => node.type === 'secretBlock')?.attrs.ciphertext`);
+    expect(await lockAndLook(app)).toEqual([]);
+
+    // Unlocked again, a service card's field is typed into last.
+    await app.type('unlock-password', PASSWORD);
+    await app.click('unlock-submit');
+    await app.waitUntil('the console', `!!document.querySelector('[data-testid=nav-notes]')`, 120_000);
+    await blocks.openNote();
+    await app.click('service-card-reveal');
+    await app.waitUntil('the service card revealed', `${cardState('service-card')} === 'revealed'`);
+    await app.evaluate(`(() => { const field = document.querySelector('[data-testid=service-card-secret-input]'); field.focus(); field.setSelectionRange(field.value.length, field.value.length); })()`);
+    await app.client.Input.insertText({ text: '-more' });
+    expect(await lockAndLook(app)).toEqual([]);
   });
 });
 

@@ -41,8 +41,8 @@ export async function minisign(bytes: Uint8Array, key: SigningKey, trustedCommen
 }
 
 export interface Offer {
-  /** The release record, or null for "no update" (204). */
-  release: Record<string, unknown> | null;
+  /** The release record (a text is sent as it is), or null for "no update" (204). */
+  release: Record<string, unknown> | string | null;
   package: Uint8Array;
   /** Send the package without its length (chunked), as some servers do. */
   withoutLength?: boolean;
@@ -69,7 +69,8 @@ export class UpdateServer {
           response.writeHead(204).end();
           return;
         }
-        response.writeHead(200, { 'content-type': 'application/json' }).end(JSON.stringify(offer.release));
+        const record = typeof offer.release === 'string' ? offer.release : JSON.stringify(offer.release);
+        response.writeHead(200, { 'content-type': 'application/json' }).end(record);
         return;
       }
       if (request.url === '/package') {

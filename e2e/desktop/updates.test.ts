@@ -109,6 +109,13 @@ describe('updates in the desktop app', () => {
       expect(existsSync(relaunchMarker), name).toBe(false);
       expect(app.process.exitCode, name).toBeNull();
     }
+    // An answer nested deeper than anything the app keeps is refused, and the app stays up.
+    const levels = 400_000;
+    const nested = `{"version":"1.0.13","url":"${server.origin}/package","signature":"x","notes":${'['.repeat(levels)}${']'.repeat(levels)}}`;
+    server.offer = { release: nested, package: newProgram };
+    await app.click('update-check');
+    await app.waitUntil('the answer refused', `${status} === "The update server's answer is not a release record"`);
+    expect(app.process.exitCode).toBeNull();
     expect(server.requests).toContain('GET /updates/linux/x86_64/1.0.12');
     // No update critical operation is left behind: the window still closes to the tray.
     expect(await app.evaluate<boolean>(`!document.querySelector('[data-testid=critical-overlay]')`)).toBe(true);

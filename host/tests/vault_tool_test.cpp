@@ -199,7 +199,7 @@ TEST(ZarelVault, ExportAsksFirstAndNeverWritesIntoAFolderThatExists) {
   const fs::path out = temp.path() / "export";
   const ToolRun unconfirmed = runTool({"export", "--password-fd", "3", testVector().vault.string(), out.string()}, passwordLine());
   EXPECT_EQ(unconfirmed.status, 2);
-  EXPECT_NE(unconfirmed.err.find("There is no terminal to ask on"), std::string::npos) << unconfirmed.err;
+  EXPECT_NE(unconfirmed.err.find("There is no terminal to ask on: confirm with --yes"), std::string::npos) << unconfirmed.err;
   EXPECT_FALSE(fs::exists(out));
 
   const ToolRun exported = runTool({"export", "--yes", "--password-fd", "3", testVector().vault.string(), out.string()}, passwordLine());

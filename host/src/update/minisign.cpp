@@ -1,15 +1,11 @@
 #include "update/minisign.h"
 
-#include <sodium.h>
-
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <vector>
 
 #include "main/command_error.h"
 #include "vault/base64.h"
-#include "vault/read_file.h"
 
 namespace zarel {
 
@@ -80,51 +76,43 @@ MinisignSignature parseMinisignSignature(const std::string& base64File) {
   return parsed;
 }
 
-namespace {
-
-// BLAKE2b-512 of the file, read in pieces.
-std::array<std::uint8_t, crypto_generichash_BYTES_MAX> fileHash(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw CommandError("The update package cannot be read: " + file.string());
-  crypto_generichash_state state;
-  crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES_MAX);
-  std::vector<char> buffer(1 << 16);
-  while (in) {
-    in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-    const std::streamsize got = in.gcount();
-    if (got > 0) crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(buffer.data()), static_cast<unsigned long long>(got));
-  }
-  if (in.bad()) throw CommandError("The update package cannot be read: " + file.string());
-  std::array<std::uint8_t, crypto_generichash_BYTES_MAX> hash{};
-  crypto_generichash_final(&state, hash.data(), hash.size());
-  return hash;
-}
-
-}  // namespace
-
-std::string verifyMinisignFile(const std::filesystem::path& file, const MinisignPublicKey& key,
-                               const MinisignSignature& signature) {
-  if (signature.keyId != key.keyId) throw CommandError(kDifferentKey);
-  int verified;
-  if (signature.prehashed) {
-    const auto hash = fileHash(file);
-    verified = crypto_sign_verify_detached(signature.signature.data(), hash.data(), hash.size(), key.key.data());
-  } else {
-    std::error_code ec;
-    if (std::filesystem::file_size(file, ec) > kLegacyMessageLimit || ec) throw CommandError(kSignatureMismatch);
-    const std::string bytes = readFileBytes(file);
-    verified = crypto_sign_verify_detached(signature.signature.data(), reinterpret_cast<const unsigned char*>(bytes.data()),
-                                           bytes.size(), key.key.data());
-  }
-  if (verified != 0) throw CommandError(kSignatureMismatch);
+MinisignVerifier::MinisignVerifier(const MinisignPublicKey& key, MinisignSignature signature)
+    : key_(key), signature_(std::move(signature)) {
+  if (signature_.keyId != key_.keyId) throw CommandError(kDifferentKey);
   // The trusted comment is signed with the signature: neither can be swapped.
-  std::string signedComment(reinterpret_cast<const char*>(signature.signature.data()), signature.signature.size());
-  signedComment += signature.trustedComment;
-  if (crypto_sign_verify_detached(signature.globalSignature.data(), reinterpret_cast<const unsigned char*>(signedComment.data()),
-                                  signedComment.size(), key.key.data()) != 0) {
+  std::string signedComment(reinterpret_cast<const char*>(signature_.signature.data()), signature_.signature.size());
+  signedComment += signature_.trustedComment;
+  if (crypto_sign_verify_detached(signature_.globalSignature.data(), reinterpret_cast<const unsigned char*>(signedComment.data()),
+                                  signedComment.size(), key_.key.data()) != 0) {
     throw CommandError(kSignatureMismatch);
   }
-  return signature.trustedComment;
+  crypto_generichash_init(&hash_, nullptr, 0, crypto_generichash_BYTES_MAX);
+}
+
+void MinisignVerifier::update(std::string_view bytes) {
+  if (signature_.prehashed) {
+    crypto_generichash_update(&hash_, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  } else if (legacyTooLong_ || legacyBytes_.size() + bytes.size() > kLegacyMessageLimit) {
+    legacyTooLong_ = true;
+    std::string().swap(legacyBytes_);
+  } else {
+    legacyBytes_.append(bytes);
+  }
+}
+
+void MinisignVerifier::finish() {
+  int verified;
+  if (signature_.prehashed) {
+    std::array<std::uint8_t, crypto_generichash_BYTES_MAX> hash{};
+    crypto_generichash_final(&hash_, hash.data(), hash.size());
+    verified = crypto_sign_verify_detached(signature_.signature.data(), hash.data(), hash.size(), key_.key.data());
+  } else {
+    verified = legacyTooLong_ ? -1
+                              : crypto_sign_verify_detached(signature_.signature.data(),
+                                                            reinterpret_cast<const unsigned char*>(legacyBytes_.data()),
+                                                            legacyBytes_.size(), key_.key.data());
+  }
+  if (verified != 0) throw CommandError(kSignatureMismatch);
 }
 
 }  // namespace zarel

@@ -2,8 +2,10 @@
 
 #include <array>
 #include <cstdint>
-#include <filesystem>
 #include <string>
+#include <string_view>
+
+#include <sodium.h>
 
 namespace zarel {
 
@@ -34,10 +36,28 @@ inline constexpr const char* kSignatureMismatch = "The signature does not match 
 MinisignPublicKey parseMinisignPublicKey(const std::string& base64File);
 MinisignSignature parseMinisignSignature(const std::string& base64File);
 
-// Checks the file's bytes and the trusted comment against the key with
-// libsodium; throws CommandError kDifferentKey or kSignatureMismatch, or
-// the OS error text when the file cannot be read. Gives the trusted comment.
-std::string verifyMinisignFile(const std::filesystem::path& file, const MinisignPublicKey& key,
-                               const MinisignSignature& signature);
+// Checks bytes against a signature as they pass, so that the bytes checked
+// are the very bytes the caller keeps. Made with the key, it checks at once
+// that the signature is the key's and that the trusted comment is signed
+// (throws CommandError kDifferentKey or kSignatureMismatch): the comment can
+// be trusted before a single byte of the file is read.
+class MinisignVerifier {
+ public:
+  MinisignVerifier(const MinisignPublicKey& key, MinisignSignature signature);
+
+  const std::string& trustedComment() const { return signature_.trustedComment; }
+  void update(std::string_view bytes);
+  // Throws CommandError kSignatureMismatch unless the bytes given so far are
+  // the signed ones.
+  void finish();
+
+ private:
+  MinisignPublicKey key_;
+  MinisignSignature signature_;
+  crypto_generichash_state hash_{};
+  // A legacy signature covers the bytes themselves, not their hash.
+  std::string legacyBytes_;
+  bool legacyTooLong_ = false;
+};
 
 }  // namespace zarel

@@ -2,11 +2,12 @@
 
 #include <fcntl.h>
 
-#include <fstream>
 #include <sstream>
 
+#include "main/bounded_json.h"
 #include "main/command_error.h"
 #include "update/minisign.h"
+#include "update/package_install.h"
 #include "update/version.h"
 #include "vault/atomic_write.h"
 #include "vault/os_error.h"
@@ -123,8 +124,10 @@ ordered_json UpdateService::check() {
   found_.reset();
   if (response.status == 204) return {{"available", false}};
   if (response.status != 200) throw CommandError("The update server answered with status " + std::to_string(response.status));
-  const json record = json::parse(response.body, nullptr, false);
-  if (!record.is_object()) throw CommandError("The update server's answer is not a release record");
+  // Whatever the server sends, nothing nested deeper than the bridge takes is ever built.
+  const BoundedJson parsed = parseBoundedJson(response.body);
+  const json& record = parsed.value;
+  if (parsed.tooDeep || !record.is_object()) throw CommandError(kNotAReleaseRecord);
   const std::string version = withoutV(textField(record, "version"));
   const Version offered = versionOrThrow(version, "The offered release");
   // An older or equal release is no update.
@@ -140,7 +143,7 @@ ordered_json UpdateService::check() {
           {"currentVersion", config_.currentVersion},
           {"date", textField(record, "pub_date")},
           {"body", textField(record, "notes")},
-          {"rawJson", ordered_json::parse(response.body)}};
+          {"rawJson", ordered_json(record)}};
 }
 
 std::filesystem::path UpdateService::download(const Release& release, const ProgressEvent& progress) const {
@@ -167,21 +170,6 @@ std::filesystem::path UpdateService::download(const Release& release, const Prog
   return folder / kPackageName;
 }
 
-void UpdateService::install(const std::filesystem::path& package) const {
-  const std::filesystem::path target = config_.executable;
-  UniqueFd folderFd = openFolder(target.parent_path());
-  AtomicFileWriter writer(folderFd.get(), target.filename().string(), 0755);
-  std::ifstream in(package, std::ios::binary);
-  if (!in) throw CommandError("The update package cannot be read: " + package.string());
-  std::string buffer(1 << 16, '\0');
-  while (in) {
-    in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-    if (in.gcount() > 0) writer.write(std::string_view(buffer.data(), static_cast<size_t>(in.gcount())));
-  }
-  if (in.bad()) throw CommandError("The update package cannot be read: " + package.string());
-  writer.commit();
-}
-
 void UpdateService::downloadAndInstall(const ProgressEvent& progress) {
   std::optional<Release> release;
   {
@@ -195,9 +183,13 @@ void UpdateService::downloadAndInstall(const ProgressEvent& progress) {
     ~Done() { flag = false; }
   } done{installing_};
 
-  const MinisignPublicKey key = parseMinisignPublicKey(config_.publicKey);
-  const MinisignSignature signature = parseMinisignSignature(release->signature);
-  if (signature.keyId != key.keyId) throw CommandError(kDifferentKey);
+  MinisignVerifier verifier(parseMinisignPublicKey(config_.publicKey), parseMinisignSignature(release->signature));
+  // The signed version, not the server's word: an old package under a new number is refused.
+  const auto version = signedVersion(verifier.trustedComment());
+  if (!version || *version != release->version) throw CommandError("The update package is signed for another version");
+  if (compareVersions(versionOrThrow(*version, "The signed release"), versionOrThrow(config_.currentVersion, "The running version")) <= 0) {
+    throw CommandError("The update package is not newer than the running version");
+  }
   const std::filesystem::path package = download(*release, progress);
   struct Removed {
     std::filesystem::path path;
@@ -206,15 +198,7 @@ void UpdateService::downloadAndInstall(const ProgressEvent& progress) {
       std::filesystem::remove(path, ignored);
     }
   } removed{package};
-
-  const std::string comment = verifyMinisignFile(package, key, signature);
-  // The signed version, not the server's word: an old package under a new number is refused.
-  const auto version = signedVersion(comment);
-  if (!version || *version != release->version) throw CommandError("The update package is signed for another version");
-  if (compareVersions(versionOrThrow(*version, "The signed release"), versionOrThrow(config_.currentVersion, "The running version")) <= 0) {
-    throw CommandError("The update package is not newer than the running version");
-  }
-  install(package);
+  installSignedPackage(package, config_.executable, verifier);
 }
 
 }  // namespace zarel

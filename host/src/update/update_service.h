@@ -19,6 +19,7 @@ namespace zarel {
 // (the default) means no checks.
 inline constexpr const char* kUpdateEndpointKey = "zarel-update-endpoint";
 inline constexpr const char* kNoEndpoint = "The updater does not have any endpoints set";
+inline constexpr const char* kNotAReleaseRecord = "The update server's answer is not a release record";
 
 struct UpdateConfig {
   // The minisign public key fixed at build time (base64 of the key file);
@@ -64,7 +65,6 @@ class UpdateService {
 
   std::string endpointUrl() const;
   std::filesystem::path download(const Release& release, const ProgressEvent& progress) const;
-  void install(const std::filesystem::path& package) const;
 
   const KeyValueStore& store_;
   UpdateConfig config_;

@@ -121,6 +121,10 @@ void AtomicFileWriter::restart() {
   }
 }
 
+void AtomicFileWriter::setMode(mode_t mode) {
+  if (::fchmod(file_.get(), mode) != 0) throw CommandError(osErrorText(errno));
+}
+
 void AtomicFileWriter::commit() {
   if (::fsync(file_.get()) != 0) throw CommandError(osErrorText(errno));
   if (file_.close() != 0) throw CommandError(osErrorText(errno));

@@ -46,6 +46,8 @@ class AtomicFileWriter {
   void write(std::string_view bytes);
   // Drops what was written so far.
   void restart();
+  // Sets the permissions of the file being written (and so of the target).
+  void setMode(mode_t mode);
   // Flushes the bytes to disk and renames them into place.
   void commit();
 

@@ -50,11 +50,10 @@ size_t readLine(int fd, SecretBytes& line) {
   return used;
 }
 
-UniqueFd openTerminal() {
+// `instead` says how to answer without a terminal.
+UniqueFd openTerminal(const char* instead) {
   UniqueFd tty(::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY));
-  if (!tty.valid()) {
-    throw std::runtime_error("There is no terminal to ask on: give the password with --password-fd N (or --recovery-fd N)");
-  }
+  if (!tty.valid()) throw std::runtime_error(std::string("There is no terminal to ask on: ") + instead);
   return tty;
 }
 
@@ -77,7 +76,7 @@ SecretBytes readSecretFromFd(int fd) {
 }
 
 SecretBytes promptSecret(const std::string& prompt) {
-  UniqueFd tty = openTerminal();
+  UniqueFd tty = openTerminal("give the password with --password-fd N (or --recovery-fd N)");
   say(tty.get(), prompt);
   struct termios settings {};
   const bool canHide = ::tcgetattr(tty.get(), &settings) == 0;
@@ -107,7 +106,7 @@ SecretBytes promptSecret(const std::string& prompt) {
 }
 
 bool confirmOnTerminal(const std::string& question) {
-  UniqueFd tty = openTerminal();
+  UniqueFd tty = openTerminal("confirm with --yes");
   say(tty.get(), question);
   SecretBytes line(64);
   try {

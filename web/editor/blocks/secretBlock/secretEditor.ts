@@ -13,6 +13,7 @@ import { Placeholder } from '@tiptap/extensions';
 import { EditorState } from '@tiptap/pm/state';
 import { StarterKit } from '@tiptap/starter-kit';
 import { isSafeLinkHref } from '../../safeUrl';
+import { EditorRelease } from '../../editorRelease';
 
 /** `placeholder` gives the hint an empty chip shows, in the language shown. */
 export function secretEditorExtensions(placeholder: () => string): AnyExtension[] {
@@ -32,6 +33,7 @@ export function secretEditorExtensions(placeholder: () => string): AnyExtension[
     TextAlign.configure({ types: ['heading', 'paragraph'] }),
     Subscript,
     Superscript,
+    EditorRelease,
   ];
 }
 

@@ -2,6 +2,7 @@
 // run_app_command by id with and without a critical operation, and the
 // keys pressed on the real keyboard with the web view focused.
 import { spawn } from 'node:child_process';
+import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import CDP from 'chrome-remote-interface';
 import { describe, expect, it } from 'vitest';
@@ -244,6 +245,16 @@ describe('app commands and shortcuts in the desktop app', () => {
     await invoke('set_menu_bar_visible', { visible: true });
     await app.waitUntil('the menu bar shown', 'window.innerHeight < 800');
     await session.display().screenshot(join(artifactsDir, 'app-menu-bar-en.png'));
+    // The rebuilt menu's shortcuts work as the first ones did, the menu bar hidden again.
+    await invoke('set_menu_bar_visible', { visible: false });
+    await app.waitUntil('the menu bar hidden', 'window.innerHeight === 800');
+    await app.pressKeys('ctrl+equal');
+    await app.waitUntil('zoom in from the keyboard in English', '__zoom() === 1.1');
+    await app.pressKeys('ctrl+0');
+    await app.waitUntil('zoom reset from the keyboard in English', '__zoom() === 1');
+    await app.pressKeys('ctrl+w');
+    await app.waitUntil('closed to the tray from the keyboard in English', `document.visibilityState === 'hidden'`);
+    expect(app.process.exitCode).toBeNull();
   });
 
   it('brings the running window forward when the app is started a second time, and the second one ends', async () => {
@@ -263,5 +274,28 @@ describe('app commands and shortcuts in the desktop app', () => {
     expect(said).toContain('Zarel is already running');
     await app.waitUntil('the window brought forward', `document.visibilityState === 'visible'`);
     expect(app.process.exitCode).toBeNull();
+  });
+
+  it('starts normally after a crash left its lock behind, and of two launches at once one runs', async () => {
+    await app?.stop();
+    app = await launch();
+    const crashed = new Promise((done) => app!.process.once('exit', done));
+    app.process.kill('SIGKILL');
+    await crashed;
+    expect(existsSync(join(workspace.dataHome, 'app.zarel.desktop', 'instance.lock'))).toBe(true);
+    app = await launch();
+    await app.evaluate(pageInvoke);
+    expect(await invoke<null>('run_app_command', { command: 'zoom-in' })).toBeNull();
+    await app.stop();
+
+    const outcomes = await Promise.allSettled([launch(), launch()]);
+    const running = outcomes.flatMap((outcome) => (outcome.status === 'fulfilled' ? [outcome.value] : []));
+    const refused = outcomes.flatMap((outcome) => (outcome.status === 'rejected' ? [String(outcome.reason)] : []));
+    app = running[0];
+    expect(running).toHaveLength(1);
+    expect(refused).toHaveLength(1);
+    expect(refused[0]).toContain('(code 0): ');
+    expect(refused[0]).toContain('Zarel is already running');
+    expect(await app!.evaluate<boolean>(`document.visibilityState === 'visible'`)).toBe(true);
   });
 });

@@ -114,10 +114,19 @@ export class DesktopApp {
     child.stderr?.on('data', (chunk: Buffer) => (stderr += chunk.toString()));
 
     const target = await waitFor('the app page', async () => {
-      if (child.exitCode !== null) throw new Error(`app exited early: ${stderr}`);
+      // An app that ended shows no page: stop waiting for one.
+      if (child.exitCode !== null) return null;
       const targets = (await CDP.List({ host: '127.0.0.1', port })) as Array<{ id: string; type: string; url: string }>;
       return targets.find((t) => t.type === 'page' && t.url.startsWith('zarel://app/'));
+    }).catch((error: Error) => {
+      // An app that never showed its page must not live on into the next tests.
+      child.kill('SIGKILL');
+      throw new Error(`${error.message}: ${stderr}`);
     });
+    if (!target) {
+      await new Promise((done) => (child.stderr?.readableEnded ? done(undefined) : child.stderr?.once('end', done)));
+      throw new Error(`app exited early (code ${child.exitCode}): ${stderr}`);
+    }
     const client = await CDP({ host: '127.0.0.1', port, target: target.id });
     const app = new DesktopApp(child, dataHome, client, display, port);
     client.Runtime.on('consoleAPICalled', ({ args }) => {

@@ -19,6 +19,7 @@ const quiet: IndicatorInput = {
   unsaved: false,
   justSynced: false,
   deferred: false,
+  cloudSyncOn: true,
 };
 
 describe('the sync indicator', () => {
@@ -34,6 +35,8 @@ describe('the sync indicator', () => {
     ['right after a sync', { justSynced: true, deferred: true }, 'synced'],
     ['saved while the upload is deferred', { deferred: true }, 'saved'],
     ['otherwise', {}, 'synced'],
+    ['saved, never "synced", while cloud sync is off', { cloudSyncOn: false }, 'saved'],
+    ['a manual sync of the local folder still says it synced', { cloudSyncOn: false, justSynced: true }, 'synced'],
   ])('%s', (_, change, expected) => {
     expect(indicatorState({ ...quiet, ...change })).toBe(expected);
   });

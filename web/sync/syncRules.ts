@@ -120,6 +120,8 @@ export interface IndicatorInput {
   justSynced: boolean;
   /** The open document's upload waits while the user types. */
   deferred: boolean;
+  /** Cloud sync is switched on for this vault: without it, a saved document has not been synced anywhere. */
+  cloudSyncOn: boolean;
 }
 
 /** The editor's sync indicator: the first state that holds wins. */
@@ -131,5 +133,5 @@ export function indicatorState(input: IndicatorInput): IndicatorState {
   if (input.remoteState === 'pending' && !input.deferred) return 'pending';
   if (input.unsaved) return 'unsaved';
   if (input.justSynced) return 'synced';
-  return input.deferred ? 'saved' : 'synced';
+  return input.deferred || !input.cloudSyncOn ? 'saved' : 'synced';
 }

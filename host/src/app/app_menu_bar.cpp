@@ -1,8 +1,11 @@
 #include "app/app_menu_bar.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QWebEnginePage>
+#include <QWebEngineView>
 
 #include "app/main_window.h"
 #include "main/app_menu.h"
@@ -38,11 +41,40 @@ const StandardEditAction* standardEditAction(const std::string& id) {
 }  // namespace
 
 AppMenuBar::AppMenuBar(MainWindow& window, QWebEnginePage& page, const AppCommands& commands, QObject* parent)
-    : QObject(parent), window_(window), page_(page), commands_(commands) {}
+    : QObject(parent), window_(window), page_(page), commands_(commands) {
+  // Key events reach the web view's focus widget, which Qt creates anew with
+  // every page; what the page leaves unhandled is sent to the view's parent.
+  qApp->installEventFilter(this);
+}
+
+QAction* AppMenuBar::commandFor(const QKeyEvent& key) const {
+  const QKeySequence pressed(key.keyCombination());
+  for (QAction* action : commandActions_) {
+    if (action->shortcut() == pressed) return action;
+  }
+  return nullptr;
+}
+
+bool AppMenuBar::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::ShortcutOverride) {
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && window_.view()->isAncestorOf(focus) && commandFor(static_cast<QKeyEvent&>(*event))) {
+      event->accept();
+      return true;
+    }
+  } else if (event->type() == QEvent::KeyPress && watched == &window_) {
+    if (QAction* action = commandFor(static_cast<QKeyEvent&>(*event))) {
+      action->trigger();
+      return true;
+    }
+  }
+  return false;
+}
 
 void AppMenuBar::clear() {
   for (QAction* action : shortcutActions_) window_.removeAction(action);
   shortcutActions_.clear();
+  commandActions_.clear();
   window_.menuBar()->clear();
   qDeleteAll(menus_);
   menus_.clear();
@@ -72,6 +104,7 @@ void AppMenuBar::build(const MenuLabels& labels) {
         if (!entry.shortcut.empty()) action->setShortcut(QKeySequence(QString::fromStdString(entry.shortcut)));
         const std::string id = entry.id;
         connect(action, &QAction::triggered, this, [this, id] { commands_.run(id); });
+        if (!entry.shortcut.empty()) commandActions_.push_back(action);
       }
       action->setObjectName(QString::fromStdString(entry.id));
       window_.addAction(action);

@@ -50,8 +50,9 @@ export function innerContentOf(plain: string): object | string {
 
 /**
  * Destroys a chip's editor, leaving in it nothing of what it held: an editor that is gone may
- * still be kept alive (the undo history keeps the plugins of the last editor that recorded a
- * step), and it would keep the revealed document past the vault's lock.
+ * still be kept alive by what the page does not control (the web engine keeps the elements typed
+ * into alive, and the editor's element reaches the editor), and it would keep the revealed
+ * document past the vault's lock.
  */
 export function destroySecretEditor(editor: Editor): void {
   if (editor.isDestroyed) return;

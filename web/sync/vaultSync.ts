@@ -46,6 +46,7 @@ export function createVaultSync(context: VaultSyncContext) {
       recordSyncChanges: repository.recordSyncChanges,
       readDocumentContent: repository.readDocumentContent,
       writeDocumentContent: (id, title, content, options) => repository.writeDocumentContent(id, title, content, options),
+      replaceVaultText: (path, next) => repository.replaceVaultText(path, next, { queueRemote: false }),
       runExclusive: repository.runExclusive,
       dropDocumentKey: repository.dropDocumentKey,
       refreshVaultConfig: repository.refreshVaultConfig,

@@ -2,7 +2,6 @@
 // the real clipboard, the header buttons, device preview and presentation.
 // They run on a test page served from the sources, beside the code they drive.
 import type { Browser, BrowserContext, Page } from 'playwright-core';
-import type { ViteDevServer } from 'vite';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { launchChromium } from './appServer';
 import { serveSources } from './sourceServer';
@@ -23,20 +22,21 @@ interface Harness {
   writeClipboardText(text: string): Promise<void>;
 }
 
-let server: ViteDevServer;
+let sources: Awaited<ReturnType<typeof serveSources>>;
 let pageUrl: string;
 let browser: Browser;
 let context: BrowserContext;
 let pageErrors: string[];
 
 beforeAll(async () => {
-  ({ server, pageUrl } = await serveSources('editor/page/testing/presentHarness.html'));
+  sources = await serveSources('editor/page/testing/presentHarness.html');
+  pageUrl = sources.pageUrl;
   browser = await launchChromium();
 });
 
 afterAll(async () => {
   await browser?.close();
-  await server?.close();
+  await sources?.stop();
 });
 
 beforeEach(async () => {

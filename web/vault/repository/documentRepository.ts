@@ -20,6 +20,7 @@ import {
 import {
   ASSETS_DIR,
   attachmentFilePath,
+  attachmentIdsNamedIn,
   BACKUPS_DIR,
   docFilePath,
   manifestBackupPath,
@@ -419,7 +420,7 @@ export function createDocumentRepository(context: DocumentRepositoryContext) {
         for (const id of Object.keys(replay.docs ?? {})) writer.recordDocument(id);
         for (const [id, file] of Object.entries(replay.purged ?? {})) writer.recordDocument(id, file);
         if (replay.nodes || replay.expandedFolders) writer.recordTree();
-        for (const id of Object.keys(replay.assets ?? {})) writer.recordAsset(id);
+        for (const id of [...Object.keys(replay.assets ?? {}), ...(replay.removedAssets ?? [])]) writer.recordAsset(id);
         await queueReplayed(session, replay, storedFiles);
       }
       if (carried) {
@@ -759,7 +760,17 @@ export function createDocumentRepository(context: DocumentRepositoryContext) {
     return queuedDocumentOperation(id, (session) => moveDocument(session, id, docFilePath(id), false));
   }
 
-  function purgeDocument(id: string): Promise<void> {
+  /**
+   * Deletes the document for good, and with it the attachments that no other
+   * document, in the trash or not, names any more.
+   */
+  async function purgeDocument(id: string): Promise<void> {
+    const named = await attachmentsNamedBy(id);
+    await purgeDocumentEntry(id);
+    if (named.size > 0) await dropUnreferencedAttachments(named);
+  }
+
+  function purgeDocumentEntry(id: string): Promise<void> {
     return queuedDocumentOperation(id, async (session) => {
       const manifest = writer.loadedManifest(session);
       const entry = manifest.docs[id];
@@ -832,6 +843,61 @@ export function createDocumentRepository(context: DocumentRepositoryContext) {
     });
   }
 
+  /** The attachments of this vault that document `id` names; none for a document that cannot be read. */
+  async function attachmentsNamedBy(id: string): Promise<Set<string>> {
+    const content = await readDocumentContent(id).catch((error: unknown) => {
+      logger.warn(`Document ${id} could not be read for the attachments it names`, error);
+      return '';
+    });
+    const assets = context.manifest()?.assets ?? {};
+    return new Set([...attachmentIdsNamedIn(content)].filter((attachment) => assets[attachment]));
+  }
+
+  /**
+   * Removes the attachments among `candidates` that no document of the vault
+   * names. Reads documents only until every candidate is found named; a
+   * document that cannot be read might name any of them, so then none goes.
+   */
+  async function dropUnreferencedAttachments(candidates: ReadonlySet<string>): Promise<void> {
+    const unnamed = new Set(candidates);
+    for (const docId of Object.keys(context.manifest()?.docs ?? {})) {
+      if (unnamed.size === 0) return;
+      let content: string;
+      try {
+        content = await readDocumentContent(docId);
+      } catch (error) {
+        logger.warn(`Attachments kept: document ${docId} could not be read to see whether it names them`, error);
+        return;
+      }
+      for (const attachment of attachmentIdsNamedIn(content)) unnamed.delete(attachment);
+    }
+    await removeAttachments([...unnamed]);
+  }
+
+  /**
+   * Removes attachments from the vault: their entries first, so that a crash
+   * in between leaves a file nothing lists, never an entry without its file.
+   */
+  async function removeAttachments(ids: readonly string[]): Promise<void> {
+    if (ids.length === 0) return;
+    await sessions.run(async (session) => {
+      const manifest = writer.loadedManifest(session);
+      const removed = ids.filter((id) => manifest.assets[id]);
+      for (const id of removed) {
+        delete manifest.assets[id];
+        writer.recordAsset(id);
+      }
+      if (removed.length > 0) await writer.commit(session);
+      for (const id of ids) {
+        await deleteFile(session, attachmentFilePath(id)).catch((error: unknown) => {
+          sessions.ensureCurrent(session);
+          if (!isFileMissing(error)) logger.warn(`Attachment ${id} left the vault, but its file could not be removed`, error);
+        });
+      }
+      if (removed.length > 0) await outbox().enqueueManifest();
+    });
+  }
+
   /** Opens attachment `id` from its file; fails for an id that names no attachment of this vault. */
   async function readAttachment(id: string): Promise<OpenedAttachment> {
     return sessions.run(async (session) => openAttachment(id, await readFile(attachmentFilePath(id)), session.masterKey));
@@ -881,6 +947,7 @@ export function createDocumentRepository(context: DocumentRepositoryContext) {
     copyDocument,
     createAttachment,
     readAttachment,
+    removeAttachments,
     updateIndex,
     createVaultDirectories,
     markLocalWrite,

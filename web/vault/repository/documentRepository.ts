@@ -104,6 +104,8 @@ export interface SyncManifestChanges {
   /** Document id to the path its file had. */
   removed: ReadonlyMap<string, string>;
   tree: boolean;
+  /** Asset entries added or removed. */
+  assets?: ReadonlySet<string>;
 }
 
 export interface LoadManifestOptions {
@@ -807,7 +809,7 @@ export function createDocumentRepository(context: DocumentRepositoryContext) {
   /**
    * Makes durable what the remote sync engine changed in the manifest in
    * memory: entries it replaced or stamped, entries it removed (with the path
-   * their file had), the tree it merged.
+   * their file had), the tree it merged, the asset entries it joined.
    */
   async function recordSyncChanges(changes: SyncManifestChanges): Promise<void> {
     await sessions.run(async (session) => {
@@ -815,6 +817,7 @@ export function createDocumentRepository(context: DocumentRepositoryContext) {
       for (const id of changes.documents) writer.recordDocument(id);
       for (const [id, file] of changes.removed) writer.recordDocument(id, file);
       if (changes.tree) writer.recordTree();
+      for (const id of changes.assets ?? []) writer.recordAsset(id);
       await writer.commit(session);
     });
   }
@@ -854,24 +857,29 @@ export function createDocumentRepository(context: DocumentRepositoryContext) {
   }
 
   /**
-   * Removes the attachments among `candidates` that no document of the vault
-   * names. Reads documents only until every candidate is found named; a
-   * document that cannot be read might name any of them, so then none goes.
+   * The attachments among `candidates` that no document of the vault, in the
+   * trash or not, names. Reads documents only until every candidate is found
+   * named; a document that cannot be read might name any of them, so then
+   * none is given.
    */
-  async function dropUnreferencedAttachments(candidates: ReadonlySet<string>): Promise<void> {
+  async function unnamedAttachments(candidates: Iterable<string>): Promise<string[]> {
     const unnamed = new Set(candidates);
     for (const docId of Object.keys(context.manifest()?.docs ?? {})) {
-      if (unnamed.size === 0) return;
+      if (unnamed.size === 0) break;
       let content: string;
       try {
         content = await readDocumentContent(docId);
       } catch (error) {
         logger.warn(`Attachments kept: document ${docId} could not be read to see whether it names them`, error);
-        return;
+        return [];
       }
       for (const attachment of attachmentIdsNamedIn(content)) unnamed.delete(attachment);
     }
-    await removeAttachments([...unnamed]);
+    return [...unnamed];
+  }
+
+  async function dropUnreferencedAttachments(candidates: ReadonlySet<string>): Promise<void> {
+    await removeAttachments(await unnamedAttachments(candidates));
   }
 
   /**
@@ -948,6 +956,7 @@ export function createDocumentRepository(context: DocumentRepositoryContext) {
     createAttachment,
     readAttachment,
     removeAttachments,
+    unnamedAttachments,
     updateIndex,
     createVaultDirectories,
     markLocalWrite,

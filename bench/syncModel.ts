@@ -3,7 +3,9 @@
 // that ignores them, and prints how many rounds held every invariant and the
 // seeds of those that did not. SYNC_MODEL_ROUNDS sets the rounds per mode
 // (default 20), SYNC_MODEL_STEPS the steps per round (default 60);
-// SYNC_MODEL_REPORT names a file that gets the whole text of each failure.
+// SYNC_MODEL_REPORT names a file that gets the whole text of each failure;
+// SYNC_MODEL_CONDITIONAL=1 (or 0) runs only the service that honours (or
+// ignores) conditional uploads.
 import { startFaultProxy } from '../e2e/s3/faultProxy';
 import { startS3Server } from '../e2e/s3/s3Server';
 import { BUCKET, Device, deviceProfile } from '../e2e/sync/devices';
@@ -18,7 +20,8 @@ const REPORT = process.env.SYNC_MODEL_REPORT;
 
 async function main(): Promise<void> {
   console.log(`Sync model: three devices, ${ROUNDS} rounds of ${STEPS} random steps per service mode, with crashes and faults`);
-  for (const mode of SERVER_MODES) {
+  const only = process.env.SYNC_MODEL_CONDITIONAL;
+  for (const mode of SERVER_MODES.filter((candidate) => only === undefined || candidate.conditionalWrites === (only === '1'))) {
     const s3 = await startS3Server([BUCKET], { conditionalWrites: mode.conditionalWrites });
     const devices = await Promise.all(['model A', 'model B', 'model C'].map((name) => Device.start(name)));
     const failures: string[] = [];

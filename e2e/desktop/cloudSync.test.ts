@@ -9,6 +9,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { startS3Server, type S3Server } from '../s3/s3Server';
 import { CLOUD_BUCKET, manualSync, restoreFromWelcome as restore, switchCloudSyncOn } from './cloudSession';
 import { artifactsDir, type DesktopApp, sidewaysScrolling, VirtualDisplay } from './desktopApp';
+import { useFailureTraces } from './desktopSession';
 import { createVaultThroughScreens, prepareVaultWorkspace, type VaultWorkspace } from './vaultWorkspace';
 const PASSWORD = 'cloud sync e2e password';
 
@@ -35,25 +36,29 @@ async function typeAtStart(app: DesktopApp, text: string, paragraph: 'first' | '
 
 describe('cloud sync between desktop apps', () => {
   let display: VirtualDisplay;
-  let server: S3Server;
   const apps: DesktopApp[] = [];
   const first = prepareVaultWorkspace('Cloud Vault');
   const second = prepareVaultWorkspace('Restored Vault');
   const third = prepareVaultWorkspace('Third Vault');
+  const fourth = prepareVaultWorkspace('Paragraphs Vault');
+  const fifth = prepareVaultWorkspace('Paragraphs Copy');
+  const servers: S3Server[] = [];
 
   beforeAll(async () => {
-    server = await startS3Server([CLOUD_BUCKET]);
+    servers.push(await startS3Server([CLOUD_BUCKET]));
     display = await VirtualDisplay.start();
   });
+
+  useFailureTraces(() => apps);
 
   afterAll(async () => {
     await Promise.all(apps.map((app) => app.stop()));
     display?.stop();
-    await server?.stop();
+    await Promise.all(servers.map((server) => server.stop()));
   });
 
   async function restoreFromWelcome(workspace: VaultWorkspace, name: string, screenshot?: string): Promise<DesktopApp> {
-    const app = await restore(workspace, display, { endpoint: server.endpoint, password: PASSWORD, name, screenshot });
+    const app = await restore(workspace, display, { endpoint: servers[0]!.endpoint, password: PASSWORD, name, screenshot });
     apps.push(app);
     return app;
   }
@@ -70,7 +75,7 @@ describe('cloud sync between desktop apps', () => {
     await typeAtStart(a, 'typed-on-A ');
 
     // Storage set up and cloud sync switched on in the settings.
-    await switchCloudSyncOn(a, server.endpoint, 'sync-settings-zh.png');
+    await switchCloudSyncOn(a, servers[0]!.endpoint, 'sync-settings-zh.png');
 
     // What was typed goes up with "手动同步".
     await manualSync(a);
@@ -140,29 +145,40 @@ describe('cloud sync between desktop apps', () => {
     apps.splice(apps.indexOf(b), 1);
     const c = await restoreFromWelcome(third, name);
     await c.waitUntil('the latest revision on the third machine', `${editorText}.includes('typed-on-A') && !${editorText}.includes('clash-B')`);
-    machines.push(a, c);
   });
 
-  const machines: DesktopApp[] = [];
-
   it('edits of different paragraphs on two apps both arrive on both, with no conflict', async () => {
-    const [a, c] = machines;
-    expect(a && c, 'the apps of the test before').toBeTruthy();
-    await typeAtStart(a!, 'first-paragraph-by-A ', 'first');
-    await typeAtStart(c!, 'last-paragraph-by-C ', 'last');
-    await manualSync(a!);
-    await manualSync(c!);
-    await manualSync(a!);
-    for (const app of [a!, c!]) {
+    // A vault and a bucket of its own: nothing here stands on what the test before left.
+    await Promise.all(apps.splice(0).map((app) => app.stop()));
+    const own = await startS3Server([CLOUD_BUCKET]);
+    servers.push(own);
+    const a = await fourth.launch(display);
+    apps.push(a);
+    await createVaultThroughScreens(a, fourth.vaultDir, PASSWORD);
+    await a.click('nav-notes');
+    await a.waitUntil('the sample document', `${editorText}.includes('Zarel')`);
+    const name = await a.textOf('document-name');
+    await switchCloudSyncOn(a, own.endpoint);
+    await manualSync(a);
+    const c = await restore(fifth, display, { endpoint: own.endpoint, password: PASSWORD, name });
+    apps.push(c);
+    await c.waitUntil('the document on the second machine', `${editorText}.includes('Zarel')`);
+
+    await typeAtStart(a, 'first-paragraph-by-A ', 'first');
+    await typeAtStart(c, 'last-paragraph-by-C ', 'last');
+    await manualSync(a);
+    await manualSync(c);
+    await manualSync(a);
+    for (const app of [a, c]) {
       await app.waitUntil('both edits', `${editorText}.includes('first-paragraph-by-A') && ${editorText}.includes('last-paragraph-by-C')`);
       expect(await app.evaluate<boolean>(present('conflict-banner'))).toBe(false);
     }
     // The devices that sync the vault, in the settings.
-    await a!.click('open-settings');
-    await a!.click('settings-section-sync');
-    await a!.waitUntil('the device list', `document.querySelectorAll('[data-testid=sync-device-list] > li').length >= 2`);
-    await a!.evaluate(`document.querySelector('[data-testid=sync-device-list]').scrollIntoView({ block: 'center' })`);
-    await a!.pageScreenshot(join(artifactsDir, 'sync-devices-zh.png'));
-    await a!.click('dialog-close');
+    await a.click('open-settings');
+    await a.click('settings-section-sync');
+    await a.waitUntil('the device list', `document.querySelectorAll('[data-testid=sync-device-list] > li').length >= 2`);
+    await a.evaluate(`document.querySelector('[data-testid=sync-device-list]').scrollIntoView({ block: 'center' })`);
+    await a.pageScreenshot(join(artifactsDir, 'sync-devices-zh.png'));
+    await a.click('dialog-close');
   });
 });

@@ -118,6 +118,10 @@ export class DesktopApp {
       if (child.exitCode !== null) return null;
       const targets = (await CDP.List({ host: '127.0.0.1', port })) as Array<{ id: string; type: string; url: string }>;
       return targets.find((t) => t.type === 'page' && t.url.startsWith('zarel://app/'));
+    }).catch((error: Error) => {
+      // An app that never showed its page must not live on into the next tests.
+      child.kill('SIGKILL');
+      throw new Error(`${error.message}: ${stderr}`);
     });
     if (!target) {
       await new Promise((done) => (child.stderr?.readableEnded ? done(undefined) : child.stderr?.once('end', done)));

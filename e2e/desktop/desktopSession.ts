@@ -1,6 +1,6 @@
 // What a test file of the desktop app shares: a vault workspace, one virtual
 // display started before its first test, and, after its last, the app it
-// launched last stopped and the display closed. A failed test leaves what the
+// launched stopped and the display closed. A failed test leaves what the
 // app last said and showed behind, for whoever reads the run's log.
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -18,18 +18,16 @@ export interface DesktopSession {
 export function useDesktopSession(vaultName: string): DesktopSession {
   const workspace = prepareVaultWorkspace(vaultName);
   let display: VirtualDisplay | undefined;
-  let launched: DesktopApp | undefined;
+  const launched: DesktopApp[] = [];
 
   beforeAll(async () => {
     display = await VirtualDisplay.start();
   });
 
-  afterEach(async ({ task }) => {
-    if (task.result?.state === 'fail' && launched) await keepFailureTrace(launched, task.name);
-  });
+  useFailureTraces(() => launched);
 
   afterAll(async () => {
-    await launched?.stop();
+    await Promise.all(launched.map((app) => app.stop()));
     display?.stop();
   });
 
@@ -42,18 +40,28 @@ export function useDesktopSession(vaultName: string): DesktopSession {
     workspace,
     display: started,
     async launch(of = workspace, options) {
-      launched = await of.launch(started(), options);
-      return launched;
+      const app = await of.launch(started(), options);
+      launched.push(app);
+      return app;
     },
   };
 }
 
-const TRACE_LINES = 60;
+const TRACE_LINES = 40;
 const SCREENSHOT_WAIT_MS = 5_000;
+
+/** After each failed test, what the apps said and showed, kept next to the artifacts. */
+export function useFailureTraces(apps: () => DesktopApp[]): void {
+  afterEach(async ({ task }) => {
+    if (task.result?.state !== 'fail') return;
+    const launched = apps();
+    for (const [index, app] of launched.entries()) await keepFailureTrace(app, launched.length > 1 ? `${task.name} ${index + 1}` : task.name);
+  });
+}
 
 /** The app's error stream and page console next to the artifacts, their last lines in the run's log. */
 async function keepFailureTrace(app: DesktopApp, testName: string): Promise<void> {
-  const base = join(artifactsDir, `failed-${testName.replace(/[^a-z0-9]+/gi, '-').slice(0, 80)}`);
+  const base = join(artifactsDir, `failed-${testName.replace(/[^a-z0-9]+/gi, '-').slice(-80)}`);
   const trace = `--- app stderr ---\n${app.stderr}\n--- page console ---\n${app.console.join('\n')}\n`;
   writeFileSync(`${base}.log`, trace);
   // A page stuck in a loop never answers.

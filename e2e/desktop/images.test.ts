@@ -11,6 +11,7 @@ import { fileHolding } from '../../web/runtime/testing/fileScan';
 import { ACCESS_KEY_ID, SECRET_ACCESS_KEY, startS3Server, type S3Server } from '../s3/s3Server';
 import { CLOUD_BUCKET, manualSync, restoreFromWelcome, switchCloudSyncOn, treeRow } from './cloudSession';
 import { artifactsDir, type DesktopApp, VirtualDisplay } from './desktopApp';
+import { useFailureTraces } from './desktopSession';
 import { createVaultThroughScreens, prepareVaultWorkspace } from './vaultWorkspace';
 
 const PASSWORD = 'images e2e password';
@@ -81,6 +82,8 @@ describe('images in the desktop app', () => {
     server = await startS3Server([CLOUD_BUCKET]);
     display = await VirtualDisplay.start();
   });
+
+  useFailureTraces(() => apps);
 
   afterAll(async () => {
     await Promise.all(apps.map((app) => app.stop()));

@@ -1,6 +1,7 @@
-// Quitting the app (a system shutdown, the tray's Quit) while an edit waits for its autosave.
+// Quitting the app (a system shutdown, the tray's Quit) while an edit waits for its autosave,
+// and while the page cannot answer, with the app started again as it ends.
 import { describe, expect, it } from 'vitest';
-import { type DesktopApp } from './desktopApp';
+import { type DesktopApp, pageInvoke } from './desktopApp';
 import { useDesktopSession } from './desktopSession';
 import { createVaultThroughScreens } from './vaultWorkspace';
 
@@ -12,14 +13,14 @@ const row = (name: string) =>
 const editor = `document.querySelector('[data-testid=document-editor] .ProseMirror')`;
 const saveStatus = `document.querySelector('[data-testid=save-status]')?.dataset.status`;
 
+function exitOf(running: DesktopApp): Promise<number | null> {
+  return new Promise((done) => running.process.once('exit', (code) => done(code)));
+}
+
 describe('quitting the desktop app', () => {
   let app: DesktopApp | undefined;
   const session = useDesktopSession('Quit Vault');
   const { workspace, launch } = session;
-
-  function exitOf(running: DesktopApp): Promise<number | null> {
-    return new Promise((done) => running.process.once('exit', (code) => done(code)));
-  }
 
   async function unlockAndOpen(name: string): Promise<void> {
     app = await launch();
@@ -53,13 +54,30 @@ describe('quitting the desktop app', () => {
     await unlockAndOpen(NOTE);
     await app.waitUntil('the words typed before quitting', `${editor}.textContent.includes('typed a moment before the end')`);
   });
+});
 
-  it('still ends when the page cannot answer', async () => {
-    // Continues in the unlocked app of the test above. A page stuck in a loop never says it saved.
-    await app!.evaluate(`setTimeout(() => { for (;;) {} }, 0), true`);
-    const exited = exitOf(app!);
-    app!.process.kill('SIGTERM');
+describe('quitting while the page cannot answer', () => {
+  const session = useDesktopSession('Stuck Vault');
+
+  it('still ends, and a launch made while it ends waits for it, then opens its own window', async () => {
+    const ending = await session.launch();
+    await ending.evaluate(pageInvoke);
+    // The page never says it saved: the app ends once its wait for the page has passed.
+    await ending.evaluate(`window.__ZAREL_NATIVE__.ready.then((host) => {
+      const invoke = host.invoke.bind(host);
+      host.invoke = (id, command, args) => (command === 'ready_to_quit' ? undefined : invoke(id, command, args));
+      return true;
+    })`);
+    const exited = exitOf(ending);
+    ending.process.kill('SIGTERM');
+    await ending.waitUntil('the page told the app ends', `window.__e2eEvents.some((event) => event.name === 'before-quit')`);
+    // A page stuck in a loop cannot hold the end up either.
+    await ending.evaluate(`setTimeout(() => { for (;;) {} }, 0), true`);
+
+    // A user starting the app again at this moment: the window that is about to go must not take the launch.
+    const next = await session.launch();
     expect(await exited).toBe(0);
-    app = undefined;
+    await next.textOf('welcome-create');
+    expect(next.process.exitCode).toBeNull();
   });
 });

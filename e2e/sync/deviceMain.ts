@@ -5,7 +5,7 @@
 import { cpSync } from 'node:fs';
 import { mkdir, mkdtemp, readdir, rm, writeFile } from 'node:fs/promises';
 import { dirname, join } from 'node:path';
-import { runtimeBridge } from '../../web/runtime/runtimeBridge';
+import { runtimeBridge, type RuntimeBridge } from '../../web/runtime/runtimeBridge';
 import { startBridge, type BridgeProcess } from '../../web/runtime/testing/bridgeProcess';
 import { mergeDocumentContent } from '../../web/sync/documentMerge';
 import { PartialTransferError, type TransferProgress, type TransferReport } from '../../web/sync/syncEngine';
@@ -22,7 +22,7 @@ import { VAULT_CONFIG_FILE, WORKSPACE_DATA_FILE } from '../../web/vault/layout/p
 import type { WorkspaceData } from '../../web/workspace/model/types';
 import { readWorkspaceData, sealWorkspaceData } from '../../web/workspace/storage/workspaceFiles';
 import { parseVaultConfig, serializeVaultConfig, VAULT_CIPHER, type VaultConfig } from '../../web/vault/layout/vaultConfig';
-import { createDocumentRepository, type DocumentRepository } from '../../web/vault/repository/documentRepository';
+import { createDocumentRepository, DOCUMENT_CHANGED, type DocumentRepository } from '../../web/vault/repository/documentRepository';
 import type {
   DeviceCommand,
   DeviceCommands,
@@ -42,6 +42,7 @@ interface VaultState {
 
 interface Device {
   bridge: BridgeProcess;
+  life: Life;
   root: string;
   state: VaultState;
   s3: DeviceS3Config;
@@ -50,6 +51,72 @@ interface Device {
 }
 
 let device: Device | null = null;
+
+/**
+ * The host as one life of a device sees it. The bridge is global to this
+ * process, so after a crash and restart the crashed engine's unfinished work
+ * would otherwise reach the new bridge and write as if it had survived; here,
+ * as in a killed process, whatever it asks after its crash never happens.
+ */
+interface Life {
+  host: RuntimeBridge;
+  end(): void;
+  /**
+   * Runs `then` once the `nth` host command among `area`.`operations` naming
+   * `target` (a vault path, or the end of an object key) is done, before its
+   * caller hears back.
+   */
+  after(area: string, operations: string[], target: string, nth: number, then: () => void): void;
+  /** Resolves once the host command `area`.`operation` naming `target` is done; the life ends with it, so its caller never hears back. */
+  endAfter(area: string, operation: string, target: string): Promise<void>;
+}
+
+/** Whether a host command's arguments name `target`: a vault path as it is, an object by the end of its key. */
+function names(args: unknown[], target: string): boolean {
+  return args.some(
+    (arg) => arg === target || (typeof arg === 'object' && arg !== null && String((arg as { key?: unknown }).key ?? '').endsWith(target)),
+  );
+}
+
+function hostOfOneLife(): Life {
+  let alive = true;
+  let hook: { area: string; operations: string[]; target: string; left: number; then(): void } | null = null;
+  const never = new Promise<never>(() => {});
+  const host = Object.fromEntries(
+    Object.entries(runtimeBridge).map(([area, operations]) => {
+      if (typeof operations !== 'object' || operations === null) return [area, operations];
+      const guarded = Object.fromEntries(
+        Object.entries(operations as Record<string, (...args: unknown[]) => Promise<unknown>>).map(([name, operation]) => [
+          name,
+          async (...args: unknown[]) => {
+            if (!alive) return never;
+            const result = await operation(...args);
+            if (hook && hook.area === area && hook.operations.includes(name) && names(args, hook.target) && --hook.left === 0) {
+              const { then } = hook;
+              hook = null;
+              then();
+            }
+            return alive ? result : never;
+          },
+        ]),
+      );
+      return [area, guarded];
+    }),
+  ) as unknown as RuntimeBridge;
+  const after: Life['after'] = (area, operations, target, nth, then) => (hook = { area, operations, target, left: nth, then });
+  return {
+    host,
+    end: () => (alive = false),
+    after,
+    endAfter: (area, operation, target) =>
+      new Promise<void>((tripped) =>
+        after(area, [operation], target, 1, () => {
+          alive = false;
+          tripped();
+        }),
+      ),
+  };
+}
 /** Gives the copy of a vault in `folder` a "vault.json" that opens with `password` (light limits) to this device's master key. */
 async function wrapUnderPassword(opened: Device, folder: string, password: string): Promise<void> {
   const masterKey = opened.state.masterKey!;
@@ -71,12 +138,13 @@ async function openDevice(
 ): Promise<Device> {
   const bridge = await startBridge({}, left?.dataHome);
   bridge.install();
+  const life = hostOfOneLife();
   const root = left?.root ?? (await mkdtemp(join(bridge.dataHome, 'vault-')));
   await runtimeBridge.vault.setRoot(root);
   const state: VaultState = { masterKey, config, manifest: null };
   let profile = s3;
   const repository = createDocumentRepository({
-    vault: () => runtimeBridge.vault,
+    vault: () => life.host.vault,
     outbox: () => sync.outbox,
     vaultRoot: () => root,
     masterKey: () => state.masterKey,
@@ -87,7 +155,7 @@ async function openDevice(
   });
   const sync = createVaultSync({
     repository,
-    host: () => runtimeBridge,
+    host: () => life.host,
     vaultId: () => state.config?.vaultId ?? null,
     isUnlocked: () => state.masterKey !== null && state.manifest !== null,
     manifest: () => state.manifest,
@@ -103,8 +171,11 @@ async function openDevice(
     await repository.createVaultDirectories();
   }
   await repository.loadManifest();
+  // As the vault store does at unlock, before anything is edited.
+  await sync.engine.afterUnlock();
   return {
     bridge,
+    life,
     root,
     state,
     get s3() {
@@ -182,6 +253,22 @@ const handlers: { [C in DeviceCommand]: Handler<C> } = {
     await opened.repository.writeDocumentContent(id, name, content);
     return null;
   },
+  async editPart({ id, prefix, text }) {
+    // What an editor does: changes what the document holds now. A sync that
+    // changes the document in between makes it look again.
+    const opened = current();
+    for (;;) {
+      const revisionId = manifestOf(opened).docs[id]?.revisionId;
+      const parts = (await opened.repository.readDocumentContent(id)).split('\n\n');
+      const changed = parts.map((part) => (part.startsWith(prefix) ? `${prefix}${text}` : part)).join('\n\n').replace(/\n*$/, '\n');
+      try {
+        await opened.repository.writeDocumentContent(id, id, changed, { ...(revisionId ? { expectRevisionId: revisionId } : {}) });
+        return null;
+      } catch (error) {
+        if (!(error instanceof Error) || error.message !== DOCUMENT_CHANGED) throw error;
+      }
+    }
+  },
   async read({ id }) {
     return current().repository.readDocumentContent(id);
   },
@@ -225,6 +312,7 @@ const handlers: { [C in DeviceCommand]: Handler<C> } = {
   async crash() {
     const opened = current();
     device = null;
+    opened.life.end();
     opened.sync.engine.resetRemoteSyncState();
     opened.repository.dropKeys();
     await opened.bridge.crash();
@@ -239,11 +327,35 @@ const handlers: { [C in DeviceCommand]: Handler<C> } = {
     void flushing;
     return null;
   },
-  async restart() {
+  async crashAfterHostCall({ during, area, operation, target }) {
+    const opened = current();
+    const landed = opened.life.endAfter(area, operation, target);
+    const engine = opened.sync.engine;
+    void (during === 'pull' ? engine.pullRemoteChanges() : engine.flushOutbox(true)).catch(() => {});
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const late = new Promise((_, reject) => (timer = setTimeout(() => reject(new Error(`no ${area}.${operation} of ${target} within 20 s`)), 20_000)));
+    await Promise.race([landed, late]).finally(() => clearTimeout(timer));
+    await handlers.crash({});
+    return null;
+  },
+  async pullWhileSavingWorkspace({ data }) {
+    const opened = current();
+    const sealed = await sealWorkspaceData(data, opened.state.masterKey!);
+    let saving: Promise<void> | null = null;
+    // A round that writes the workspace reads its file twice: to see what changed here, and to check that nothing did since, as it writes.
+    opened.life.after('vault', ['readText', 'readBinary'], WORKSPACE_DATA_FILE, 2, () => {
+      saving = opened.repository.writeVaultText(WORKSPACE_DATA_FILE, sealed);
+    });
+    await opened.sync.engine.pullRemoteChanges();
+    if (!saving) throw new Error('the pull never checked the workspace file before writing it');
+    await saving;
+    return null;
+  },
+  async restart({ syncEnabled }) {
     if (!crashed) throw new Error('no crashed device to restart');
     const left = crashed;
     crashed = null;
-    device = await openDevice(left.s3, left.masterKey, left.config, left);
+    device = await openDevice({ ...left.s3, syncEnabled: syncEnabled ?? left.s3.syncEnabled }, left.masterKey, left.config, left);
     return null;
   },
   async rename({ id, name }) {
@@ -424,6 +536,8 @@ const handlers: { [C in DeviceCommand]: Handler<C> } = {
       nodes: structuredClone(manifest.nodes),
       conflicts: [...opened.sync.engine.remoteSyncConflicts.values()].map((conflict) => ({ ...conflict })),
       status: Object.fromEntries([...opened.sync.engine.remoteSyncStatus].map(([path, status]) => [path, { ...status }])),
+      dropped: opened.sync.engine.droppedVersions.map((version) => ({ ...version })),
+      errors: opened.sync.engine.syncErrors.map((entry) => ({ ...entry })),
       deviceId: getDeviceId(),
       vaultRoot: opened.root,
     };

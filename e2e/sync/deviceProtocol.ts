@@ -3,8 +3,10 @@ import type { S3Config } from '../../web/runtime/hostTypes';
 import type { DocumentEntry, TreeNode } from '../../web/vault/layout/manifest';
 import type { WorkspaceData } from '../../web/workspace/model/types';
 import type { RevisionRetention } from '../../web/sync/revisionRetention';
+import type { SyncErrorEntry } from '../../web/sync/syncStateStore';
 import type {
   DocumentRevision,
+  DroppedVersion,
   PathSyncStatus,
   PruneReport,
   SyncConflict,
@@ -23,6 +25,8 @@ export interface DeviceCommands {
   /** Writes a document and, when it has no node yet, puts one under the notes folder. */
   write: { args: { id: string; content: string; title?: string }; result: null };
   read: { args: { id: string }; result: string };
+  /** Replaces the paragraph that starts with `prefix` by `prefix` + `text`, in what the document holds when it is written. */
+  editPart: { args: { id: string; prefix: string; text: string }; result: null };
   /** Seals `text` (as an attachment's bytes) into the vault: gives the attachment's id. */
   addAttachment: { args: { text: string }; result: string };
   /** The attachment's bytes as text; null when this device cannot open it. */
@@ -37,8 +41,17 @@ export interface DeviceCommands {
   crash: { args: Record<string, never>; result: null };
   /** Starts a flush and crashes `afterMs` later, whatever the flush is doing then. */
   crashDuringFlush: { args: { afterMs: number }; result: null };
+  /**
+   * Starts a pull or a flush and crashes as soon as a host command
+   * (`area`.`operation`, e.g. vault "rename" or s3 "uploadVaultFile") naming
+   * `target` (a vault path, or the end of an object key) is done: that landed,
+   * nothing after it did.
+   */
+  crashAfterHostCall: { args: { during: 'pull' | 'flush'; area: 'vault' | 's3'; operation: string; target: string }; result: null };
+  /** Pulls, and saves `data` as this device's workspace (as the app's workspace does) just as the pull checks the file before writing it. */
+  pullWhileSavingWorkspace: { args: { data: WorkspaceData }; result: null };
   /** Starts the app again after a crash: the same machine, the same vault folder, the journal replayed. */
-  restart: { args: Record<string, never>; result: null };
+  restart: { args: { syncEnabled?: boolean }; result: null };
   flush: { args: Record<string, never>; result: null };
   pull: { args: Record<string, never>; result: null };
   syncNow: { args: Record<string, never>; result: null };
@@ -98,6 +111,10 @@ export interface DeviceSnapshot {
   nodes: TreeNode[];
   conflicts: SyncConflict[];
   status: Record<string, PathSyncStatus>;
+  /** The versions conflict resolutions dropped, kept on the device. */
+  dropped: DroppedVersion[];
+  /** The device's log of failed syncs, newest first. */
+  errors: SyncErrorEntry[];
   deviceId: string;
   vaultRoot: string;
 }

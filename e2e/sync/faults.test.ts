@@ -139,3 +139,26 @@ describe('faults while flushing', () => {
     expect(await a.read('doc')).toBe(MERGED);
   });
 });
+
+describe('the log of failed syncs', () => {
+  it('notes a failed flush, counts it when it fails so again, and keeps it across a restart', async () => {
+    const pair = await startPair();
+    const { a, b, proxyA } = pair;
+    await sharedDocument(pair);
+    proxyA.fault = { kind: 'status', status: 500, code: 'InternalError' };
+    await expect(a.flush()).rejects.toThrow();
+    const [first] = (await a.snapshot()).errors;
+    expect(first?.message).toMatch(/InternalError|500/);
+    await expect(a.flush()).rejects.toThrow();
+    const [again, ...older] = (await a.snapshot()).errors;
+    expect(again).toMatchObject({ message: first!.message });
+    expect(again!.count).toBeGreaterThanOrEqual(2);
+    expect(older.filter((entry) => entry.message === first!.message)).toEqual([]);
+    proxyA.fault = { kind: 'pass' };
+    await a.call('crash', {});
+    await a.call('restart', {});
+    expect((await a.snapshot()).errors[0]).toMatchObject({ message: first!.message });
+    await converge(a, b);
+    expect(await b.read('doc')).toBe(MERGED);
+  });
+});

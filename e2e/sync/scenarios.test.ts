@@ -113,6 +113,54 @@ inEachServerMode((startPair) => {
     await expectSameTree(a, b);
   });
 
+  // A crash after a pulled file landed and before its entry did: after the restart the other device
+  // changes the same line again, which only merges cleanly if the restart knows what it had taken.
+  const LINES = 'one\ntwo\nthree\nfour\nfive\n';
+  it.each<[string, string, string]>([
+    ['a revision moving in', 'rename', LINES],
+    ['a merge being written', 'writeBinaryBase64', LINES.replace('five', 'five, from B')],
+  ])('a crash after the file of %s landed, before its entry did, leaves no false edit and no conflict', async (_name, operation, bText) => {
+    const { a, b } = await shared('doc');
+    await a.write('doc', LINES);
+    await a.flush();
+    await b.syncNow();
+    // B edits a line of its own (or nothing) before it takes A's next change.
+    if (bText !== LINES) await b.write('doc', bText);
+    await a.write('doc', LINES.replace('one', 'one, from A'));
+    await a.flush();
+    await b.call('crashAfterHostCall', { during: 'pull', area: 'vault', operation, target: 'docs/d_doc.enc' });
+    await a.write('doc', LINES.replace('one', 'one, from A again'));
+    await a.flush();
+    await b.call('restart', {});
+    await converge(a, b);
+    const expected = bText.replace('one', 'one, from A again');
+    for (const device of [a, b]) {
+      expect(await device.read('doc')).toBe(expected);
+      expect((await device.snapshot()).conflicts).toEqual([]);
+    }
+  });
+
+  it('a crash after the manifest of a publication landed, before it was recorded, then the other device builds on it: no conflict', async () => {
+    const { a, b } = await shared('doc');
+    await a.write('doc', LINES);
+    await a.flush();
+    await b.syncNow();
+    await a.write('doc', LINES.replace('one', 'one, from A'));
+    await a.call('crashAfterHostCall', { during: 'flush', area: 's3', operation: 'uploadVaultFile', target: '/manifest.enc' });
+    await a.call('restart', {});
+    // A goes on from what it published; B changes the same line again before A hears of anything.
+    await a.write('doc', LINES.replace('one', 'one, from A').replace('five', 'five, from A'));
+    await b.syncNow();
+    expect(await b.read('doc')).toBe(LINES.replace('one', 'one, from A'));
+    await b.write('doc', LINES.replace('one', 'one, from A, then B'));
+    await b.flush();
+    await converge(a, b);
+    for (const device of [a, b]) {
+      expect(await device.read('doc')).toBe(LINES.replace('one', 'one, from A, then B').replace('five', 'five, from A'));
+      expect((await device.snapshot()).conflicts).toEqual([]);
+    }
+  });
+
   it('two devices publishing at once: the stale manifest that lands last reverts nothing', async () => {
     const { a, b, proxyB } = await shared('doc', 'purge-me', 'on-b');
     await a.call('rename', { id: 'doc', name: 'Renamed on A' });
@@ -217,6 +265,28 @@ inEachServerMode((startPair) => {
     await a.setSyncEnabled(true);
     await converge(a, b);
     expect(await b.read('doc')).toBe('doc\nnever named by a manifest\n');
+  });
+
+  it('a conflict is still there after a restart, before any sync; keeping the other side keeps this side in the history', async () => {
+    const { a, b } = await shared('doc');
+    await a.write('doc', 'doc\nfrom A\n');
+    await b.write('doc', 'doc\nfrom B\n');
+    await a.flush();
+    await b.syncNow();
+    expect((await b.snapshot()).conflicts).toMatchObject([{ docId: 'doc', reason: 'Automatic three-way merge failed' }]);
+    // Restarted with cloud sync off: what it shows comes from what it stored, not from a new sync.
+    await b.call('crash', {});
+    await b.call('restart', { syncEnabled: false });
+    expect((await b.snapshot()).conflicts).toMatchObject([{ docId: 'doc', localContent: 'doc\nfrom B\n', remoteContent: 'doc\nfrom A\n' }]);
+    await b.setSyncEnabled(true);
+    await b.call('resolve', { id: 'doc', choice: 'remote' });
+    await converge(a, b);
+    expect(await b.read('doc')).toBe('doc\nfrom A\n');
+    // B's side is not gone: a revision of the history, and a dropped version on B.
+    const texts = [];
+    for (const revision of await b.call('history', { id: 'doc' })) texts.push(await b.call('readRevision', { id: 'doc', revision: revision.revision }));
+    expect(texts).toContain('doc\nfrom B\n');
+    expect((await b.snapshot()).dropped).toMatchObject([{ key: 'doc', kind: 'document', value: 'doc\nfrom B\n' }]);
   });
 
   it('a password change on one device (a new vault.json) is taken by the other, and the previous file is kept', async () => {

@@ -133,9 +133,7 @@ export async function runSyncModel(options: ModelOptions): Promise<void> {
       const lines = expected.sharedLines.get(doc)!;
       lines.set(me, `edit ${step}`);
       trail.push(`${me} edits its line of ${doc}`);
-      // What the device holds: its own line new, the others as it last saw them.
-      const text = (await device.read(doc)).split('\n\n').map((part) => (part.startsWith(`${me}: `) ? `${me}: edit ${step}` : part));
-      await device.write(doc, text.join('\n\n').replace(/\n*$/, '\n'));
+      await device.call('editPart', { id: doc, prefix: `${me}: `, text: `edit ${step}` });
     } else if (choice < 0.3) {
       const id = `doc-${++made}-${me}`;
       const images: string[] = [];
@@ -258,12 +256,16 @@ export async function runSyncModel(options: ModelOptions): Promise<void> {
         .map(([id, entry]) => [id, entry.revisionId])
         .sort(),
     ]);
-  const assetFiles = () => Promise.all(devices.map((device) => device.call('listVaultFiles', { under: 'assets' }).then((files) => files.join())));
+  const workspaceItems = async (device: Device) =>
+    JSON.stringify((((await device.call('readWorkspace', {})) as { personalItems?: Item[] } | null)?.personalItems ?? []).map((item) => [item.id, item.name]).sort());
+  const assetFiles = (device: Device) => device.call('listVaultFiles', { under: 'assets' }).then((files) => files.join());
   for (let round = 0; round < 6; round++) {
     for (const device of devices) await tolerate(device.syncNow());
     snapshots = await Promise.all(devices.map((device) => device.snapshot()));
-    const held = await assetFiles();
-    if (snapshots.every((snapshot) => summary(snapshot) === summary(snapshots[0]!)) && held.every((files) => files === held[0])) break;
+    const workspaces = await Promise.all(devices.map(workspaceItems));
+    const held = await Promise.all(devices.map(assetFiles));
+    const same = (values: string[]) => values.every((value) => value === values[0]);
+    if (snapshots.every((snapshot) => summary(snapshot) === summary(snapshots[0]!)) && same(workspaces) && same(held)) break;
   }
   const first = snapshots[0]!;
   const errors = (snapshot: DeviceSnapshot) =>
@@ -271,7 +273,19 @@ export async function runSyncModel(options: ModelOptions): Promise<void> {
   for (const [i, snapshot] of snapshots.entries()) {
     if (summary(snapshot) !== summary(first)) {
       const docs = (shot: DeviceSnapshot) => JSON.stringify(Object.entries(shot.docs).map(([id, entry]) => [id, entry.revisionId, entry.syncBase?.revisionId ?? null]).sort());
-      fail(`device ${NAMES[i]} differs from A:\n${summary(snapshot)}\n${summary(first)}\ndocuments (id, revision, agreed): ${snapshots.map(docs).join('\n')}\nerrors: ${snapshots.map(errors).join(' | ')}`);
+      const conflicts = snapshots.map((shot, d) => `${NAMES[d]}: ${JSON.stringify(shot.conflicts)}`).join('\n');
+      const histories: string[] = [];
+      for (const docId of new Set(snapshots.flatMap((shot) => shot.conflicts.map((c) => c.docId)))) {
+        for (const revision of await devices[0]!.call('history', { id: docId }).catch(() => [])) {
+          const text = await devices[0]!.call('readRevision', { id: docId, revision: revision.revision }).catch(() => '?');
+          histories.push(`${docId} ${revision.revision} ${JSON.stringify(text)}`);
+        }
+        for (const shot of snapshots) {
+          const entry = shot.docs[docId];
+          histories.push(`${docId} entry ${entry?.revisionId} parent ${entry?.parentRevisionId} base ${JSON.stringify(entry?.syncBase)}`);
+        }
+      }
+      fail(`device ${NAMES[i]} differs from A:\n${summary(snapshot)}\n${summary(first)}\ndocuments (id, revision, agreed): ${snapshots.map(docs).join('\n')}\nerrors: ${snapshots.map(errors).join(' | ')}\nconflicts:\n${conflicts}\nhistory:\n${histories.join('\n')}`);
     }
     if (snapshot.conflicts.length > 0) {
       const described = snapshot.conflicts.map((c) => [c.docId, c.reason, c.record?.versions ?? [c.localContent, c.remoteContent]]);
@@ -279,20 +293,27 @@ export async function runSyncModel(options: ModelOptions): Promise<void> {
     }
   }
 
-  for (const device of devices) {
+  for (const [d, device] of devices.entries()) {
     for (const [doc, lines] of expected.sharedLines) {
       const text = await device.read(doc);
-      for (const [name, line] of lines) if (!text.includes(`${name}: ${line}`)) fail(`${doc} lost ${name}'s "${line}" on a device:\n${text}`);
+      for (const [name, line] of lines) {
+        if (text.includes(`${name}: ${line}`)) continue;
+        const history: string[] = [];
+        for (const revision of await device.call('history', { id: doc }).catch(() => [])) {
+          history.push(`${revision.revision} ${JSON.stringify(await device.call('readRevision', { id: doc, revision: revision.revision }).catch(() => '?'))}`);
+        }
+        fail(`${doc} lost ${name}'s "${line}" on ${NAMES[d]}:\n${text}\nrevisions in the bucket, newest first:\n${history.join('\n')}`);
+      }
     }
     for (const [id, doc] of expected.owned) {
       if (expected.purged.has(id)) continue;
       const text = await device.read(id);
-      if (text !== doc.text) fail(`${id} holds ${JSON.stringify(text)} instead of ${JSON.stringify(doc.text)}`);
+      if (text !== doc.text) fail(`${id} holds ${JSON.stringify(text)} instead of ${JSON.stringify(doc.text)} on ${NAMES[d]}`);
     }
     const workspace = ((await device.call('readWorkspace', {})) as { personalItems?: Item[] } | null)?.personalItems ?? [];
     const names = new Map(workspace.map((item) => [item.id, item.name]));
     for (const items of expected.items.values()) {
-      for (const item of items.values()) if (names.get(item.id) !== item.name) fail(`item ${item.id} is ${names.get(item.id)} instead of ${item.name}`);
+      for (const item of items.values()) if (names.get(item.id) !== item.name) fail(`item ${item.id} is ${names.get(item.id)} instead of ${item.name} on ${NAMES[d]}`);
     }
   }
   for (const id of expected.purged) if (first.docs[id]) fail(`purged ${id} came back`);

@@ -178,6 +178,34 @@ inEachServerMode((startPair) => {
       }
     });
 
+    it('a save of the workspace that lands while a pull writes it is kept, and so is what the pull brought', async () => {
+      const { a, b } = await sharedWorkspace();
+      await a.call('writeWorkspace', { data: workspace(item('i1', 'one'), item('i2', 'two'), item('i3', 'three by A')) });
+      await a.flush();
+      // B's user adds a record to the workspace as B holds it, saved just as B's pull checks the file to write A's record in.
+      await b.call('pullWhileSavingWorkspace', { data: workspace(item('i1', 'one'), item('i2', 'two'), item('i4', 'four by B')) });
+      await converge(a, b);
+      for (const device of [a, b]) {
+        expect(await names(device)).toEqual(['one', 'two', 'three by A', 'four by B']);
+        expect((await device.snapshot()).conflicts).toEqual([]);
+      }
+    });
+
+    it('a crash right after a pull wrote the workspace makes no record of the other device a change of this one', async () => {
+      const { a, b } = await sharedWorkspace();
+      await a.call('writeWorkspace', { data: workspace(item('i1', 'one'), item('i2', 'two'), item('i3', 'three by A')) });
+      await a.flush();
+      await b.call('crashAfterHostCall', { during: 'pull', area: 'vault', operation: 'writeText', target: 'dev-workspace/workspace.enc' });
+      await b.call('restart', {});
+      await a.call('writeWorkspace', { data: workspace(item('i1', 'one'), item('i2', 'two'), item('i3', 'three, renamed by A')) });
+      await a.flush();
+      await converge(a, b);
+      for (const device of [a, b]) {
+        expect(await names(device)).toEqual(['one', 'two', 'three, renamed by A']);
+        expect((await device.snapshot()).conflicts).toEqual([]);
+      }
+    });
+
     it('what this device deleted stays in its trash when sync writes the records the other device changed', async () => {
       const { a, b } = await sharedWorkspace();
       const deleted = { ...item('i9', 'deleted on A'), projectId: null };

@@ -79,6 +79,26 @@ TEST_F(QuitSequenceTest, ACriticalOperationRefusesBeforeAndWhileThePageSaves) {
   EXPECT_EQ(exits_, std::vector<int>{0});
 }
 
+TEST_F(QuitSequenceTest, IsEndingFromAnExitNotRefusedUntilARefusalAfterThePageSaved) {
+  EXPECT_FALSE(quit_.ending());
+  critical_.set(true, "Uploading vault");
+  quit_.request(0);
+  EXPECT_FALSE(quit_.ending());
+
+  critical_.set(false, std::nullopt);
+  quit_.request(0);
+  EXPECT_TRUE(quit_.ending());
+  critical_.set(true, "Restoring");
+  quit_.pageSaved();
+  EXPECT_FALSE(quit_.ending());
+
+  critical_.set(false, std::nullopt);
+  quit_.request(0);
+  quit_.pageSaved();
+  EXPECT_EQ(exits_, std::vector<int>{0});
+  EXPECT_TRUE(quit_.ending());
+}
+
 TEST_F(QuitSequenceTest, ARelaunchSavesFirstAndPassesTheUpdatesOwnOperation) {
   critical_.set(true, "Installing update");
   quit_.request(kRelaunchExitCode);

@@ -207,8 +207,13 @@ TEST(ZarelVault, ExportAsksFirstAndNeverWritesIntoAFolderThatExists) {
   EXPECT_NE(exported.out.find("Exported 11 documents as Markdown and 3 as stored content, and the workspace"),
             std::string::npos)
       << exported.out;
-  EXPECT_NE(exported.out.find("left out"), std::string::npos);
+  // Five values in the documents and three in the workspace, counted alike whether they go out or not.
+  EXPECT_NE(exported.out.find("8 secret values were left out"), std::string::npos) << exported.out;
   EXPECT_TRUE(fs::exists(out / "index.json"));
+  const ToolRun withSecrets =
+      runTool({"export", "--yes", "--include-secrets", "--password-fd", "3", testVector().vault.string(), (temp.path() / "plain").string()},
+              passwordLine());
+  EXPECT_NE(withSecrets.out.find("8 secret values were written in plaintext"), std::string::npos) << withSecrets.out;
 
   const auto before = snapshotTree(out);
   const ToolRun again = runTool({"export", "--yes", "--password-fd", "3", testVector().vault.string(), out.string()}, passwordLine());

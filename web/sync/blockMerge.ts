@@ -29,6 +29,23 @@ function keyOf(node: JsonNode): string {
   return JSON.stringify(node);
 }
 
+/**
+ * The anchors the editor gives a heading on the first edit of a document that
+ * had none, at random and so differently on each device: no change of what the
+ * heading says.
+ */
+function withoutHeadingAnchors(_key: string, value: unknown): unknown {
+  const node = value as JsonNode | null;
+  if (node?.type !== 'heading' || typeof node.attrs !== 'object' || node.attrs === null) return value;
+  const { id: _id, 'data-toc-id': _anchor, ...attrs } = node.attrs as Record<string, unknown>;
+  return { ...node, attrs };
+}
+
+/** What a block says, whatever anchors its headings carry. */
+function contentKey(node: JsonNode): string {
+  return JSON.stringify(node, withoutHeadingAnchors);
+}
+
 /** The node without its children: type, attributes and marks. */
 function shellKey(node: JsonNode): string {
   const { content: _content, ...shell } = node;
@@ -74,7 +91,7 @@ function sameKeys(a: JsonNode[], b: JsonNode[]): boolean {
 
 /** One block as both sides left it; null when both changed it differently. */
 export function mergeNode(base: JsonNode, local: JsonNode, remote: JsonNode): JsonNode | null {
-  const [b, l, r] = [keyOf(base), keyOf(local), keyOf(remote)];
+  const [b, l, r] = [contentKey(base), contentKey(local), contentKey(remote)];
   if (l === r || r === b) return local;
   if (l === b) return remote;
   if (!CONTAINERS.has(base.type) || local.type !== base.type || remote.type !== base.type) return null;

@@ -7,11 +7,16 @@ type Node = { type: string; attrs?: Record<string, unknown>; content?: Node[]; t
 
 const p = (text: string): Node => ({ type: 'paragraph', content: [{ type: 'text', text }] });
 const h = (level: number, text: string): Node => ({ type: 'heading', attrs: { level }, content: [{ type: 'text', text }] });
+const quote = (...blocks: Node[]): Node => ({ type: 'blockquote', content: blocks });
 const li = (text: string): Node => ({ type: 'listItem', content: [p(text)] });
 const list = (...items: Node[]): Node => ({ type: 'bulletList', content: items });
 const row = (...cells: string[]): Node => ({ type: 'tableRow', content: cells.map((cell) => ({ type: 'tableCell', content: [p(cell)] })) });
 const table = (...rows: Node[]): Node => ({ type: 'table', content: rows });
 const doc = (...blocks: Node[]) => JSON.stringify({ type: 'doc', content: blocks });
+/** The document as the editor writes it: every attribute given. */
+const stored = (text: string) => serializeContent(parseContentString(text, editorSchema()).doc);
+/** The heading with the anchors the editor gives it on the first edit of a document that had none. */
+const anchored = (heading: Node, anchor: string): Node => ({ ...heading, attrs: { ...heading.attrs, id: anchor, 'data-toc-id': anchor } });
 
 /** The text of every text node, block by block: what the merged document says. */
 function texts(stored: string): string[] {
@@ -32,6 +37,27 @@ describe('mergeDocumentContent: edits of different blocks merge', () => {
       local: doc(p('ONE'), p('two'), p('three')),
       remote: doc(p('one'), p('two'), p('THREE')),
       merged: ['ONE', 'two', 'THREE'],
+    },
+    {
+      name: 'different paragraphs under a heading each side anchored on its first edit',
+      base: doc(h(1, 'title'), p('one'), p('two')),
+      local: doc(anchored(h(1, 'title'), 'anchor-here'), p('ONE'), p('two')),
+      remote: doc(anchored(h(1, 'title'), 'anchor-there'), p('one'), p('TWO')),
+      merged: ['title', 'ONE', 'TWO'],
+    },
+    {
+      name: 'different paragraphs of a document stored without attributes (a sample, an import), each side as its editor wrote it',
+      base: doc(h(1, 'title'), p('one'), quote(p('keep it safe'))),
+      local: stored(doc(anchored(h(1, 'title'), 'anchor-here'), p('ONE'), quote(p('keep it safe')), { type: 'paragraph' })),
+      remote: stored(doc(anchored(h(1, 'title'), 'anchor-there'), p('one'), quote(p('keep it safe')), p('typed at the end'))),
+      merged: ['title', 'ONE', 'keep it safe', 'typed at the end'],
+    },
+    {
+      name: 'a heading changed on one side and only anchored on the other',
+      base: doc(h(1, 'title'), p('one')),
+      local: doc(anchored(h(1, 'title'), 'anchor-here'), p('one')),
+      remote: doc(anchored(h(1, 'Title'), 'anchor-there'), p('one')),
+      merged: ['Title', 'one'],
     },
     {
       name: 'neighbouring blocks',

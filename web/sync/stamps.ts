@@ -15,10 +15,6 @@ export function compareStamps(a: Stamp, b: Stamp): number {
   return a[1] < b[1] ? -1 : a[1] > b[1] ? 1 : 0;
 }
 
-export function laterStamp(a: Stamp, b: Stamp): Stamp {
-  return compareStamps(a, b) >= 0 ? a : b;
-}
-
 export function isStamp(value: unknown): value is Stamp {
   return (
     Array.isArray(value) &&

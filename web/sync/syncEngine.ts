@@ -22,28 +22,29 @@ import { agreedBase, hasLocalChanges } from './entryStamps';
 import { resolveConflict } from './engine/conflictResolution';
 import { createConflictStore, type SyncConflict } from './engine/conflictStore';
 import { readDeviceRecords } from './engine/deviceRecords';
+import { settleInterruptedTakes } from './engine/documentSync';
 import {
   canSync,
   createStatusMap,
   freshEngineState,
   logger,
   messageOf,
+  recordNoted,
   setStatus,
   type SyncContext,
   type SyncEngineOptions,
 } from './engine/engineContext';
 import { openDocument, readRemoteManifest } from './engine/remoteManifest';
 import { createScheduler } from './engine/scheduler';
-import { hasLocalWork, runRound } from './engine/syncRound';
+import { runRound } from './engine/syncRound';
 import { downloadWholeVault, uploadWholeVault, type TransferProgress, type TransferReport } from './engine/wholeVault';
 import { fileWorkspaceAccess } from './engine/workspaceSync';
 import { documentIdOfPath, isSafeDocumentId } from './remoteLayout';
 import type { RemoteObject } from './remoteStore';
 import { createRevisionHistory } from './revisionHistory';
+import { UNDEFERRED_REASONS, type SyncReason } from './syncRules';
 import { createSyncStateStore, logSyncError, type SyncErrorEntry } from './syncStateStore';
 
-/** Syncs the user asked for, or that run once typing stopped: never held back by the typing deadline. */
-const UNDEFERRED_REASONS: ReadonlySet<string> = new Set(['manual', 'current-file', 'editor-idle']);
 /** Rounds of one flush: a lost race costs a round. */
 const MAX_FLUSH_ROUNDS = 4;
 
@@ -277,10 +278,10 @@ export function createSyncEngine(options: SyncEngineOptions) {
     }
   }
 
+  /** A pull, then a publishing round: what changed here (documents, the tree, the workspace) goes up. */
   async function syncNow(reason = 'manual'): Promise<void> {
     await pullRemoteChanges(reason);
-    const state = canSync(context) ? await context.stateStore.load() : null;
-    if (state && (hasLocalWork(context, state) || context.state.ledger !== null)) await flushOutbox(UNDEFERRED_REASONS.has(reason));
+    if (canSync(context)) await flushOutbox(UNDEFERRED_REASONS.has(reason as SyncReason));
   }
 
   // --- whole vault and single files -------------------------------------------------------------
@@ -414,10 +415,20 @@ export function createSyncEngine(options: SyncEngineOptions) {
     errors.splice(0, errors.length);
   }
 
-  /** The conflicts stored before the last lock, shown again at unlock. */
-  async function loadStoredConflicts(): Promise<void> {
-    if (!vault.vaultId() || !vault.masterKey()) return;
+  /**
+   * At unlock, once the manifest is loaded and before anything is edited:
+   * the conflicts stored before the last lock are shown again, and a pull
+   * the app was killed in the middle of is settled (see settleInterruptedTakes).
+   */
+  async function afterUnlock(): Promise<void> {
+    if (!vault.vaultId() || !vault.masterKey() || !vault.manifest()) return;
     await conflicts.load(context);
+    const state = await context.stateStore.load();
+    if (Object.keys(state.pendingTakes).length > 0 || Object.keys(state.pendingMerges).length > 0) {
+      await settleInterruptedTakes(context, state);
+      await recordNoted(context);
+      await context.stateStore.save();
+    }
     await showErrors();
   }
 
@@ -440,7 +451,7 @@ export function createSyncEngine(options: SyncEngineOptions) {
     recordRemoteConflict,
     resolveRemoteSyncConflict,
     resetRemoteSyncState,
-    loadStoredConflicts,
+    afterUnlock,
     refreshDevices,
     remoteSyncStatus: context.status,
     remoteSyncConflicts: conflicts.open,

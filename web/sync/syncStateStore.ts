@@ -7,6 +7,7 @@
 import { createLogger } from '../runtime/logger';
 import { cryptoService, withKey } from '../vault/crypto/cryptoService';
 import { base64ToBytes, bytesToBase64, utf8Bytes, utf8Text } from '../vault/repository/codec';
+import type { DocumentEntry } from '../vault/layout/manifest';
 import type { SyncStamp } from './revisionAncestry';
 
 export const SYNC_STATE_KEY_PREFIX = 'zarel-local-sync-state:';
@@ -71,7 +72,34 @@ export interface SyncState {
   outbox: OutboxEntry[];
   /** Objects of the bucket (vault-relative paths) left to delete: a purged document's files, the file a trash move left. */
   remoteDeletes: string[];
+  /**
+   * Remote revisions a pull is about to put in place, by document: a crash
+   * between a file moving in and its entry being recorded leaves a file the
+   * next start takes for an edit of this device; this tells it apart.
+   */
+  pendingTakes: Record<string, DocumentEntry>;
+  /**
+   * Merges about to be written, by document: the merged text's hash and what
+   * the entry stands on once it is in. A crash after the text landed but
+   * before its entry did leaves an entry the next start raised as a plain
+   * edit of this device, on the old agreement; this puts the agreement back.
+   */
+  pendingMerges: Record<string, PendingMerge>;
+  /**
+   * Revisions a publishing round is about to name in the remote manifest, by
+   * document, with the stamp they get there. A crash (or a lost answer) after
+   * the manifest landed and before the agreement was recorded leaves the old
+   * agreement here while the other devices build on the publication; this
+   * tells the next round that the remote holds it.
+   */
+  pendingPublications: Record<string, SyncStamp>;
   errors: SyncErrorEntry[];
+}
+
+export interface PendingMerge {
+  contentHash: string;
+  parentRevisionId: string;
+  syncBase: SyncStamp;
 }
 
 interface SealedRecord {
@@ -112,6 +140,9 @@ function freshState(vaultId: string, deviceId: string): SyncState {
     files: {},
     outbox: [],
     remoteDeletes: [],
+    pendingTakes: {},
+    pendingMerges: {},
+    pendingPublications: {},
     errors: [],
   };
 }
@@ -170,6 +201,9 @@ function overlay(value: unknown, vaultId: string, deviceId: string): SyncState |
     files: readFiles(value.files),
     outbox: readOutbox(value.outbox),
     remoteDeletes: Array.isArray(value.remoteDeletes) ? value.remoteDeletes.filter((path): path is string => typeof path === 'string') : [],
+    pendingTakes: isObject(value.pendingTakes) ? (value.pendingTakes as Record<string, DocumentEntry>) : {},
+    pendingMerges: isObject(value.pendingMerges) ? (value.pendingMerges as Record<string, PendingMerge>) : {},
+    pendingPublications: isObject(value.pendingPublications) ? (value.pendingPublications as Record<string, SyncStamp>) : {},
     errors: Array.isArray(value.errors) ? value.errors.filter(isErrorEntry) : [],
   };
 }

@@ -480,7 +480,3 @@ export function carrySuperseded(
   return superseded;
 }
 
-/** Whether the facts hold anything. */
-export function hasFacts(facts: TreeFacts): boolean {
-  return Object.keys(facts.nodes).length > 0 || Object.keys(facts.order).length > 0;
-}

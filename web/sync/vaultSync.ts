@@ -48,6 +48,7 @@ export function createVaultSync(context: VaultSyncContext) {
       removeAttachments: repository.removeAttachments,
       unnamedAttachments: repository.unnamedAttachments,
       writeDocumentContent: (id, title, content, options) => repository.writeDocumentContent(id, title, content, options),
+      replaceVaultText: (path, next) => repository.replaceVaultText(path, next, { queueRemote: false }),
       runExclusive: repository.runExclusive,
       dropDocumentKey: repository.dropDocumentKey,
       refreshVaultConfig: repository.refreshVaultConfig,

@@ -307,7 +307,3 @@ export function carrySupersededRecords(
 export function resolveRecord(facts: WorkspaceFacts, key: string, value: Json, device: string, stamp: Stamp): WorkspaceFacts {
   return { records: { [key]: [{ s: stamp, c: tickClock(standingClock(facts, key), device), v: value }] } };
 }
-
-export function hasWorkspaceFacts(facts: WorkspaceFacts): boolean {
-  return Object.keys(facts.records).length > 0;
-}

@@ -308,8 +308,8 @@ export const useVaultStore = defineStore('vault', () => {
     sessionVaultId.value = config.vaultId;
     isUnlocked.value = true;
     await settings.unlockS3Credentials(key, config.vaultId);
-    // Conflicts found before the last lock are shown again at once, before any sync.
-    await remoteSync.loadStoredConflicts().catch((error: unknown) => logger.warn('Stored sync conflicts cannot be read', error));
+    // Before anything is edited: conflicts found before the last lock show again, an interrupted pull is settled.
+    await remoteSync.afterUnlock().catch((error: unknown) => logger.warn('Sync could not look at what it left at the last lock', error));
   }
 
   /**

@@ -150,9 +150,15 @@ void endCriticalOperationWithThePage(QWebEnginePage& page, zarel::CriticalOperat
 int runApp(QApplication& app) {
   const QString dataDir = QString::fromStdString(zarel::resolveAppDataDir().string());
   zarel::SingleInstance instance(dataDir);
-  if (!instance.claim()) {
-    std::cerr << "Zarel is already running: its window was brought forward\n";
-    return 0;
+  switch (instance.claim()) {
+    case zarel::SingleInstance::Claim::Run:
+      break;
+    case zarel::SingleInstance::Claim::Forwarded:
+      std::cerr << "Zarel is already running: its window was brought forward\n";
+      return 0;
+    case zarel::SingleInstance::Claim::StillEnding:
+      std::cerr << "Zarel is still ending: start it again in a moment\n";
+      return 1;
   }
 
   zarel::KeyValueStore store(zarel::resolveAppDataDir);
@@ -176,6 +182,7 @@ int runApp(QApplication& app) {
       [&app](std::chrono::milliseconds after, std::function<void()> then) {
         QTimer::singleShot(after, &app, std::move(then));
       });
+  instance.answerEndingWhile([&quit] { return quit.ending(); });
 
   // Before the web engine opens it (the single instance holds nothing else open).
   zarel::rewriteLocalStorageIfAsked(
@@ -243,6 +250,7 @@ int runApp(QApplication& app) {
   page->load(zarel::appStartUrl());
   window.show();
   const int exitCode = QApplication::exec();
+  instance.stopAnswering();
   // A transfer still running would hold the worker pool's join below.
   zarel::cancelS3Transfers();
   return exitCode;

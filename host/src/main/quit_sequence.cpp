@@ -15,6 +15,7 @@ void QuitSequence::request(int exitCode) {
     exitWaiting_ = false;
     // The page may have begun a critical operation while it saved.
     if (critical_.refusesExit(exitCode, events_)) return;
+    exited_ = true;
     exit_(exitCode);
   });
 }

@@ -38,6 +38,9 @@ class QuitSequence {
   void afterPageSaved(std::function<void()> then);
   // The page's answer to "before-quit"; nothing when nothing waits for it.
   void pageSaved();
+  // True while the page saves for an exit that was not refused, and for good once the app
+  // ends; false again when a critical operation refused the exit after the page saved.
+  bool ending() const { return exitWaiting_ || exited_; }
 
  private:
   void finish();
@@ -48,6 +51,7 @@ class QuitSequence {
   Timer timer_;
   std::vector<std::function<void()>> waiting_;
   bool exitWaiting_ = false;
+  bool exited_ = false;
   unsigned attempt_ = 0;
 };
 

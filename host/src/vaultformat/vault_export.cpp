@@ -347,6 +347,17 @@ WrittenDocument writeDocument(ExportFolder& out, TreePlacer& tree, DocumentExpor
 
 // --- the workspace -------------------------------------------------------------------------------------------
 
+// Withholds the secret values `withhold` finds in `data`, or, when they are
+// exported, counts them on a copy so the report says how many went out in plaintext.
+void tallySecrets(Json& data, size_t (*withhold)(Json&, std::string_view), bool include, ExportReport& report) {
+  if (!include) {
+    report.secretsWithheld += withhold(data, kWithheldSecret);
+    return;
+  }
+  Json counted = data;
+  report.secretsWritten += withhold(counted, kWithheldSecret);
+}
+
 std::optional<Json> exportWorkspace(const VaultFolder& folder, const SecretBytes& masterKey, ExportFolder& out,
                                     const ExportOptions& options, ExportReport& report, int64_t now) {
   std::optional<std::string> text;
@@ -371,7 +382,7 @@ std::optional<Json> exportWorkspace(const VaultFolder& folder, const SecretBytes
     // The summary is rebuilt from the data below, as the app does.
   }
   if (!meta.is_object()) meta = Json{{"projects", data.value("projects", Json::array())}, {"recentProjectIds", Json::array()}};
-  if (!options.includeSecrets) report.secretsWithheld += withholdWorkspaceSecrets(data, kWithheldSecret);
+  tallySecrets(data, withholdWorkspaceSecrets, options.includeSecrets, report);
   const Json package{{"kind", "dev-workspace-package"}, {"exportedAt", now}, {"meta", meta}, {"workspaceData", data}};
   out.write(kPackageFile, package.dump(2) + "\n");
   report.workspace = true;
@@ -420,10 +431,8 @@ Json exportSyncVersions(const VaultFolder& folder, const std::vector<std::string
       Json kept{{"device", file->deviceId},
                 {"conflicts", stored.is_object() && stored.contains("conflicts") ? stored["conflicts"] : Json::array()},
                 {"dropped", stored.is_object() && stored.contains("dropped") ? stored["dropped"] : Json::array()}};
-      if (!options.includeSecrets) {
-        for (Json& version : kept["dropped"]) {
-          if (version.is_object() && version.contains("value")) report.secretsWithheld += withholdItemSecrets(version["value"], kWithheldSecret);
-        }
+      for (Json& version : kept["dropped"]) {
+        if (version.is_object() && version.contains("value")) tallySecrets(version["value"], withholdItemSecrets, options.includeSecrets, report);
       }
       if (written.empty()) out.makeFolder(kSyncFolder);
       const std::string target = out.allocate(kSyncFolder, "conflicts-" + file->deviceId, ".json");

@@ -91,15 +91,27 @@ export function createConflictStore() {
   const open = reactive(new Map<string, SyncConflict>());
   const dropped = reactive<DroppedVersion[]>([]);
   let loadedFor: string | null = null;
+  /** What the file holds now: an unchanged store is not written again. */
+  let saved: string | null = null;
+
+  /** The file's content for the conflicts and dropped versions held now. */
+  function storedText(vaultId: string): string {
+    const conflicts = [...open.values()].filter((conflict) => conflict.kind !== 'workspace');
+    return JSON.stringify({ version: STORE_VERSION, vaultId, conflicts, dropped: [...dropped] });
+  }
 
   /** Reads the stored conflicts of the open vault once per session. */
   async function load(context: SyncContext): Promise<void> {
     const vaultId = context.vault.vaultId();
     if (!vaultId || loadedFor === vaultId) return;
     loadedFor = vaultId;
+    saved = null;
     const path = conflictsPath(context.options.deviceId());
     const files = context.vault.files();
-    if (!(await files.exists(path))) return;
+    if (!(await files.exists(path))) {
+      saved = storedText(vaultId);
+      return;
+    }
     try {
       const sealed = await files.readBinary(path);
       const stored = await withMasterKey(context, (key) => openJson(sealed, key, CONFLICTS_CONTEXT));
@@ -109,6 +121,7 @@ export function createConflictStore() {
         if (conflict && !open.has(conflict.docId)) open.set(conflict.docId, conflict);
       }
       dropped.splice(0, dropped.length, ...(Array.isArray(stored.dropped) ? stored.dropped.map(readDropped).filter((entry): entry is DroppedVersion => entry !== null) : []));
+      saved = storedText(vaultId);
     } catch (error) {
       logger.error('Stored sync conflicts cannot be read; they are found again at the next sync', error);
     }
@@ -117,16 +130,13 @@ export function createConflictStore() {
   async function save(context: SyncContext): Promise<void> {
     const vaultId = context.vault.vaultId();
     if (!vaultId || loadedFor !== vaultId || !context.vault.masterKey()) return;
-    const stored = {
-      version: STORE_VERSION,
-      vaultId,
-      conflicts: [...open.values()].filter((conflict) => conflict.kind !== 'workspace'),
-      dropped: [...dropped],
-    };
-    const sealed = await withMasterKey(context, (key) => sealJson(stored, key, CONFLICTS_CONTEXT));
+    const text = storedText(vaultId);
+    if (text === saved) return;
+    const sealed = await withMasterKey(context, (key) => sealJson(JSON.parse(text) as unknown, key, CONFLICTS_CONTEXT));
     const files = context.vault.files();
     await files.mkdir(SYNC_DIR);
     await files.writeBinaryBase64(conflictsPath(context.options.deviceId()), await bytesToBase64(sealed));
+    saved = text;
   }
 
   function keepDropped(entry: Omit<DroppedVersion, 'droppedAt'>): void {
@@ -145,6 +155,7 @@ export function createConflictStore() {
     open.clear();
     dropped.splice(0, dropped.length);
     loadedFor = null;
+    saved = null;
   }
 
   return { open, dropped, load, save, keepDropped, setWorkspaceConflicts, forget };

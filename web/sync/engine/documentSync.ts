@@ -32,6 +32,7 @@ import {
   vaultIdOf,
   type SyncContext,
 } from './engineContext';
+import type { SyncState } from '../syncStateStore';
 import type { Ledger, Tombstone } from './ledger';
 import { remoteDocumentContent, revisionContent } from './remoteManifest';
 
@@ -231,19 +232,21 @@ export async function writeOnTopOfRemote(
   remoteEntry: DocumentEntry,
   content: string,
 ): Promise<boolean> {
-  const localBase = agreedBase(local);
+  const syncBase = mergedBase(remoteStamp(remoteEntry), agreedBase(local));
+  const state = await context.stateStore.load();
+  state.pendingMerges[docId] = { contentHash: await contentHash(content), parentRevisionId: remoteEntry.revisionId, syncBase };
+  await context.stateStore.save();
   try {
     await context.vault.writeDocumentContent(docId, titleOf(context, docId), content, {
       queueRemote: true,
       parentRevisionId: remoteEntry.revisionId,
       expectRevisionId: local.revisionId,
+      syncBase,
     });
   } catch (error) {
     if (messageOf(error) === DOCUMENT_CHANGED) return false;
     throw error;
   }
-  const written = requireManifest(context).docs[docId];
-  if (written) written.syncBase = mergedBase(remoteStamp(remoteEntry), localBase);
   noteDocument(context, docId);
   return true;
 }
@@ -322,27 +325,109 @@ export async function applyStep(context: SyncContext, docId: string, remoteManif
   }
 }
 
+/** What the document's file holds, with its hash; null when it cannot be read. */
+async function readWithHash(context: SyncContext, docId: string): Promise<{ content: string; hash: string } | null> {
+  const content = await context.vault.readDocumentContent(docId).catch(() => null);
+  return content === null ? null : { content, hash: await contentHash(content) };
+}
+
+/**
+ * The documents a crash cut off while their remote revision moved in: the
+ * file is in place (its text is the remote revision's) while the entry the
+ * start found (the old one, or one it raised as an edit of this device) is
+ * not; the entry becomes the remote one. Likewise a merge whose text landed
+ * while its entry did not: the merged text is written again, standing on the
+ * remote revision as the merge's own entry would have.
+ */
+export async function settleInterruptedTakes(context: SyncContext, state: SyncState): Promise<void> {
+  const manifest = requireManifest(context);
+  for (const [docId, taken] of Object.entries(state.pendingTakes)) {
+    const local = manifest.docs[docId];
+    if (!local || local.revisionId === taken.revisionId || (await readWithHash(context, docId))?.hash !== taken.contentHash) continue;
+    await context.vault.runExclusive(docId, async () => {
+      manifest.docs[docId] = takenEntry(taken);
+      context.vault.dropDocumentKey(docId);
+    });
+    noteDocument(context, docId);
+    logger.warn(`Document ${docId} was being taken from the remote when the app stopped; its remote revision is in place`);
+  }
+  for (const [docId, merge] of Object.entries(state.pendingMerges)) {
+    const local = manifest.docs[docId];
+    if (!local || local.parentRevisionId === merge.parentRevisionId) continue;
+    const file = await readWithHash(context, docId);
+    if (file?.hash !== merge.contentHash) continue;
+    await context.vault.writeDocumentContent(docId, titleOf(context, docId), file.content, {
+      queueRemote: true,
+      parentRevisionId: merge.parentRevisionId,
+      expectRevisionId: local.revisionId,
+      syncBase: merge.syncBase,
+    });
+    noteDocument(context, docId);
+    logger.warn(`Document ${docId} was being merged when the app stopped; the merge is in place`);
+  }
+  state.pendingTakes = {};
+  state.pendingMerges = {};
+}
+
+/**
+ * Publications whose manifest may have landed without this device recording
+ * the agreement (it stopped, or the answer was lost): one the remote revision
+ * holds becomes the agreed base of the local revision, which grew from it.
+ * The next merge then starts from the publication, not from the agreement
+ * before it, which would count this device's published change as its own
+ * again and clash with the other devices' later edits of the same lines.
+ */
+export async function settleInterruptedPublications(context: SyncContext, state: SyncState, remoteManifest: Manifest | null): Promise<void> {
+  for (const [docId, published] of Object.entries(state.pendingPublications)) {
+    const remoteEntry = remoteManifest?.docs[docId];
+    if (!remoteEntry) continue;
+    const held = relate(remoteStamp(remoteEntry), published).kind;
+    if (held !== 'same' && held !== 'descends') continue;
+    const settled = await context.vault.runExclusive(docId, async () => {
+      const local = context.vault.manifest()?.docs[docId];
+      const base = local ? agreedBase(local) : null;
+      if (!local || base?.revisionId === published.revisionId) return false;
+      if (base && relate(published, base).kind !== 'descends') return false;
+      local.syncBase = published;
+      return true;
+    });
+    if (settled) noteDocument(context, docId);
+  }
+  state.pendingPublications = {};
+}
+
 /**
  * Brings every document in `docIds` in line with the remote manifest except
  * what is to be published; one failing document does not stop the others,
  * and the first failure is thrown at the end. Gives the documents to publish.
+ * The remote revisions about to be taken are noted first (see
+ * settleInterruptedTakes).
  */
 export async function reconcileDocuments(
   context: SyncContext,
   ledger: Ledger,
+  state: SyncState,
   docIds: Iterable<string>,
   remoteManifest: Manifest | null,
 ): Promise<string[]> {
   let failure: unknown = null;
   const toPublish: string[] = [];
+  const steps: [string, DocumentStep][] = [];
   for (const docId of docIds) {
     if (!isSafeDocumentId(docId)) {
       logger.warn('Skipping a document id that cannot name a file');
       continue;
     }
+    const local = context.vault.manifest()?.docs[docId] ?? null;
+    steps.push([docId, decideStep(ledger, docId, local, remoteManifest, context.options.deviceId())]);
+  }
+  const takes = steps.filter(([, step]) => step.kind === 'take' || step.kind === 'merge');
+  if (takes.length > 0 && remoteManifest) {
+    for (const [docId] of takes) state.pendingTakes[docId] = remoteManifest.docs[docId]!;
+    await context.stateStore.save();
+  }
+  for (const [docId, step] of steps) {
     try {
-      const local = context.vault.manifest()?.docs[docId] ?? null;
-      const step = decideStep(ledger, docId, local, remoteManifest, context.options.deviceId());
       if (step.kind === 'publish' || step.kind === 'rebase') toPublish.push(docId);
       await applyStep(context, docId, remoteManifest, step);
     } catch (error) {

@@ -8,6 +8,7 @@ import { withKey } from '../../vault/crypto/cryptoService';
 import type { Manifest } from '../../vault/layout/manifest';
 import type { SyncManifestChanges } from '../../vault/repository/documentRepository';
 import type { RemoteStore } from '../remoteStore';
+import type { SyncStamp } from '../revisionAncestry';
 import type { SyncStateStore } from '../syncStateStore';
 import type { ConflictStore } from './conflictStore';
 import type { DeviceRecord } from './deviceRecords';
@@ -62,8 +63,14 @@ export interface SyncVault {
     id: string,
     title: string,
     content: string,
-    options: { queueRemote: boolean; parentRevisionId?: string; expectRevisionId?: string },
+    options: { queueRemote: boolean; parentRevisionId?: string; expectRevisionId?: string; syncBase?: SyncStamp },
   ): Promise<void>;
+  /**
+   * Replaces a plain vault file (not queued for upload) by what `next` makes
+   * of the text it holds now, null when there is none, with no other write of
+   * the file in between; `next` giving null leaves it. Gives whether it wrote.
+   */
+  replaceVaultText(path: string, next: (current: string | null) => Promise<string | null>): Promise<boolean>;
   /** Runs `work` with no write of the document in progress. */
   runExclusive<T>(id: string, work: () => Promise<T>): Promise<T>;
   dropDocumentKey(id: string): void;

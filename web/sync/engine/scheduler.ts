@@ -7,9 +7,6 @@ import { logger, type SyncContext } from './engineContext';
 export const RETRY_BASE_DELAY_MS = 1_000;
 export const RETRY_MAX_DELAY_MS = 30_000;
 export const DEBOUNCE_MS = 1_200;
-const FLUSH_WAIT_STEP_MS = 25;
-
-const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 
 export type FlushRunner = () => Promise<void>;
 
@@ -75,10 +72,8 @@ export function createScheduler(context: SyncContext, runFlush: FlushRunner, bef
 
   /** `undeferred`: a sync the user asked for, which typing does not hold back. */
   async function flush(undeferred = false): Promise<void> {
-    if (flushing) {
-      while (flushing) await sleep(FLUSH_WAIT_STEP_MS);
-      return;
-    }
+    // Joins the flush under way, outcome and all: one that failed is no success for this caller either.
+    if (flushing) return flushing;
     if (!context.options.isActive()) return;
     if (!undeferred && context.options.shouldDeferFlush()) {
       scheduleRetry('deferred');

@@ -7,7 +7,7 @@
 // manifest names a revision whose bytes are not in the bucket.
 import type { DocumentEntry, Manifest } from '../../vault/layout/manifest';
 import { docFilePath, RESTORED_MARKER, trashFilePath } from '../../vault/layout/paths';
-import { agreedBase, hasLocalChanges, publishedEntry, remoteStamp } from '../entryStamps';
+import { agreedBase, publishedEntry, remoteStamp } from '../entryStamps';
 import { objectKey, versionObjectKey } from '../remoteLayout';
 import { publicationStamp, writerOf, type SyncStamp } from '../revisionAncestry';
 import { logSyncError, type SyncState } from '../syncStateStore';
@@ -30,12 +30,12 @@ import {
   uploadNewAttachments,
 } from './attachmentSync';
 import { ownRecord, publishRecord, readDeviceRecords, recordHash, RECORD_HEARTBEAT_MS, type DeviceRecord } from './deviceRecords';
-import { checkRestoredDocuments, isPurged, reconcileDocuments } from './documentSync';
+import { checkRestoredDocuments, isPurged, reconcileDocuments, settleInterruptedPublications, settleInterruptedTakes } from './documentSync';
 import { loadLedger, saveLedger, type Ledger, type Tombstone } from './ledger';
 import { putRemoteManifest, readRemoteManifest } from './remoteManifest';
 import { publishedTree, syncTree } from './treeSync';
 import { noteLocalConfig, publishVaultConfig, pullVaultConfig } from './vaultConfigSync';
-import { publishWorkspace, readRemoteWorkspace, syncWorkspace, type WorkspaceStep } from './workspaceSync';
+import { publishWorkspace, readRemoteWorkspace, showWorkspace, syncWorkspace, type WorkspaceStep } from './workspaceSync';
 
 export type RoundMode = 'pull' | 'publish';
 
@@ -72,23 +72,17 @@ function notePurges(context: SyncContext, ledger: Ledger, state: SyncState, remo
     if (remoteEntry && writerOf(remoteEntry.revisionId) === device) return remoteStamp(remoteEntry);
     return ledger.docs[docId] ?? null;
   };
+  // A purged document's files leave the bucket once no manifest names them, also those a failed flush left there.
+  const purge = (docId: string, base: SyncStamp | null) => {
+    if (base) addTombstone(ledger, docId, { ...base, at: now, by: device });
+    state.remoteDeletes.push(...purgedObjects(docId));
+  };
   for (const entry of state.outbox) {
-    if (!entry.docId || manifest.docs[entry.docId]) continue;
-    const base = entry.purged ?? agreed(entry.docId);
-    if (base) addTombstone(ledger, entry.docId, { ...base, at: now, by: device });
+    if (entry.docId && !manifest.docs[entry.docId]) purge(entry.docId, entry.purged ?? agreed(entry.docId));
   }
   state.outbox = [];
   for (const docId of Object.keys(ledger.docs)) {
-    const base = agreed(docId);
-    if (!manifest.docs[docId] && base) addTombstone(ledger, docId, { ...base, at: now, by: device });
-  }
-}
-
-/** A purge made here: its files leave the bucket once no manifest names them (a file a failed flush left there too). */
-function deletePurgedFiles(ledger: Ledger, state: SyncState, device: string, before: ReadonlySet<string>): void {
-  for (const [docId, stones] of Object.entries(ledger.purges)) {
-    if (before.has(docId) || !stones.some((stone) => stone.by === device)) continue;
-    state.remoteDeletes.push(...purgedObjects(docId));
+    if (!manifest.docs[docId]) purge(docId, agreed(docId));
   }
 }
 
@@ -245,6 +239,10 @@ async function publish(
     !sameJson(next.nodes, remote.nodes) ||
     !sameJson(next.assets, remote.assets);
   if (manifestDue) {
+    if (publications.length > 0) {
+      for (const publication of publications) state.pendingPublications[publication.docId] = remoteStamp(publication.entry);
+      await context.stateStore.save();
+    }
     if ((await putRemoteManifest(context, next, remote)) === 'raced') {
       // Nothing of this manifest was published; the uploads are found again by the next round.
       if (failure) throw failure;
@@ -275,11 +273,11 @@ export async function runRound(context: SyncContext, mode: RoundMode): Promise<R
     await context.vault.files().delete(RESTORED_MARKER);
   }
   await noteLocalConfig(context, state);
+  await settleInterruptedTakes(context, state);
 
   const { manifest: remote, changed } = await readRemoteManifest(context);
-  const purgedBefore = new Set(Object.keys(ledger.purges));
+  await settleInterruptedPublications(context, state, remote);
   notePurges(context, ledger, state, remote);
-  deletePurgedFiles(ledger, state, context.options.deviceId(), purgedBefore);
   const needRecords =
     mode === 'pull' || changed || !context.state.recordsRead || ledger.reuploads.length > 0 || missingSomewhere(context, ledger, remote);
   const records = needRecords ? await readDeviceRecords(context) : [...context.state.records.values()].map((entry) => entry.record);
@@ -291,7 +289,7 @@ export async function runRound(context: SyncContext, mode: RoundMode): Promise<R
   let failure: unknown = null;
   let toPublish: string[] = [];
   try {
-    toPublish = await reconcileDocuments(context, ledger, docIds, remote);
+    toPublish = await reconcileDocuments(context, ledger, state, docIds, remote);
   } catch (error) {
     failure = error;
   }
@@ -327,11 +325,15 @@ export async function runRound(context: SyncContext, mode: RoundMode): Promise<R
   const configTaken = mode === 'pull' ? await pullVaultConfig(context, state) : false;
 
   await recordNoted(context);
+  // What moved in is recorded now: nothing is left to tell apart after a crash.
+  state.pendingTakes = {};
+  state.pendingMerges = {};
   rememberDocuments(context, ledger);
   await saveLedger(context);
+  const workspaceChanged = await showWorkspace(context.workspace, workspace);
   await context.conflicts.save(context);
-  if (treeChanged || workspace.changed || configTaken || changedDocuments.length > 0) {
-    context.options.onApplied?.({ tree: treeChanged, documents: changedDocuments, workspace: workspace.changed, config: configTaken });
+  if (treeChanged || workspaceChanged || configTaken || changedDocuments.length > 0) {
+    context.options.onApplied?.({ tree: treeChanged, documents: changedDocuments, workspace: workspaceChanged, config: configTaken });
   }
 
   let outcome: RoundOutcome = 'done';
@@ -345,17 +347,4 @@ export async function runRound(context: SyncContext, mode: RoundMode): Promise<R
   }
   if (failure) throw failure;
   return outcome;
-}
-
-/** Whether anything waits for upload: documents with changes, purges, deletions, or a changed "vault.json". */
-export function hasLocalWork(context: SyncContext, state: SyncState): boolean {
-  const manifest = context.vault.manifest();
-  if (!manifest) return false;
-  return (
-    Object.values(manifest.docs).some((entry) => hasLocalChanges(entry)) ||
-    state.outbox.length > 0 ||
-    state.remoteDeletes.length > 0 ||
-    (context.state.ledger?.attachmentDeletes.length ?? 0) > 0 ||
-    Object.values(state.files).some((file) => file.dirty)
-  );
 }

@@ -43,7 +43,7 @@ function firstBasis(local: readonly TreeNode[], remote: readonly TreeNode[], agr
 }
 
 /** Takes the facts of `sources` into the ledger. */
-export function joinTreeFacts(ledger: Ledger, sources: readonly TreeFacts[]): void {
+function joinTreeFacts(ledger: Ledger, sources: readonly TreeFacts[]): void {
   for (const facts of sources) ledger.tree = joinFacts(ledger.tree, facts);
   ledger.clock = Math.max(ledger.clock, highestTime(ledger.tree));
 }

@@ -250,6 +250,9 @@ export async function downloadWholeVault(context: SyncContext, onProgress: (prog
   });
 
   const manifest = requireManifest(context);
+  // A crash while the files move in must not leave them looking like edits of this device.
+  for (const [docId, entry] of docs) if (!failedDocs.has(docId)) state.pendingTakes[docId] = entry;
+  await context.stateStore.save();
   const kept = new Set<string>();
   for (const [docId, entry] of docs) {
     if (failedDocs.has(docId)) {
@@ -308,6 +311,7 @@ export async function downloadWholeVault(context: SyncContext, onProgress: (prog
   state.files = {};
   await pullVaultConfig(context, state);
   await recordNoted(context);
+  state.pendingTakes = {};
   for (const [docId, entry] of docs) if (!failedDocs.has(docId)) markSynced(context, entry.file, entry.revision);
   ledger.docs = Object.fromEntries(
     Object.entries(manifest.docs).flatMap(([docId, entry]) => {

@@ -83,37 +83,38 @@ async function openSealedWorkspace(context: SyncContext, text: string): Promise<
 /** The workspace as the vault folder holds it: the sealed data file, its summary kept for this device's selection. */
 export function fileWorkspaceAccess(context: SyncContext): WorkspaceAccess {
   const files = () => context.vault.files();
-  async function readText(): Promise<string | null> {
-    return (await files().exists(WORKSPACE_DATA_FILE)) ? files().readText(WORKSPACE_DATA_FILE) : null;
-  }
   return {
     async read() {
-      const text = await readText();
+      const text = (await files().exists(WORKSPACE_DATA_FILE)) ? await files().readText(WORKSPACE_DATA_FILE) : null;
       if (text === null) return null;
       return { data: await openSealedWorkspace(context, text), token: await contentHash(text) };
     },
     async write(data, token) {
-      const text = await readText();
-      if ((text === null ? null : await contentHash(text)) !== token) return false;
       const sealed = await withMasterKey(context, (key) => sealWorkspaceData(data, key));
-      let recent: string[] = [];
-      if (await files().exists(WORKSPACE_META_FILE)) {
-        try {
-          const summary = JSON.parse(await files().readText(WORKSPACE_META_FILE)) as Partial<ProjectSummary>;
-          if (Array.isArray(summary.recentProjectIds)) recent = summary.recentProjectIds.filter((id) => typeof id === 'string');
-        } catch {
-          // A summary that is not JSON is rebuilt from the data.
-        }
-      }
+      // The check and the write are one step of the file's queue: a save of the workspace made meanwhile is never written over.
+      const wrote = await context.vault.replaceVaultText(WORKSPACE_DATA_FILE, async (current) =>
+        (current === null ? null : await contentHash(current)) === token ? sealed : null,
+      );
+      if (!wrote) return false;
       const projects = new Set(data.projects.map((project) => project.id));
-      await files().mkdir(parentDirOf(WORKSPACE_DATA_FILE)!);
-      context.vault.markLocalWrite(WORKSPACE_DATA_FILE);
-      await files().writeText(WORKSPACE_DATA_FILE, sealed);
-      context.vault.markLocalWrite(WORKSPACE_META_FILE);
-      await files().writeText(WORKSPACE_META_FILE, summaryText(data, recent.filter((id) => projects.has(id))));
+      await context.vault.replaceVaultText(WORKSPACE_META_FILE, async (current) =>
+        summaryText(data, recentProjectsOf(current).filter((id) => projects.has(id))),
+      );
       return true;
     },
   };
+}
+
+/** The projects this device opened last, as its summary file lists them; none when it cannot be read. */
+function recentProjectsOf(summaryText: string | null): string[] {
+  if (summaryText === null) return [];
+  try {
+    const summary = JSON.parse(summaryText) as Partial<ProjectSummary>;
+    return Array.isArray(summary.recentProjectIds) ? summary.recentProjectIds.filter((id) => typeof id === 'string') : [];
+  } catch {
+    // A summary that is not JSON is rebuilt from the data.
+    return [];
+  }
 }
 
 function summaryText(data: WorkspaceData, recentProjectIds: string[]): string {
@@ -188,8 +189,8 @@ function firstShown(local: { data: WorkspaceData } | null, localAgreed: boolean,
 }
 
 export interface WorkspaceStep {
-  /** The workspace here changed. */
-  changed: boolean;
+  /** What the workspace here is to hold, over the file read as `token`; null when it holds it already. */
+  show: { data: WorkspaceData; token: string | null } | null;
   /** What the bucket's workspace file should hold now; null when it already does or there is no workspace. */
   publish: WorkspaceData | null;
 }
@@ -217,20 +218,28 @@ export async function syncWorkspace(
   for (const facts of sources) ledger.workspace.facts = joinWorkspaceFacts(ledger.workspace.facts, facts);
   ledger.clock = Math.max(ledger.clock, highestWorkspaceTime(ledger.workspace.facts));
   const listed = remote?.data ?? local?.data ?? null;
-  if (!listed && Object.keys(ledger.workspace.facts.records).length === 0) return { changed: false, publish: null };
+  if (!listed && Object.keys(ledger.workspace.facts.records).length === 0) return { show: null, publish: null };
   const shown = materialiseWorkspace(ledger.workspace.facts, listed).data;
   context.conflicts.setWorkspaceConflicts(conflictsOf(ledger.workspace.facts, listed ?? emptyWorkspaceData()));
 
   const shownHash = await workspaceHash(shown);
-  let changed = false;
-  if (!local || (await workspaceHash(local.data)) !== shownHash) {
-    // A workspace written meanwhile is taken at the next round.
-    changed = await access.write(withLocalTrash(shown, local?.data), local?.token ?? null);
-    if (!changed) return { changed: false, publish: null };
-  }
+  const due = !local || (await workspaceHash(local.data)) !== shownHash;
   ledger.workspace.superseded = local ? carrySupersededRecords(ledger.workspace.superseded, local.data, ledger.workspace.shown, shown) : {};
   ledger.workspace.shown = shown;
-  return { changed, publish: remote?.hash === shownHash ? null : shown };
+  return {
+    show: due ? { data: withLocalTrash(shown, local?.data), token: local?.token ?? null } : null,
+    publish: remote?.hash === shownHash ? null : shown,
+  };
+}
+
+/**
+ * Writes what the step shows, once the ledger that knows it is saved: a
+ * crash in between leaves the file as it was, which the ledger then holds
+ * for superseded, not for changes made here. A workspace saved meanwhile
+ * stays; the next round takes it. Gives whether the workspace here changed.
+ */
+export async function showWorkspace(access: WorkspaceAccess, step: WorkspaceStep): Promise<boolean> {
+  return step.show ? access.write(step.show.data, step.show.token) : false;
 }
 
 /** Uploads the workspace file the facts describe, with its project summary (no selection: that is this device's own). */

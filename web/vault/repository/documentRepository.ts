@@ -34,7 +34,7 @@ import {
 } from '../layout/paths';
 import { parseVaultConfig, serializeVaultConfig, type VaultConfig } from '../layout/vaultConfig';
 import { openAttachment, sealAttachment, type OpenedAttachment } from './attachmentFile';
-import { base64ToBytes, bytesToBase64, utf8Bytes } from './codec';
+import { base64ToBytes, bytesToBase64, utf8Bytes, utf8Text } from './codec';
 import { parseDecryptedJson } from './decryptedJson';
 import { applyChanges, createBaseline, hasChanges, type ManifestChanges } from './manifestChanges';
 import { changesToReplay, manifestVersionOf, openJournal, type JournalRecord } from './manifestJournal';
@@ -90,6 +90,12 @@ export interface WriteDocumentOptions {
   parentRevisionId?: string;
   /** Write only over this revision; any other fails with DOCUMENT_CHANGED (sync's merges). */
   expectRevisionId?: string;
+  /**
+   * The revision agreed with the other devices once this write is in (a sync
+   * merge's remote one), recorded with the entry: a crash cannot leave the
+   * merged text standing on the old agreement.
+   */
+  syncBase?: DocumentEntry['syncBase'];
   /**
    * The tree to store with the write (the files store's, with the document's
    * new time), taken once the document file is written: one durable record
@@ -466,12 +472,50 @@ export function createDocumentRepository(context: DocumentRepositoryContext) {
 
   // --- configuration and plain files ------------------------------------------------
 
+  /**
+   * Plain vault files queue like documents, under keys no document id can
+   * take: one write of a file at a time. What is queued for upload waits
+   * outside, since a flush it starts may write the same file.
+   */
+  function inFileQueue<T>(path: string, work: () => Promise<T>): Promise<T> {
+    return inDocumentQueue(`file:${normalizeVaultPath(path)}`, work);
+  }
+
   async function writeVaultText(path: string, text: string, options: WriteVaultTextOptions = {}): Promise<void> {
+    await inFileQueue(path, () => writePlainFile(path, text));
+    await queuePlainFile(path, text, options);
+  }
+
+  /**
+   * Replaces a plain vault file by what `next` makes of the text it holds now
+   * (null when there is none), with no other write of the file in between;
+   * `next` giving null leaves the file as it is. Gives whether it wrote.
+   */
+  async function replaceVaultText(
+    path: string,
+    next: (current: string | null) => Promise<string | null>,
+    options: WriteVaultTextOptions = {},
+  ): Promise<boolean> {
+    const written = await inFileQueue(path, async () => {
+      const stored = await readOptionalFile(path);
+      const text = await next(stored === null ? null : utf8Text(stored));
+      if (text !== null) await writePlainFile(path, text);
+      return text;
+    });
+    if (written === null) return false;
+    await queuePlainFile(path, written, options);
+    return true;
+  }
+
+  async function writePlainFile(path: string, text: string): Promise<void> {
     if (!context.vaultRoot()) throw new Error(VAULT_ROOT_UNAVAILABLE);
     const parent = parentDirOf(path);
     if (parent) await files().mkdir(parent);
     markLocalWrite(path);
     await files().writeText(path, text);
+  }
+
+  async function queuePlainFile(path: string, text: string, options: WriteVaultTextOptions): Promise<void> {
     if (options.queueRemote === false) return;
     await outbox().enqueueUpload({
       relativePath: path,
@@ -686,6 +730,7 @@ export function createDocumentRepository(context: DocumentRepositoryContext) {
         }
         entry.contentHash = newHash;
         entry.lastWriterDeviceId = getDeviceId();
+        if (options.syncBase) entry.syncBase = options.syncBase;
         // Saving a document in the trash keeps it there; only restoreDocument brings it back.
         entry.deleted = entry.deleted === true;
         writer.recordDocument(id);
@@ -943,6 +988,7 @@ export function createDocumentRepository(context: DocumentRepositoryContext) {
     parseManifestBase64,
     writeVaultConfig,
     writeVaultText,
+    replaceVaultText,
     saveManifest,
     flushManifest,
     ensureDocumentEntry,

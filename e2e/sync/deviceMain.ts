@@ -18,7 +18,7 @@ import { cryptoService } from '../../web/vault/crypto/cryptoService';
 import { NEW_VAULT_KDF_PARAMS, vaultKeyring } from '../../web/vault/crypto/vaultKeys';
 import { getDeviceId } from '../../web/vault/layout/deviceId';
 import type { Manifest } from '../../web/vault/layout/manifest';
-import { VAULT_CONFIG_FILE, WORKSPACE_DATA_FILE } from '../../web/vault/layout/paths';
+import { docFilePath, VAULT_CONFIG_FILE, WORKSPACE_DATA_FILE } from '../../web/vault/layout/paths';
 import type { WorkspaceData } from '../../web/workspace/model/types';
 import { readWorkspaceData, sealWorkspaceData } from '../../web/workspace/storage/workspaceFiles';
 import { parseVaultConfig, serializeVaultConfig, VAULT_CIPHER, type VaultConfig } from '../../web/vault/layout/vaultConfig';
@@ -223,6 +223,17 @@ async function addNodeIfMissing(opened: Device, id: string, title: string): Prom
 
 type Handler<C extends DeviceCommand> = (args: DeviceCommands[C]['args']) => Promise<DeviceCommands[C]['result']>;
 
+/** Pulls, and does `write` as the user would once the `nth` vault command among `operations` on `path` is done; awaits both. */
+async function pullWhile(opened: Device, operations: string[], path: string, nth: number, write: () => Promise<void>): Promise<void> {
+  let writing: Promise<void> | null = null;
+  opened.life.after('vault', operations, path, nth, () => {
+    writing = write();
+  });
+  await opened.sync.engine.pullRemoteChanges();
+  if (!writing) throw new Error(`the pull never did ${operations.join(' or ')} on ${path}`);
+  await writing;
+}
+
 const handlers: { [C in DeviceCommand]: Handler<C> } = {
   async create({ s3 }) {
     const masterKey = await cryptoService.generateKey();
@@ -341,14 +352,14 @@ const handlers: { [C in DeviceCommand]: Handler<C> } = {
   async pullWhileSavingWorkspace({ data }) {
     const opened = current();
     const sealed = await sealWorkspaceData(data, opened.state.masterKey!);
-    let saving: Promise<void> | null = null;
     // A round that writes the workspace reads its file twice: to see what changed here, and to check that nothing did since, as it writes.
-    opened.life.after('vault', ['readText', 'readBinary'], WORKSPACE_DATA_FILE, 2, () => {
-      saving = opened.repository.writeVaultText(WORKSPACE_DATA_FILE, sealed);
-    });
-    await opened.sync.engine.pullRemoteChanges();
-    if (!saving) throw new Error('the pull never checked the workspace file before writing it');
-    await saving;
+    await pullWhile(opened, ['readText', 'readBinary'], WORKSPACE_DATA_FILE, 2, () => opened.repository.writeVaultText(WORKSPACE_DATA_FILE, sealed));
+    return null;
+  },
+  async pullWhileEditing({ id, content }) {
+    const opened = current();
+    // The first read of the document's file in a pull is a merge reading the local side.
+    await pullWhile(opened, ['readBinary'], docFilePath(id), 1, () => opened.repository.writeDocumentContent(id, id, content));
     return null;
   },
   async restart({ syncEnabled }) {

@@ -50,6 +50,8 @@ export interface DeviceCommands {
   crashAfterHostCall: { args: { during: 'pull' | 'flush'; area: 'vault' | 's3'; operation: string; target: string }; result: null };
   /** Pulls, and saves `data` as this device's workspace (as the app's workspace does) just as the pull checks the file before writing it. */
   pullWhileSavingWorkspace: { args: { data: WorkspaceData }; result: null };
+  /** Pulls, and writes `content` into document `id` (as an editor does) just as a merge of the pull has read the local side. */
+  pullWhileEditing: { args: { id: string; content: string }; result: null };
   /** Starts the app again after a crash: the same machine, the same vault folder, the journal replayed. */
   restart: { args: { syncEnabled?: boolean }; result: null };
   flush: { args: Record<string, never>; result: null };

@@ -60,6 +60,19 @@ inEachServerMode((startPair) => {
       }
     });
 
+    it('an edit made while a pull merges the document is not written over by the merge', async () => {
+      const { a, b } = await pairSharing('shared');
+      await a.write('shared', BASE.replace('alpha', 'A'));
+      await a.flush();
+      await b.write('shared', BASE.replace('echo', 'B'));
+      await b.call('pullWhileEditing', { id: 'shared', content: BASE.replace('echo', 'B').replace('charlie', 'B again') });
+      await converge(a, b);
+      for (const device of [a, b]) {
+        expect(await device.read('shared')).toBe(BASE.replace('alpha', 'A').replace('charlie', 'B again').replace('echo', 'B'));
+        expect((await device.snapshot()).conflicts).toEqual([]);
+      }
+    });
+
     it('the same line changed on both is a conflict that either choice settles', async () => {
       const { a, b } = await pairSharing('keep-local', 'take-remote');
       for (const id of ['keep-local', 'take-remote']) {

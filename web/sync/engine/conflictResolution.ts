@@ -18,8 +18,10 @@ import { resolveVaultConfigConflict } from './vaultConfigSync';
 
 /** A document conflict settled for the local side: a new revision on top of whatever the remote holds. */
 async function keepLocal(context: SyncContext, docId: string, conflict: SyncConflict): Promise<void> {
-  const local = requireManifest(context).docs[docId];
-  if (!local) throw new Error('Document not found in manifest');
+  const current = requireManifest(context).docs[docId];
+  if (!current) throw new Error('Document not found in manifest');
+  // As it is now: an edit made while the remote is read makes the write below fail its check instead of going under.
+  const local = { ...current };
   const { manifest: remote } = await readRemoteManifest(context);
   const ledger = await loadLedger(context);
   const listed = remote?.docs[docId] ?? null;
@@ -45,7 +47,9 @@ async function keepLocal(context: SyncContext, docId: string, conflict: SyncConf
 
 /** A document conflict settled for the remote side; the local revision goes into the history first. */
 async function keepRemote(context: SyncContext, docId: string, conflict: SyncConflict): Promise<void> {
-  const local = requireManifest(context).docs[docId] ?? null;
+  const current = requireManifest(context).docs[docId];
+  // As it is now, as in keepLocal.
+  const local = current ? { ...current } : null;
   const { manifest: remote } = await readRemoteManifest(context);
   const ledger = await loadLedger(context);
   const listed = remote?.docs[docId] ?? null;

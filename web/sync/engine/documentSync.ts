@@ -286,9 +286,18 @@ export function adopt(context: SyncContext, docId: string, remoteEntry: Document
   markSynced(context, local.file, local.revision);
 }
 
-/** Does one document's step; publishing is left to the caller. */
-export async function applyStep(context: SyncContext, docId: string, remoteManifest: Manifest | null, step: DocumentStep): Promise<void> {
-  const local = context.vault.manifest()?.docs[docId] ?? null;
+/**
+ * Does one document's step, decided on `local` (the entry as it was then);
+ * publishing is left to the caller. A write of the document since makes
+ * each change of it fail its check, to be decided again by the next round.
+ */
+export async function applyStep(
+  context: SyncContext,
+  docId: string,
+  remoteManifest: Manifest | null,
+  step: DocumentStep,
+  local: DocumentEntry | null,
+): Promise<void> {
   const remoteEntry = remoteManifest?.docs[docId] ?? null;
   // A conflict already recorded between these two revisions waits for the user; nothing to fetch again.
   if ((step.kind === 'merge' || step.kind === 'conflict') && knownConflict(context, docId, local, remoteEntry)) return;
@@ -343,25 +352,36 @@ export async function settleInterruptedTakes(context: SyncContext, state: SyncSt
   const manifest = requireManifest(context);
   for (const [docId, taken] of Object.entries(state.pendingTakes)) {
     const local = manifest.docs[docId];
-    if (!local || local.revisionId === taken.revisionId || (await readWithHash(context, docId))?.hash !== taken.contentHash) continue;
-    await context.vault.runExclusive(docId, async () => {
+    const seen = local?.revisionId;
+    if (!local || seen === taken.revisionId || (await readWithHash(context, docId))?.hash !== taken.contentHash) continue;
+    const settled = await context.vault.runExclusive(docId, async () => {
+      // A write of the document since its file was read is an edit made here, on top of what it showed.
+      if (manifest.docs[docId]?.revisionId !== seen) return false;
       manifest.docs[docId] = takenEntry(taken);
       context.vault.dropDocumentKey(docId);
+      return true;
     });
+    if (!settled) continue;
     noteDocument(context, docId);
     logger.warn(`Document ${docId} was being taken from the remote when the app stopped; its remote revision is in place`);
   }
   for (const [docId, merge] of Object.entries(state.pendingMerges)) {
     const local = manifest.docs[docId];
     if (!local || local.parentRevisionId === merge.parentRevisionId) continue;
+    const seen = local.revisionId;
     const file = await readWithHash(context, docId);
     if (file?.hash !== merge.contentHash) continue;
-    await context.vault.writeDocumentContent(docId, titleOf(context, docId), file.content, {
-      queueRemote: true,
-      parentRevisionId: merge.parentRevisionId,
-      expectRevisionId: local.revisionId,
-      syncBase: merge.syncBase,
-    });
+    try {
+      await context.vault.writeDocumentContent(docId, titleOf(context, docId), file.content, {
+        queueRemote: true,
+        parentRevisionId: merge.parentRevisionId,
+        expectRevisionId: seen,
+        syncBase: merge.syncBase,
+      });
+    } catch (error) {
+      if (messageOf(error) === DOCUMENT_CHANGED) continue;
+      throw error;
+    }
     noteDocument(context, docId);
     logger.warn(`Document ${docId} was being merged when the app stopped; the merge is in place`);
   }
@@ -412,24 +432,26 @@ export async function reconcileDocuments(
 ): Promise<string[]> {
   let failure: unknown = null;
   const toPublish: string[] = [];
-  const steps: [string, DocumentStep][] = [];
+  const steps: [string, DocumentStep, DocumentEntry | null][] = [];
   for (const docId of docIds) {
     if (!isSafeDocumentId(docId)) {
       logger.warn('Skipping a document id that cannot name a file');
       continue;
     }
-    const local = context.vault.manifest()?.docs[docId] ?? null;
-    steps.push([docId, decideStep(ledger, docId, local, remoteManifest, context.options.deviceId())]);
+    const current = context.vault.manifest()?.docs[docId];
+    // A copy: the entry itself changes with every write, and the step must be checked against the revision it was decided on.
+    const local = current ? { ...current } : null;
+    steps.push([docId, decideStep(ledger, docId, local, remoteManifest, context.options.deviceId()), local]);
   }
   const takes = steps.filter(([, step]) => step.kind === 'take' || step.kind === 'merge');
   if (takes.length > 0 && remoteManifest) {
     for (const [docId] of takes) state.pendingTakes[docId] = remoteManifest.docs[docId]!;
     await context.stateStore.save();
   }
-  for (const [docId, step] of steps) {
+  for (const [docId, step, local] of steps) {
     try {
       if (step.kind === 'publish' || step.kind === 'rebase') toPublish.push(docId);
-      await applyStep(context, docId, remoteManifest, step);
+      await applyStep(context, docId, remoteManifest, step, local);
     } catch (error) {
       const path = context.vault.manifest()?.docs[docId]?.file ?? remoteManifest?.docs[docId]?.file ?? docFilePath(docId);
       setStatus(context, path, { state: 'error', lastError: messageOf(error) });

@@ -2,7 +2,7 @@
 // in the clear on disk), shows again after a restart, reaches a second app by
 // restore and by sync, and is published at a public address of the bucket
 // only when the user asks, through s3rver on loopback.
-import { existsSync, readdirSync } from 'node:fs';
+import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { deflateSync } from 'node:zlib';
 import { AwsClient } from 'aws4fetch';
@@ -10,9 +10,10 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { fileHolding } from '../../web/runtime/testing/fileScan';
 import { ACCESS_KEY_ID, SECRET_ACCESS_KEY, startS3Server, type S3Server } from '../s3/s3Server';
 import { CLOUD_BUCKET, manualSync, restoreFromWelcome, switchCloudSyncOn, treeRow } from './cloudSession';
-import { artifactsDir, type DesktopApp, VirtualDisplay } from './desktopApp';
+import { artifactsDir, type DesktopApp, VirtualDisplay, waitFor } from './desktopApp';
 import { useFailureTraces } from './desktopSession';
 import { createVaultThroughScreens, prepareVaultWorkspace } from './vaultWorkspace';
+import { readClipboard } from './xClipboard';
 
 const PASSWORD = 'images e2e password';
 
@@ -124,6 +125,23 @@ describe('images in the desktop app', () => {
     await a.evaluate(`${treeRow(name)}.click()`);
     await a.waitUntil('the image after a restart', `${shownImages} === 1`);
     expect(await a.evaluate<string>(`${editorOf}.getText()`)).toContain('Zarel');
+
+    // An exported file and a copy for chat hold the image itself: outside the vault its address opens nothing.
+    const exportPath = join(first.workDir, 'exported.md');
+    first.answerDialog('export_file', exportPath);
+    await a.click('export-markdown');
+    const exported = await waitFor('the exported file', async () => (existsSync(exportPath) ? readFileSync(exportPath, 'utf8') : undefined));
+    expect(exported).toContain('Zarel');
+    expect(exported).not.toContain('zarel-attachment:');
+    const embedded = /!\[[^\]]*\]\(data:image\/png;base64,([A-Za-z0-9+/=]+)[ )]/.exec(exported);
+    expect(Buffer.from(embedded?.[1] ?? '', 'base64').equals(firstImage)).toBe(true);
+    await a.click('copy-wechat');
+    const copied = await waitFor('the copy on the clipboard', async () => {
+      const html = await readClipboard(display, 'text/html');
+      return html?.includes('<img') ? html : undefined;
+    });
+    expect(copied).toContain(`src="data:image/png;base64,${firstImage.toString('base64')}"`);
+    expect(copied).not.toContain('zarel-attachment:');
 
     // A second machine restores the vault, the image with it; a later image comes over by sync.
     await switchCloudSyncOn(a, server.endpoint);

@@ -72,6 +72,14 @@ export async function restoreFromWelcome(
   await app.click('unlock-submit');
   await app.click('nav-notes');
   await app.waitUntil(`row ${options.name}`, `!!${treeRow(options.name)}`, 120_000);
-  await app.evaluate(`${treeRow(options.name)}.click()`);
+  // The page may still open the first document of the list after the click: clicked again until the one asked for is open.
+  await app.waitUntil(
+    `document ${options.name} open`,
+    `(() => {
+      const open = document.querySelector('[data-testid=document-name]')?.textContent.trim() === ${JSON.stringify(options.name)};
+      if (!open) ${treeRow(options.name)}.click();
+      return open;
+    })()`,
+  );
   return app;
 }

@@ -9,6 +9,7 @@ import { describe, expect, it } from 'vitest';
 import { fileHolding } from '../../web/runtime/testing/fileScan';
 import { artifactsDir, type DesktopApp, waitFor } from './desktopApp';
 import { useDesktopSession } from './desktopSession';
+import { reachableTexts } from './heapSnapshot';
 import { createVaultThroughScreens } from './vaultWorkspace';
 import { clipboardTargets, readClipboard, takeClipboard } from './xClipboard';
 
@@ -125,6 +126,71 @@ describe('a secret chip in the desktop app', () => {
     await app.click('secret-chip-unlock');
     await app.waitUntil('the chip open', `${chipEditor}?.editor?.getText() === ${JSON.stringify(MARKER)}`);
     expect(await app.evaluate<boolean>(`!!document.querySelector('[data-testid=password-prompt]')`)).toBe(false);
+  });
+});
+
+describe('secrets in the desktop app once the vault is locked', () => {
+  const blocks = useBlocksApp('Lock Vault');
+  const VALUES = { credential: 'lock-cred-H3q', service: 'lock-svc-B8z', ai: 'lock-ai-N5k', chip: 'lock-chip-T6w' };
+  /** What else the vault held in the clear: its password, typed into its screens and the prompt, and a note's code. */
+  const ALSO_HELD = [PASSWORD, 'systemctl restart app'];
+  const cardState = (name: string) => `document.querySelector('[data-testid=document-editor] [data-testid=${name}]')?.dataset.state`;
+
+  /**
+   * Runs an editor command at the end of the document, and waits for the editor to take the
+   * keyboard: it does so a frame later, and what is typed into a block's field before then would
+   * go into the document instead.
+   */
+  const atEnd = (command: string) =>
+    `new Promise((done) => { ${editor}.chain().focus('end').${command}.run(); requestAnimationFrame(() => requestAnimationFrame(() => done(true))); })`;
+
+  /** Locks from the sidebar; gives what of the vault's secrets and text something in the page still reaches. */
+  async function lockAndLook(app: DesktopApp): Promise<string[]> {
+    // Each value went into its block's field, not into the document's text.
+    const documentText = await app.evaluate<string>(`JSON.stringify(${editor}.getJSON())`);
+    expect(Object.values(VALUES).filter((value) => documentText.includes(value))).toEqual([]);
+    await app.click('sidebar-lock');
+    await app.waitUntil('the unlock screen', `!!document.querySelector('[data-testid=unlock-password]')`);
+    return reachableTexts(app, [...Object.values(VALUES), ...ALSO_HELD]);
+  }
+
+  // The web engine keeps the fields typed into alive, the undo history the plugins of the last
+  // editor that recorded a step, and an editor's view, once a block was selected, a listener on the
+  // page: by then, what they reach must hold nothing of the vault.
+  it('are held by nothing in the page, whichever block was typed into last', { timeout: 300_000 }, async () => {
+    const app = await blocks.start();
+    await app.evaluate(atEnd(`insertBlockPreset('credential:aws')`));
+    await app.waitUntil('the credential card open', `${cardState('credential-card')} === 'open'`);
+    await app.evaluate(`document.querySelectorAll('[data-testid=credential-card-edit]')[1].click()`);
+    await app.type('password-prompt-input', PASSWORD);
+    await app.click('password-prompt-confirm');
+    await app.type('credential-edit-input', VALUES.credential);
+    await app.click('credential-edit-save');
+    await app.waitUntil('the value saved', `!document.querySelector('[data-testid=credential-edit]')`);
+    for (const [preset, card, field, value] of [
+      ['service:database', 'service-card', 'service-card-secret-input', VALUES.service],
+      ['ai:openai', 'ai-card', 'ai-card-api-key', VALUES.ai],
+    ] as const) {
+      await app.evaluate(atEnd(`insertBlockPreset('${preset}')`));
+      await app.waitUntil(`the ${card} revealed`, `${cardState(card)} === 'revealed'`);
+      await app.type(field, value);
+    }
+    await app.evaluate(atEnd('insertSecretBlock()'));
+    await app.waitUntil('the chip open with the keyboard', `document.activeElement === ${chipEditor}`);
+    await app.client.Input.insertText({ text: VALUES.chip });
+    await app.waitUntil('the seal', `!!${editor}.getJSON().content.flatMap((node) => node.content ?? []).find((node) => node.type === 'secretBlock')?.attrs.ciphertext`);
+    expect(await lockAndLook(app)).toEqual([]);
+
+    // Unlocked again, a service card's field is typed into last.
+    await app.type('unlock-password', PASSWORD);
+    await app.click('unlock-submit');
+    await app.waitUntil('the console', `!!document.querySelector('[data-testid=nav-notes]')`, 120_000);
+    await blocks.openNote();
+    await app.click('service-card-reveal');
+    await app.waitUntil('the service card revealed', `${cardState('service-card')} === 'revealed'`);
+    await app.evaluate(`(() => { const field = document.querySelector('[data-testid=service-card-secret-input]'); field.focus(); field.setSelectionRange(field.value.length, field.value.length); })()`);
+    await app.client.Input.insertText({ text: '-more' });
+    expect(await lockAndLook(app)).toEqual([]);
   });
 });
 

@@ -1,7 +1,7 @@
 // Starts the real desktop host under a private Xvfb display and drives its
 // page over the DevTools protocol on a loopback port.
 import { spawn, execFile, type ChildProcess } from 'node:child_process';
-import { existsSync, mkdtempSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -39,19 +39,29 @@ export class VirtualDisplay {
   private constructor(readonly name: string, private readonly server: ChildProcess) {}
 
   static async start(): Promise<VirtualDisplay> {
-    for (let number = 90; number < 140; number++) {
-      if (existsSync(`/tmp/.X${number}-lock`)) continue;
-      const server = spawn('Xvfb', [`:${number}`, '-screen', '0', '1600x1000x24', '-nolisten', 'tcp'], {
-        stdio: 'ignore',
+    // Xvfb takes a free display number itself and says which: numbers chosen
+    // here raced with other test runs starting theirs, and the loser drove its
+    // apps on the winner's display until that one closed.
+    const server = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1600x1000x24', '-nolisten', 'tcp'], {
+      stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
+    });
+    let timer: NodeJS.Timeout | undefined;
+    const number = await new Promise<string>((done, fail) => {
+      let said = '';
+      timer = setTimeout(() => fail(new Error('Xvfb named no display in 10 s')), 10_000);
+      server.once('error', fail);
+      server.once('exit', (code) => fail(new Error(`Xvfb ended before it named a display (code ${code})`)));
+      server.stdio[3]!.on('data', (chunk: Buffer) => {
+        said += chunk.toString();
+        if (said.includes('\n')) done(said.trim());
       });
-      const started = await waitFor(
-        `display :${number}`,
-        async () => (existsSync(`/tmp/.X11-unix/X${number}`) ? true : server.exitCode !== null ? false : undefined),
-        10_000,
-      );
-      if (started) return new VirtualDisplay(`:${number}`, server);
-    }
-    throw new Error('no free X display number');
+    })
+      .catch((error: Error) => {
+        server.kill('SIGKILL');
+        throw error;
+      })
+      .finally(() => clearTimeout(timer));
+    return new VirtualDisplay(`:${number}`, server);
   }
 
   // The whole screen as the user would see it.

@@ -2,12 +2,13 @@ import type { AnyExtension, EditorOptions } from '@tiptap/core';
 import { withBlockViews } from './blocks/blockViews';
 import { withImageViews } from './images/imageViews';
 import { createSchemaExtensions, type EditorExtensionOptions } from './schemaExtensions';
+import { EditorRelease } from './editorRelease';
 
 export { editorSchema, type EditorExtensionOptions } from './schemaExtensions';
 
 /** The extensions of an editor shown in the page: the document's schema, with custom blocks and images drawn by their views. */
 export function createEditorExtensions(options: EditorExtensionOptions = {}): AnyExtension[] {
-  return withImageViews(withBlockViews(createSchemaExtensions(options)));
+  return [...withImageViews(withBlockViews(createSchemaExtensions(options))), EditorRelease];
 }
 
 /**

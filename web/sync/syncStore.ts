@@ -60,9 +60,10 @@ export const useSyncStore = defineStore('sync', () => {
   }
 
   async function refreshKeepingCurrent(): Promise<void> {
-    const currentId = files.currentFile?.id ?? null;
     await files.refreshFiles();
-    await files.setCurrentFile(currentId ? (files.getNodeById(currentId) ?? null) : null);
+    // The document open once the tree is read again, one the user chose meanwhile
+    // included: the new tree's node of it still needs its content.
+    await files.setCurrentFile(files.currentFile);
   }
 
   const controller = createSyncController({

@@ -100,10 +100,14 @@ describe('a secret chip', () => {
     await vi.waitFor(() => expect(innerEditor(root)?.getText()).toBe(MARKER), WAIT);
     expect(testId(document, 'password-prompt')).toBeNull();
 
+    const revealedEditor = innerEditor(root)!;
     await vault.lock();
     await settle();
     expect(testId(root, 'secret-chip')!.dataset.state).toBe('locked');
     expect(root.innerHTML).not.toContain(MARKER);
+    // The chip's editor, gone, holds nothing of it either: something may keep an editor alive.
+    expect(revealedEditor.state.doc.textContent).toBe('');
+    expect(JSON.stringify(revealedEditor.options.content)).not.toContain(MARKER);
   });
 
   it('opens in another document and takes its key, says so when its document is gone, and shows the integrity error when its id was removed', async () => {
@@ -321,6 +325,8 @@ describe('an AI provider card', () => {
     await settle();
     expect(testId(root, 'ai-card')!.dataset.state).toBe('locked');
     expect(root.innerHTML).not.toContain(KEY);
+    // The field, gone, holds nothing of it either: the web engine keeps fields typed into alive.
+    expect(field.value).toBe('');
     expect(await vault.unlockVault(PASSWORD)).toBe(true);
     vault.setCurrentDocId(docId);
     await settle();

@@ -1,11 +1,22 @@
 import type { Editor } from '@tiptap/core';
 import { CodeBlockLowlight } from '@tiptap/extension-code-block-lowlight';
 import { VueNodeViewRenderer } from '@tiptap/vue-3';
+import { effectScope, watch } from 'vue';
+import { useVaultStore } from '../../../vault/vaultStore';
 import { codeBlockAdditions } from './codeBlock';
 import CodeBlockView from './CodeBlockView.vue';
-import { codeHighlighter, grammarsLoaded, loadGrammars } from './highlighter';
+import { codeHighlighter, forgetHighlights, grammarsLoaded, loadGrammars } from './highlighter';
 
 const waiting = new WeakSet<Editor>();
+let watchingLock = false;
+
+/** The highlighter remembers the documents' code in the clear: it forgets it when the vault locks. */
+export function forgetHighlightsOnLock(): void {
+  if (watchingLock) return;
+  watchingLock = true;
+  const vault = useVaultStore();
+  effectScope(true).run(() => watch(() => vault.isUnlocked, (unlocked) => unlocked || forgetHighlights()));
+}
 
 /**
  * Has `editor` highlight its code once the grammars are there. Until then code shows plain;

@@ -25,6 +25,11 @@ function remembered(key: string, compute: () => Root): Root {
   return result;
 }
 
+/** Forgets every highlighted text: they are the documents' code, in the clear. */
+export function forgetHighlights(): void {
+  cache.clear();
+}
+
 /** Whether the grammars are there; until they are, code shows unhighlighted. */
 export function grammarsLoaded(): boolean {
   return lowlight.listLanguages().length > 0;

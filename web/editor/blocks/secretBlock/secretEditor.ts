@@ -1,7 +1,7 @@
 // The rich-text editor inside a revealed secret chip: a document of its own,
 // sealed as a whole, so it may hold what the main document would not (inline
 // data: images, for one).
-import type { AnyExtension } from '@tiptap/core';
+import type { AnyExtension, Editor } from '@tiptap/core';
 import { Image } from '@tiptap/extension-image';
 import { TaskItem, TaskList } from '@tiptap/extension-list';
 import { Subscript } from '@tiptap/extension-subscript';
@@ -10,8 +10,10 @@ import { Table, TableCell, TableHeader, TableRow } from '@tiptap/extension-table
 import { TextAlign } from '@tiptap/extension-text-align';
 import { TextStyleKit } from '@tiptap/extension-text-style';
 import { Placeholder } from '@tiptap/extensions';
+import { EditorState } from '@tiptap/pm/state';
 import { StarterKit } from '@tiptap/starter-kit';
 import { isSafeLinkHref } from '../../safeUrl';
+import { EditorRelease } from '../../editorRelease';
 
 /** `placeholder` gives the hint an empty chip shows, in the language shown. */
 export function secretEditorExtensions(placeholder: () => string): AnyExtension[] {
@@ -31,6 +33,7 @@ export function secretEditorExtensions(placeholder: () => string): AnyExtension[
     TextAlign.configure({ types: ['heading', 'paragraph'] }),
     Subscript,
     Superscript,
+    EditorRelease,
   ];
 }
 
@@ -43,4 +46,17 @@ export function innerContentOf(plain: string): object | string {
     // Older chips sealed HTML.
   }
   return plain;
+}
+
+/**
+ * Destroys a chip's editor, leaving in it nothing of what it held: an editor that is gone may
+ * still be kept alive by what the page does not control (the web engine keeps the elements typed
+ * into alive, and the editor's element reaches the editor), and it would keep the revealed
+ * document past the vault's lock.
+ */
+export function destroySecretEditor(editor: Editor): void {
+  if (editor.isDestroyed) return;
+  editor.view.updateState(EditorState.create({ schema: editor.schema }));
+  editor.options.content = '';
+  editor.destroy();
 }

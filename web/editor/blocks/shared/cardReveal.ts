@@ -2,7 +2,7 @@
 // a reveal first comes to know the sealed values, and a failure turns the card
 // to its error look with the reason; a card shown while the vault is locked
 // unlocks it through the password prompt. Locking forgets what was revealed.
-import { computed, ref, watch } from 'vue';
+import { computed, onBeforeUnmount, ref, watch } from 'vue';
 import { createLogger } from '../../../runtime/logger';
 import { openFailureText } from './blockSecrets';
 import type { PasswordPrompt } from './passwordPrompt';
@@ -94,6 +94,8 @@ export function useCardReveal(options: CardRevealOptions) {
       options.forget();
     },
   );
+  // A lock takes the card away before its watch could run: it forgets as it goes.
+  onBeforeUnmount(options.forget);
 
   return { revealed, failure, failed, locked, fail, reveal, unlockThroughPrompt, onLockedClick };
 }

@@ -204,6 +204,15 @@ inEachServerMode((startPair) => {
       }
     });
 
+    it('the first save of a workspace that lands while a pull writes the first one removes none of the records the pull brought', async () => {
+      const { a, b } = await startPair();
+      await a.call('writeWorkspace', { data: workspace(item('i1', 'one by A'), item('i2', 'two by A')) });
+      await a.flush();
+      await b.call('pullWhileSavingWorkspace', { data: workspace(item('i3', 'three by B')) });
+      await converge(a, b);
+      for (const device of [a, b]) expect(await names(device)).toEqual(['one by A', 'two by A', 'three by B']);
+    });
+
     it('a crash right after a pull wrote the workspace makes no record of the other device a change of this one', async () => {
       const { a, b } = await sharedWorkspace();
       await a.call('writeWorkspace', { data: workspace(item('i1', 'one'), item('i2', 'two'), item('i3', 'three by A')) });

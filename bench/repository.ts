@@ -2,7 +2,9 @@
 // 1,000 and 10,000 documents: loading the manifest as an unlock does after
 // the key derivation, with where the time goes, and writing a 4 KB document
 // (alone, and with the tree the files store stores with it), with the
-// requests and bytes one edit sends to the host.
+// requests and bytes one edit sends to the host; and purging a document,
+// without images and with one that no other document shows (the purge then
+// reads the other documents to see whether any still shows it).
 import { mkdir, mkdtemp } from 'node:fs/promises';
 import { join } from 'node:path';
 import { runtimeBridge } from '../web/runtime/runtimeBridge';
@@ -20,6 +22,7 @@ const SIZES = (process.env.BENCH_SIZES ?? "100,1000,10000").split(",").map(Numbe
 const LOAD_RUNS = 7;
 const WRITE_RUNS = 21;
 const SAVE_RUNS = 5;
+const PURGE_RUNS = 5;
 const DOC_BYTES = 4096;
 
 const LABEL_WIDTH = 64;
@@ -157,6 +160,20 @@ async function benchSize(dataHome: string, count: number): Promise<void> {
     saves.push(await timed(() => repository.flushManifest()));
   }
   report('  background manifest save (seal + write + journal cut), median', `${median(saves).toFixed(1)} ms`);
+
+  const plainPurges: number[] = [];
+  const imagePurges: number[] = [];
+  const image = new Uint8Array(64 * 1024);
+  for (let run = 0; run < PURGE_RUNS; run++) {
+    await repository.writeDocumentContent(`plain-${run}`, 'Title', body);
+    plainPurges.push(await timed(() => repository.purgeDocument(`plain-${run}`)));
+    const attachment = await repository.createAttachment(image, 'image/png', 'shot.png');
+    await repository.writeDocumentContent(`image-${run}`, 'Title', `${body}<img src="zarel-attachment:${attachment}">`);
+    imagePurges.push(await timed(() => repository.purgeDocument(`image-${run}`)));
+    if (state.manifest!.assets[attachment]) throw new Error('the purge left its image behind');
+  }
+  report('  purge of a document without images, median', `${median(plainPurges).toFixed(1)} ms`);
+  report('  purge of a document with an image no other shows (reads all), median', `${median(imagePurges).toFixed(1)} ms`);
   repository.dropKeys();
   masterKey.fill(0);
 }

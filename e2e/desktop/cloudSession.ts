@@ -1,10 +1,12 @@
 // Steps of cloud sync tests as a user takes them in the real app, against
 // s3rver on loopback: the storage profile form, switching cloud sync on, the
-// document list's "手动同步", and restoring the vault on a new machine.
+// document list's "手动同步", and restoring the vault on a new machine; and
+// what a test file of such tests shares: its desktop session and the server.
 import { join } from 'node:path';
-import { expect } from 'vitest';
-import { ACCESS_KEY_ID, SECRET_ACCESS_KEY } from '../s3/s3Server';
-import { artifactsDir, type DesktopApp, type VirtualDisplay } from './desktopApp';
+import { afterAll, beforeAll, expect } from 'vitest';
+import { ACCESS_KEY_ID, SECRET_ACCESS_KEY, startS3Server, type S3Server } from '../s3/s3Server';
+import { artifactsDir, type DesktopApp } from './desktopApp';
+import { type DesktopSession, useDesktopSession } from './desktopSession';
 import type { VaultWorkspace } from './vaultWorkspace';
 
 export const CLOUD_BUCKET = 'zarel-e2e-sync';
@@ -48,14 +50,13 @@ export async function switchCloudSyncOn(app: DesktopApp, endpoint: string, scree
   await app.click('dialog-close');
 }
 
-/** A new machine restores the vault from its welcome screen, unlocks it and opens the document `name`. */
-export async function restoreFromWelcome(
+/** A new machine, `app` of `workspace`, restores the vault from its welcome screen, unlocks it and opens the document `name`. */
+async function restoreFromWelcome(
+  app: DesktopApp,
   workspace: VaultWorkspace,
-  display: VirtualDisplay,
   options: { endpoint: string; password: string; name: string; screenshot?: string },
-): Promise<DesktopApp> {
+): Promise<void> {
   workspace.answerDialog('show_open_folder_dialog', workspace.vaultDir);
-  const app = await workspace.launch(display);
   await app.click('welcome-restore');
   await app.click('restore-choose-folder');
   await app.waitUntil('the chosen folder', `document.querySelector('[data-testid=restore-folder]').textContent.trim() === ${JSON.stringify(workspace.vaultDir)}`);
@@ -72,6 +73,52 @@ export async function restoreFromWelcome(
   await app.click('unlock-submit');
   await app.click('nav-notes');
   await app.waitUntil(`row ${options.name}`, `!!${treeRow(options.name)}`, 120_000);
-  await app.evaluate(`${treeRow(options.name)}.click()`);
-  return app;
+  // The page may still open the first document of the list after the click: clicked again until the one asked for is open.
+  await app.waitUntil(
+    `document ${options.name} open`,
+    `(() => {
+      const open = document.querySelector('[data-testid=document-name]')?.textContent.trim() === ${JSON.stringify(options.name)};
+      if (!open) ${treeRow(options.name)}.click();
+      return open;
+    })()`,
+  );
+}
+
+export interface CloudSession extends DesktopSession {
+  /** The address of the file's loopback S3 server, with the bucket `CLOUD_BUCKET`. */
+  endpoint(): string;
+  /** Another server of its own, stopped with the first after the last test; gives its address. */
+  startServer(): Promise<string>;
+  /** A new machine of `workspace` restores the vault (from the file's server unless told), unlocks it and opens the document `name`. */
+  restore(workspace: VaultWorkspace, options: { password: string; name: string; endpoint?: string; screenshot?: string }): Promise<DesktopApp>;
+}
+
+export function useCloudSession(vaultName: string): CloudSession {
+  const servers: S3Server[] = [];
+  beforeAll(async () => {
+    servers.push(await startS3Server([CLOUD_BUCKET]));
+  });
+  // Registered before the desktop session: after the last test its apps stop first, while their server still answers.
+  afterAll(async () => {
+    await Promise.all(servers.map((server) => server.stop()));
+  });
+  const session = useDesktopSession(vaultName);
+  const endpoint = () => {
+    if (!servers[0]) throw new Error('The S3 server has not started');
+    return servers[0].endpoint;
+  };
+  return {
+    ...session,
+    endpoint,
+    async startServer() {
+      const server = await startS3Server([CLOUD_BUCKET]);
+      servers.push(server);
+      return server.endpoint;
+    },
+    async restore(workspace, { endpoint: from, ...options }) {
+      const app = await session.launch(workspace);
+      await restoreFromWelcome(app, workspace, { ...options, endpoint: from ?? endpoint() });
+      return app;
+    },
+  };
 }

@@ -5,12 +5,10 @@
 // the same line edited on both is a conflict whose banner settles it, and
 // an old revision from the document's history comes back as a new one.
 import { join } from 'node:path';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { startS3Server, type S3Server } from '../s3/s3Server';
-import { CLOUD_BUCKET, manualSync, restoreFromWelcome as restore, switchCloudSyncOn } from './cloudSession';
-import { artifactsDir, type DesktopApp, sidewaysScrolling, VirtualDisplay } from './desktopApp';
-import { useFailureTraces } from './desktopSession';
-import { createVaultThroughScreens, prepareVaultWorkspace, type VaultWorkspace } from './vaultWorkspace';
+import { describe, expect, it } from 'vitest';
+import { manualSync, switchCloudSyncOn, useCloudSession } from './cloudSession';
+import { artifactsDir, type DesktopApp, sidewaysScrolling } from './desktopApp';
+import { createVaultThroughScreens, prepareVaultWorkspace } from './vaultWorkspace';
 const PASSWORD = 'cloud sync e2e password';
 
 const editorText = `(document.querySelector('[data-testid=document-editor] .ProseMirror')?.textContent ?? '')`;
@@ -35,53 +33,30 @@ async function typeAtStart(app: DesktopApp, text: string, paragraph: 'first' | '
 }
 
 describe('cloud sync between desktop apps', () => {
-  let display: VirtualDisplay;
-  const apps: DesktopApp[] = [];
-  const first = prepareVaultWorkspace('Cloud Vault');
+  const session = useCloudSession('Cloud Vault');
   const second = prepareVaultWorkspace('Restored Vault');
   const third = prepareVaultWorkspace('Third Vault');
   const fourth = prepareVaultWorkspace('Paragraphs Vault');
   const fifth = prepareVaultWorkspace('Paragraphs Copy');
-  const servers: S3Server[] = [];
-
-  beforeAll(async () => {
-    servers.push(await startS3Server([CLOUD_BUCKET]));
-    display = await VirtualDisplay.start();
-  });
-
-  useFailureTraces(() => apps);
-
-  afterAll(async () => {
-    await Promise.all(apps.map((app) => app.stop()));
-    display?.stop();
-    await Promise.all(servers.map((server) => server.stop()));
-  });
-
-  async function restoreFromWelcome(workspace: VaultWorkspace, name: string, screenshot?: string): Promise<DesktopApp> {
-    const app = await restore(workspace, display, { endpoint: servers[0]!.endpoint, password: PASSWORD, name, screenshot });
-    apps.push(app);
-    return app;
-  }
 
   it('restores on other machines, carries typing across, settles a conflict from its banner, and restores from the history', async () => {
     // The first machine: a new vault whose sample document is edited before
     // anything goes up, so every copy of it in the bucket holds the edit.
-    const a = await first.launch(display);
-    apps.push(a);
-    await createVaultThroughScreens(a, first.vaultDir, PASSWORD);
+    const a = await session.launch();
+    await createVaultThroughScreens(a, session.workspace.vaultDir, PASSWORD);
     await a.click('nav-notes');
     await a.waitUntil('a document to open', `${editorText}.includes('Zarel')`);
     const name = await a.textOf('document-name');
     await typeAtStart(a, 'typed-on-A ');
 
     // Storage set up and cloud sync switched on in the settings.
-    await switchCloudSyncOn(a, servers[0]!.endpoint, 'sync-settings-zh.png');
+    await switchCloudSyncOn(a, session.endpoint(), 'sync-settings-zh.png');
 
     // What was typed goes up with "手动同步".
     await manualSync(a);
 
     // The second machine restores the vault from the welcome screen into an empty folder.
-    const b = await restoreFromWelcome(second, name, 'restore-vault-zh.png');
+    const b = await session.restore(second, { password: PASSWORD, name, screenshot: 'restore-vault-zh.png' });
     await b.waitUntil("A's text on B", `${editorText}.includes('typed-on-A')`);
 
     // Typing on one shows on the other after a sync on each.
@@ -141,27 +116,23 @@ describe('cloud sync between desktop apps', () => {
     await b.waitUntil('the restored revision on B', `${editorText}.includes('typed-on-A') && !${editorText}.includes('clash-B')`);
 
     // A third machine restores the vault as it stands now.
-    await b.stop();
-    apps.splice(apps.indexOf(b), 1);
-    const c = await restoreFromWelcome(third, name);
+    await session.stop(b);
+    const c = await session.restore(third, { password: PASSWORD, name });
     await c.waitUntil('the latest revision on the third machine', `${editorText}.includes('typed-on-A') && !${editorText}.includes('clash-B')`);
   });
 
   it('edits of different paragraphs on two apps both arrive on both, with no conflict', async () => {
     // A vault and a bucket of its own: nothing here stands on what the test before left.
-    await Promise.all(apps.splice(0).map((app) => app.stop()));
-    const own = await startS3Server([CLOUD_BUCKET]);
-    servers.push(own);
-    const a = await fourth.launch(display);
-    apps.push(a);
+    await session.stopAll();
+    const own = await session.startServer();
+    const a = await session.launch(fourth);
     await createVaultThroughScreens(a, fourth.vaultDir, PASSWORD);
     await a.click('nav-notes');
     await a.waitUntil('the sample document', `${editorText}.includes('Zarel')`);
     const name = await a.textOf('document-name');
-    await switchCloudSyncOn(a, own.endpoint);
+    await switchCloudSyncOn(a, own);
     await manualSync(a);
-    const c = await restore(fifth, display, { endpoint: own.endpoint, password: PASSWORD, name });
-    apps.push(c);
+    const c = await session.restore(fifth, { endpoint: own, password: PASSWORD, name });
     await c.waitUntil('the document on the second machine', `${editorText}.includes('Zarel')`);
 
     await typeAtStart(a, 'first-paragraph-by-A ', 'first');

@@ -13,6 +13,10 @@ export interface DesktopSession {
   display(): VirtualDisplay;
   /** Launches on the display the app of `workspace`, or of another one. */
   launch(of?: VaultWorkspace, options?: LaunchOptions): Promise<DesktopApp>;
+  /** Stops an app it launched, which then leaves no trace of a later failure. */
+  stop(app: DesktopApp): Promise<void>;
+  /** Stops every app it launched. */
+  stopAll(): Promise<void>;
 }
 
 export function useDesktopSession(vaultName: string): DesktopSession {
@@ -43,6 +47,13 @@ export function useDesktopSession(vaultName: string): DesktopSession {
       const app = await of.launch(started(), options);
       launched.push(app);
       return app;
+    },
+    async stop(app) {
+      if (launched.includes(app)) launched.splice(launched.indexOf(app), 1);
+      await app.stop();
+    },
+    async stopAll() {
+      await Promise.all(launched.splice(0).map((app) => app.stop()));
     },
   };
 }

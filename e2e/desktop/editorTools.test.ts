@@ -133,6 +133,22 @@ describe('the editor tools in the desktop app', () => {
       const away = await centreOf(app, '[data-testid=statistics]');
       await mouse(app, 'click', away.x, away.y - 40);
       await app.waitUntil('the block menu to close', `!document.querySelector('[data-testid=block-menu]')`);
+
+      // The toolbar keeps to two rows in the 1200 px window; the rest is behind "More", and works from its panel.
+      const rows = `new Set([...document.querySelectorAll('[data-testid=editor-toolbar] .editor-tool')].filter((tool) => tool.offsetParent).map((tool) => Math.round(tool.getBoundingClientRect().top))).size`;
+      expect(await app.evaluate<number>(rows)).toBe(2);
+      const panelShown = `getComputedStyle(document.querySelector('[data-testid=tool-overflow]')).display !== 'none'`;
+      const more = await centreOf(app, '[data-testid=tool-more]');
+      await mouse(app, 'click', more.x, more.y);
+      await app.waitUntil('the panel of More', panelShown);
+      await app.evaluate(frame);
+      await app.pageScreenshot(join(artifactsDir, `editor-toolbar-more-${look}.png`));
+      const rules = `${editorOf}.getJSON().content.filter((node) => node.type === 'horizontalRule').length`;
+      const before = await app.evaluate<number>(rules);
+      const rule = await centreOf(app, '[data-testid=tool-horizontal-rule]');
+      await mouse(app, 'click', rule.x, rule.y);
+      await app.waitUntil('a rule inserted from the panel, and the panel closed', `${rules} === ${before + 1} && !(${panelShown})`);
+      await app.evaluate(`${editorOf}.commands.undo()`);
     }
 
     // Enter on the highlighted slash item runs it: ArrowDown twice from "Image" reaches "Callout".

@@ -2,17 +2,17 @@
 // in the clear on disk), shows again after a restart, reaches a second app by
 // restore and by sync, and is published at a public address of the bucket
 // only when the user asks, through s3rver on loopback.
-import { existsSync, readdirSync } from 'node:fs';
+import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { deflateSync } from 'node:zlib';
 import { AwsClient } from 'aws4fetch';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { fileHolding } from '../../web/runtime/testing/fileScan';
-import { ACCESS_KEY_ID, SECRET_ACCESS_KEY, startS3Server, type S3Server } from '../s3/s3Server';
-import { CLOUD_BUCKET, manualSync, restoreFromWelcome, switchCloudSyncOn, treeRow } from './cloudSession';
-import { artifactsDir, type DesktopApp, VirtualDisplay } from './desktopApp';
-import { useFailureTraces } from './desktopSession';
+import { ACCESS_KEY_ID, SECRET_ACCESS_KEY } from '../s3/s3Server';
+import { CLOUD_BUCKET, manualSync, switchCloudSyncOn, treeRow, useCloudSession } from './cloudSession';
+import { artifactsDir, type DesktopApp, waitFor } from './desktopApp';
 import { createVaultThroughScreens, prepareVaultWorkspace } from './vaultWorkspace';
+import { readClipboard } from './xClipboard';
 
 const PASSWORD = 'images e2e password';
 
@@ -72,31 +72,15 @@ async function pasteImage(app: DesktopApp, bytes: Buffer, name: string): Promise
 const attachmentFiles = (vaultDir: string) => (existsSync(join(vaultDir, 'assets')) ? readdirSync(join(vaultDir, 'assets')) : []);
 
 describe('images in the desktop app', () => {
-  let display: VirtualDisplay;
-  let server: S3Server;
-  const apps: DesktopApp[] = [];
-  const first = prepareVaultWorkspace('Image Vault');
+  const session = useCloudSession('Image Vault');
+  const first = session.workspace;
   const second = prepareVaultWorkspace('Image Vault Restored');
-
-  beforeAll(async () => {
-    server = await startS3Server([CLOUD_BUCKET]);
-    display = await VirtualDisplay.start();
-  });
-
-  useFailureTraces(() => apps);
-
-  afterAll(async () => {
-    await Promise.all(apps.map((app) => app.stop()));
-    display?.stop();
-    await server?.stop();
-  });
 
   it('keeps a pasted image sealed, shows it after a restart and on a second app, and publishes it only when asked', async () => {
     const firstImage = png('zebra-image-marker-one', [40, 120, 200]);
     const secondImage = png('zebra-image-marker-two', [220, 90, 40]);
 
-    let a = await first.launch(display);
-    apps.push(a);
+    let a = await session.launch();
     await createVaultThroughScreens(a, first.vaultDir, PASSWORD);
     await a.click('nav-notes');
     // The sample document opens while the samples are still being written: its text shows once it is there.
@@ -110,12 +94,10 @@ describe('images in the desktop app', () => {
     await a.pageScreenshot(join(artifactsDir, 'images-pasted-zh.png'));
 
     // After the app ends, nothing on disk holds the image in the clear.
-    await a.stop();
-    apps.splice(apps.indexOf(a), 1);
+    await session.stop(a);
     expect(await fileHolding(first.vaultDir, 'zebra-image-marker-one')).toBeUndefined();
 
-    a = await first.launch(display);
-    apps.push(a);
+    a = await session.launch();
     await a.type('unlock-password', PASSWORD);
     await a.click('unlock-submit');
     await a.textOf('dashboard-title');
@@ -125,11 +107,27 @@ describe('images in the desktop app', () => {
     await a.waitUntil('the image after a restart', `${shownImages} === 1`);
     expect(await a.evaluate<string>(`${editorOf}.getText()`)).toContain('Zarel');
 
+    // An exported file and a copy for chat hold the image itself: outside the vault its address opens nothing.
+    const exportPath = join(first.workDir, 'exported.md');
+    first.answerDialog('export_file', exportPath);
+    await a.click('export-markdown');
+    const exported = await waitFor('the exported file', async () => (existsSync(exportPath) ? readFileSync(exportPath, 'utf8') : undefined));
+    expect(exported).toContain('Zarel');
+    expect(exported).not.toContain('zarel-attachment:');
+    const embedded = /!\[[^\]]*\]\(data:image\/png;base64,([A-Za-z0-9+/=]+)[ )]/.exec(exported);
+    expect(Buffer.from(embedded?.[1] ?? '', 'base64').equals(firstImage)).toBe(true);
+    await a.click('copy-wechat');
+    const copied = await waitFor('the copy on the clipboard', async () => {
+      const html = await readClipboard(session.display(), 'text/html');
+      return html?.includes('<img') ? html : undefined;
+    });
+    expect(copied).toContain(`src="data:image/png;base64,${firstImage.toString('base64')}"`);
+    expect(copied).not.toContain('zarel-attachment:');
+
     // A second machine restores the vault, the image with it; a later image comes over by sync.
-    await switchCloudSyncOn(a, server.endpoint);
+    await switchCloudSyncOn(a, session.endpoint());
     await manualSync(a);
-    const b = await restoreFromWelcome(second, display, { endpoint: server.endpoint, password: PASSWORD, name });
-    apps.push(b);
+    const b = await session.restore(second, { password: PASSWORD, name });
     await b.waitUntil('the image on the second machine', `${shownImages} === 1`);
 
     await pasteImage(a, secondImage, 'second.png');
@@ -153,7 +151,7 @@ describe('images in the desktop app', () => {
     await a.pageScreenshot(join(artifactsDir, 'images-publish-zh.png'));
     await a.click('image-publish-confirm');
     const published = `(() => { let src = null; ${editorOf}.state.doc.descendants((node) => { if (!src && node.type.name === 'image') src = node.attrs.src; }); return src; })()`;
-    await a.waitUntil('the public address', `${published}.startsWith(${JSON.stringify(`${server.endpoint}/${CLOUD_BUCKET}/uploads/`)})`);
+    await a.waitUntil('the public address', `${published}.startsWith(${JSON.stringify(`${session.endpoint()}/${CLOUD_BUCKET}/uploads/`)})`);
     const url = await a.evaluate<string>(published);
     const signer = new AwsClient({ accessKeyId: ACCESS_KEY_ID, secretAccessKey: SECRET_ACCESS_KEY, service: 's3', region: 'us-east-1' });
     const object = await signer.fetch(url);
@@ -164,7 +162,7 @@ describe('images in the desktop app', () => {
     const blocked = await a.evaluate<string[]>(`(async () => {
       const seen = [];
       document.addEventListener('securitypolicyviolation', (event) => seen.push(event.violatedDirective));
-      await fetch(${JSON.stringify(server.endpoint.replace('http:', 'https:'))}).catch(() => {});
+      await fetch(${JSON.stringify(session.endpoint().replace('http:', 'https:'))}).catch(() => {});
       await new Promise((done) => setTimeout(done, 200));
       return seen;
     })()`);

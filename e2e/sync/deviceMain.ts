@@ -90,13 +90,19 @@ function hostOfOneLife(): Life {
           name,
           async (...args: unknown[]) => {
             if (!alive) return never;
-            const result = await operation(...args);
+            // A command that fails (a file that is not there) is done too.
+            const outcome = await operation(...args).then(
+              (value) => ({ value }),
+              (error: unknown) => ({ error }),
+            );
             if (hook && hook.area === area && hook.operations.includes(name) && names(args, hook.target) && --hook.left === 0) {
               const { then } = hook;
               hook = null;
               then();
             }
-            return alive ? result : never;
+            if (!alive) return never;
+            if ('error' in outcome) throw outcome.error;
+            return outcome.value;
           },
         ]),
       );
@@ -352,8 +358,8 @@ const handlers: { [C in DeviceCommand]: Handler<C> } = {
   async pullWhileSavingWorkspace({ data }) {
     const opened = current();
     const sealed = await sealWorkspaceData(data, opened.state.masterKey!);
-    // A round that writes the workspace reads its file twice: to see what changed here, and to check that nothing did since, as it writes.
-    await pullWhile(opened, ['readText', 'readBinary'], WORKSPACE_DATA_FILE, 2, () => opened.repository.writeVaultText(WORKSPACE_DATA_FILE, sealed));
+    // The engine checks the file as it writes it by reading its bytes.
+    await pullWhile(opened, ['readBinary'], WORKSPACE_DATA_FILE, 1, () => opened.repository.writeVaultText(WORKSPACE_DATA_FILE, sealed));
     return null;
   },
   async pullWhileEditing({ id, content }) {

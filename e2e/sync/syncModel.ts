@@ -1,5 +1,6 @@
 // A seeded model of several devices working on one vault: random edits,
-// new documents and folders, renames, moves, trash and purges, workspace
+// new documents (some showing images, new or another document's) and
+// folders, renames, moves, trash and purges, workspace
 // changes, syncs in random order, sync switched off and on, crashes (the
 // bridge killed, during a flush or between steps) and transfer faults. Then
 // every device syncs until all is quiet, and the invariants are checked:
@@ -9,6 +10,8 @@
 //     of every shared document is there, and every document still has its
 //     owner's latest text;
 //   - no purged document comes back, and its files left the bucket;
+//   - every image a document shows opens on every device, and one that only
+//     purged documents showed is in no vault and not in the bucket;
 //   - every node is reachable from the top, and every document has a node.
 // Edits are laid out so that they never conflict (each device writes its own
 // line, only the owner edits or purges a document of its own, workspace
@@ -37,8 +40,10 @@ interface Item {
 interface Expected {
   /** Shared documents: each device's latest line, by document. */
   sharedLines: Map<string, Map<string, string>>;
-  /** Documents of one owner: their latest text, and who owns them. */
-  owned: Map<string, { owner: number; text: string }>;
+  /** Documents of one owner: their latest text, who owns them, and the images they show. */
+  owned: Map<string, { owner: number; text: string; images: string[] }>;
+  /** Attachments by id: the bytes they hold, as text. */
+  images: Map<string, string>;
   purged: Set<string>;
   /** Workspace items by device: id to latest name. */
   items: Map<number, Map<string, Item>>;
@@ -96,7 +101,8 @@ export async function runSyncModel(options: ModelOptions): Promise<void> {
     throw new Error(`sync model, seed ${seed}: ${message}\nsteps:\n${trail.join('\n')}`);
   };
 
-  const expected: Expected = { sharedLines: new Map(), owned: new Map(), purged: new Set(), items: new Map(), folders: new Map() };
+  const expected: Expected = { sharedLines: new Map(), owned: new Map(), images: new Map(), purged: new Set(), items: new Map(), folders: new Map() };
+  const shown = (images: readonly string[]) => images.map((image) => `<img src="zarel-attachment:${image}">`).join('');
   const trashed = new Set<string>();
   const syncOff = new Set<number>();
   let made = 0;
@@ -130,15 +136,28 @@ export async function runSyncModel(options: ModelOptions): Promise<void> {
       await device.call('editPart', { id: doc, prefix: `${me}: `, text: `edit ${step}` });
     } else if (choice < 0.3) {
       const id = `doc-${++made}-${me}`;
-      const text = `${id} made at step ${step}\n`;
-      expected.owned.set(id, { owner: index, text });
-      trail.push(`${me} makes ${id}`);
+      const images: string[] = [];
+      if (random() < 0.5) {
+        const bytes = `image of ${id}`;
+        const image = await device.call('addAttachment', { text: bytes });
+        expected.images.set(image, bytes);
+        images.push(image);
+      }
+      // Another document's image, as this device holds it: pasted while its document may be purged elsewhere.
+      const held = [...expected.owned].filter(([other]) => !expected.purged.has(other)).flatMap(([, doc]) => doc.images);
+      if (held.length > 0 && random() < 0.5) {
+        const image = pick(held);
+        if ((await device.call('readAttachment', { id: image })) !== null && !images.includes(image)) images.push(image);
+      }
+      const text = `${id} made at step ${step}\n${shown(images)}`;
+      expected.owned.set(id, { owner: index, text, images });
+      trail.push(`${me} makes ${id}${images.length > 0 ? ` showing ${images.join(', ')}` : ''}`);
       await device.write(id, text, id);
     } else if (choice < 0.38) {
       const mine = [...expected.owned].filter(([id, doc]) => doc.owner === index && !expected.purged.has(id));
       if (mine.length === 0) continue;
       const [id, doc] = pick(mine);
-      doc.text = `${id} edited at step ${step}\n`;
+      doc.text = `${id} edited at step ${step}\n${shown(doc.images)}`;
       trail.push(`${me} edits ${id}`);
       await device.write(id, doc.text);
     } else if (choice < 0.44) {
@@ -239,11 +258,14 @@ export async function runSyncModel(options: ModelOptions): Promise<void> {
     ]);
   const workspaceItems = async (device: Device) =>
     JSON.stringify((((await device.call('readWorkspace', {})) as { personalItems?: Item[] } | null)?.personalItems ?? []).map((item) => [item.id, item.name]).sort());
+  const assetFiles = (device: Device) => device.call('listVaultFiles', { under: 'assets' }).then((files) => files.join());
   for (let round = 0; round < 6; round++) {
     for (const device of devices) await tolerate(device.syncNow());
     snapshots = await Promise.all(devices.map((device) => device.snapshot()));
     const workspaces = await Promise.all(devices.map(workspaceItems));
-    if (snapshots.every((snapshot) => summary(snapshot) === summary(snapshots[0]!)) && workspaces.every((items) => items === workspaces[0])) break;
+    const held = await Promise.all(devices.map(assetFiles));
+    const same = (values: string[]) => values.every((value) => value === values[0]);
+    if (snapshots.every((snapshot) => summary(snapshot) === summary(snapshots[0]!)) && same(workspaces) && same(held)) break;
   }
   const first = snapshots[0]!;
   const errors = (snapshot: DeviceSnapshot) =>
@@ -308,5 +330,18 @@ export async function runSyncModel(options: ModelOptions): Promise<void> {
   const keys = await devices[0]!.call('listKeys', { under: '' });
   for (const id of expected.purged) {
     if (keys.some((key) => key.endsWith(`/docs/d_${id}.enc`) || key.endsWith(`/trash/d_${id}.enc`))) fail(`files of purged ${id} are still in the bucket`);
+  }
+  const shownNow = new Set([...expected.owned].filter(([id]) => !expected.purged.has(id)).flatMap(([, doc]) => doc.images));
+  for (const [i, device] of devices.entries()) {
+    const files = await device.call('listVaultFiles', { under: 'assets' });
+    for (const [image, bytes] of expected.images) {
+      if (shownNow.has(image)) {
+        const read = await device.call('readAttachment', { id: image });
+        if (read !== bytes) fail(`image ${image} is ${JSON.stringify(read)} on device ${NAMES[i]}`);
+      } else if (files.includes(`assets/a_${image}.enc`)) fail(`image ${image} of purged documents only is still in the vault of device ${NAMES[i]}`);
+    }
+  }
+  for (const image of expected.images.keys()) {
+    if (!shownNow.has(image) && keys.some((key) => key.endsWith(`/assets/a_${image}.enc`))) fail(`image ${image} of purged documents only is still in the bucket`);
   }
 }

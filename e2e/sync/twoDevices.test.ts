@@ -3,6 +3,7 @@
 // did not delete.
 import { describe, expect, it } from 'vitest';
 import type { SeenRequest } from '../s3/faultProxy';
+import type { Device } from './devices';
 import { converge, inEachServerMode, isKind, type Pair, type RequestKind } from './syncFixture';
 
 inEachServerMode((startPair) => {
@@ -203,6 +204,15 @@ inEachServerMode((startPair) => {
       }
     });
 
+    it('the first save of a workspace that lands while a pull writes the first one removes none of the records the pull brought', async () => {
+      const { a, b } = await startPair();
+      await a.call('writeWorkspace', { data: workspace(item('i1', 'one by A'), item('i2', 'two by A')) });
+      await a.flush();
+      await b.call('pullWhileSavingWorkspace', { data: workspace(item('i3', 'three by B')) });
+      await converge(a, b);
+      for (const device of [a, b]) expect(await names(device)).toEqual(['one by A', 'two by A', 'three by B']);
+    });
+
     it('a crash right after a pull wrote the workspace makes no record of the other device a change of this one', async () => {
       const { a, b } = await sharedWorkspace();
       await a.call('writeWorkspace', { data: workspace(item('i1', 'one'), item('i2', 'two'), item('i3', 'three by A')) });
@@ -373,6 +383,64 @@ inEachServerMode((startPair) => {
       expect(keys.map((key) => key.slice(key.indexOf('assets/')))).toEqual(
         [onA, secondOnA, onB].map((id) => `assets/a_${id}.enc`).sort(),
       );
+    });
+
+    const image = (id: string) => `<p>shot</p><img src="zarel-attachment:${id}">`;
+    const assetFiles = (...ids: string[]) => ids.map((id) => `assets/a_${id}.enc`).sort();
+    const bucketAssets = async (device: Device) =>
+      (await device.call('listKeys', { under: 'assets/' })).map((key) => key.slice(key.indexOf('assets/'))).sort();
+
+    it('a purge takes the images only the purged document showed off both devices and the bucket, and a shared one stays', async () => {
+      const { a, b } = await startPair();
+      const own = await a.call('addAttachment', { text: 'only in the purged document' });
+      const shared = await a.call('addAttachment', { text: 'in both documents' });
+      await a.write('purged', image(own) + image(shared));
+      await a.write('other', image(shared));
+      await a.flush();
+      await b.syncNow();
+      expect(await b.call('readAttachment', { id: own })).toBe('only in the purged document');
+
+      // Purged while sync is off: the removal waits for it.
+      await a.setSyncEnabled(false);
+      await a.call('purge', { id: 'purged' });
+      await a.setSyncEnabled(true);
+      await a.flush();
+      await converge(a, b);
+      // Later rounds of either device bring nothing back.
+      await converge(a, b);
+      expect(await bucketAssets(a)).toEqual(assetFiles(shared));
+      for (const device of [a, b]) {
+        expect(await device.call('listVaultFiles', { under: 'assets' })).toEqual(assetFiles(shared));
+        expect(await device.call('readAttachment', { id: own })).toBeNull();
+        expect(await device.call('readAttachment', { id: shared })).toBe('in both documents');
+      }
+
+      await b.call('purge', { id: 'other' });
+      await b.flush();
+      await converge(a, b);
+      expect(await bucketAssets(a)).toEqual([]);
+      for (const device of [a, b]) expect(await device.call('listVaultFiles', { under: 'assets' })).toEqual([]);
+    });
+
+    it('an image a purge removed comes back from the device where a document still shows it', async () => {
+      const { a, b } = await startPair();
+      const id = await a.call('addAttachment', { text: 'pasted again on B' });
+      await a.write('doc', image(id));
+      await a.flush();
+      await b.syncNow();
+      // B pastes the image into a document of its own while A purges the only one A knows.
+      await b.write('copy', `<p>mine</p>${image(id)}`);
+      await a.call('purge', { id: 'doc' });
+      await a.flush();
+      expect(await bucketAssets(a)).toEqual([]);
+      await b.flush();
+      await converge(a, b);
+      await converge(a, b);
+      expect(await bucketAssets(a)).toEqual(assetFiles(id));
+      for (const device of [a, b]) {
+        expect(await device.read('copy')).toContain(id);
+        expect(await device.call('readAttachment', { id })).toBe('pasted again on B');
+      }
     });
   });
 });

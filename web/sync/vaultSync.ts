@@ -45,6 +45,8 @@ export function createVaultSync(context: VaultSyncContext) {
       markLocalWrite: repository.markLocalWrite,
       recordSyncChanges: repository.recordSyncChanges,
       readDocumentContent: repository.readDocumentContent,
+      removeAttachments: repository.removeAttachments,
+      unnamedAttachments: repository.unnamedAttachments,
       writeDocumentContent: (id, title, content, options) => repository.writeDocumentContent(id, title, content, options),
       replaceVaultText: (path, next) => repository.replaceVaultText(path, next, { queueRemote: false }),
       runExclusive: repository.runExclusive,

@@ -57,6 +57,11 @@ export async function storeImageFile(file: Blob & { name?: string }): Promise<St
   return { src: attachmentSrc(id), title: imageTitle(file.name) };
 }
 
+/** The opened attachment `id` of the vault. */
+export function openAttachment(id: string): Promise<OpenedAttachment> {
+  return attachmentVault().readAttachment(id);
+}
+
 /** A page-local address showing attachment `id`; opened once and shared by every view of it. */
 export function attachmentImageUrl(id: string): Promise<string> {
   let url = opened.get(id);

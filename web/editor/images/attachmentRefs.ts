@@ -1,13 +1,9 @@
 // How a document names an image kept in the vault: an `image` node whose
 // `src` is "zarel-attachment:" and the attachment's id. The address loads
 // nothing by itself; the image view opens the attachment and shows its bytes.
-import { isAttachmentId } from '../../vault/layout/paths';
+import { ATTACHMENT_SRC_PREFIX, isAttachmentId } from '../../vault/layout/paths';
 
-export const ATTACHMENT_SRC_PREFIX = 'zarel-attachment:';
-
-export function attachmentSrc(id: string): string {
-  return `${ATTACHMENT_SRC_PREFIX}${id}`;
-}
+export { ATTACHMENT_SRC_PREFIX, attachmentSrc } from '../../vault/layout/paths';
 
 /** The attachment an image source names, or null for any other source. */
 export function attachmentIdOf(src: unknown): string | null {

@@ -5,6 +5,8 @@ import { useI18n } from 'vue-i18n';
 import { copyText } from '../../runtime/clipboard';
 import { createLogger } from '../../runtime/logger';
 import { notify } from '../../shell/notifications';
+import { openAttachment } from '../images/attachmentImages';
+import { embedAttachmentImages } from '../images/embeddedImages';
 import { type DocumentContent, documentOf } from './documentContent';
 import { formatForWechat } from './wechatFormat';
 
@@ -25,10 +27,16 @@ export function wechatClipboardContent(content: DocumentContent): WechatClipboar
   };
 }
 
-/** Rejects when the clipboard refuses. */
-export async function copyForWechat(content: DocumentContent): Promise<void> {
+/**
+ * Copies the document with its vault images inside the HTML (a chat's editor
+ * cannot open the vault); gives how many images could not be. Rejects when
+ * the clipboard refuses.
+ */
+export async function copyForWechat(content: DocumentContent): Promise<number> {
   const { html, text } = wechatClipboardContent(content);
-  await copyText(text, html);
+  const embedded = await embedAttachmentImages(html, openAttachment);
+  await copyText(text, embedded.text);
+  return embedded.missing;
 }
 
 /** For a component's setup: copies and tells the user how it went; resolves to whether it worked. */
@@ -36,8 +44,9 @@ export function useCopyForWechat(): (content: DocumentContent) => Promise<boolea
   const { t } = useI18n();
   return async (content) => {
     try {
-      await copyForWechat(content);
-      notify.success(t('editorPage.wechat.copied'));
+      const missing = await copyForWechat(content);
+      if (missing > 0) notify.warning(t('editorPage.wechat.imagesLeftOut', { count: missing }));
+      else notify.success(t('editorPage.wechat.copied'));
       return true;
     } catch (error) {
       logger.warn('Copy for WeChat failed', error);

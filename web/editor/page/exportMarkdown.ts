@@ -1,8 +1,11 @@
 // Export of one document as a Markdown file: through the host's save dialog,
-// or in a plain browser as a download of the text.
+// or in a plain browser as a download of the text. The vault's images go into
+// the file as data addresses, so that it shows them wherever it is opened.
 import { createLogger } from '../../runtime/logger';
 import { runtimeBridge } from '../../runtime/runtimeBridge';
 import { isSaveDialogCanceled } from '../../runtime/saveDialog';
+import { openAttachment } from '../images/attachmentImages';
+import { embedAttachmentImages } from '../images/embeddedImages';
 import { toMarkdown } from '../markdown/markdownExport';
 import { markdownFileName } from './pageViews';
 
@@ -22,23 +25,27 @@ function download(text: string, fileName: string): void {
   setTimeout(() => URL.revokeObjectURL(url), URL_RELEASE_DELAY_MS);
 }
 
-/**
- * Exports a document's content string under its name. Gives false when the
- * host could not write the file; a cancelled dialog ends silently (true).
- */
-export async function exportDocumentMarkdown(name: string, content: string): Promise<boolean> {
-  const text = toMarkdown(content);
+export interface MarkdownExport {
+  /** False when the host could not write the file; a cancelled dialog ends silently (true). */
+  written: boolean;
+  /** Vault images the file still names by their vault address: they could not be opened. */
+  missingImages: number;
+}
+
+/** Exports a document's content string under its name. */
+export async function exportDocumentMarkdown(name: string, content: string): Promise<MarkdownExport> {
+  const { text, missing } = await embedAttachmentImages(toMarkdown(content), openAttachment);
   const fileName = markdownFileName(name);
   if (!runtimeBridge.runtime.hasNativeHost) {
     download(text, fileName);
-    return true;
+    return { written: true, missingImages: missing };
   }
   try {
     await runtimeBridge.dialog.exportFile(text, fileName);
-    return true;
+    return { written: true, missingImages: missing };
   } catch (error) {
-    if (isSaveDialogCanceled(error)) return true;
+    if (isSaveDialogCanceled(error)) return { written: true, missingImages: 0 };
     logger.error('Export failed', error);
-    return false;
+    return { written: false, missingImages: missing };
   }
 }

@@ -13,6 +13,7 @@ export const presentMessages = {
         copy: '复制为公众号/知乎格式',
         copied: '已复制！可直接粘贴到微信公众号或知乎编辑器中。',
         failed: '复制失败，请重试。',
+        imagesLeftOut: '已复制，但有 {count} 张图片无法打开，粘贴后不会显示。',
       },
       preview: {
         open: '设备预览',
@@ -38,6 +39,7 @@ export const presentMessages = {
         copy: 'Copy for WeChat/Zhihu',
         copied: 'Copied! Paste it straight into the WeChat Official Accounts or Zhihu editor.',
         failed: 'Copy failed, please try again.',
+        imagesLeftOut: 'Copied, but {count} image(s) could not be opened and will not show where you paste.',
       },
       preview: {
         open: 'Device Preview',

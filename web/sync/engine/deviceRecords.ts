@@ -18,6 +18,7 @@
 //              order: {<parent id or "">: {s, v: [<child id>…]}}}
 //   purges    {<document id>: [{revisionId, parentRevisionId?, clock, at, by}]}:
 //             the documents it purged and the revision they were at
+//   attachmentPurges  {<attachment id>: {at, by}}: the attachments it removed
 //   workspace {records: {<kind>:<id>: [{s, c: {<device>: count}, v, w?}]}}:
 //             its workspace record changes that still stand (see workspaceFacts.ts)
 //   bases     {<document id>: <revision id>}: the revisions its unpublished
@@ -32,7 +33,7 @@ import { isStamp } from '../stamps';
 import { emptyTreeFacts, factsBy, FIELD_GROUPS, type NodeFacts, type TreeFacts } from '../treeFacts';
 import { readWorkspaceFacts, workspaceFactsBy, type WorkspaceFacts } from '../workspaceFacts';
 import { logger, stagingPath, vaultIdOf, withMasterKey, type SyncContext } from './engineContext';
-import { readTombstones, type Ledger, type Tombstone } from './ledger';
+import { readAttachmentTombstones, readTombstones, type AttachmentTombstone, type Ledger, type Tombstone } from './ledger';
 import { DEVICE_RECORD_CONTEXT, openJson, sealJson } from './sealedJson';
 
 export const DEVICES_DIR = 'devices';
@@ -47,6 +48,7 @@ export interface DeviceRecord {
   syncedAt: number;
   tree: TreeFacts;
   purges: Record<string, Tombstone[]>;
+  attachmentPurges: Record<string, AttachmentTombstone>;
   workspace: WorkspaceFacts;
   bases: Record<string, string>;
 }
@@ -102,6 +104,7 @@ export function readDeviceRecord(value: unknown, deviceId: string): DeviceRecord
     syncedAt: typeof value.syncedAt === 'number' ? value.syncedAt : 0,
     tree: readTreeFacts(value.tree),
     purges: readTombstones(value.purges),
+    attachmentPurges: readAttachmentTombstones(value.attachmentPurges),
     workspace: readWorkspaceFacts(value.workspace),
     bases: isObject(value.bases)
       ? Object.fromEntries(Object.entries(value.bases).filter((entry): entry is [string, string] => typeof entry[1] === 'string'))
@@ -132,6 +135,7 @@ export function ownRecord(context: SyncContext, ledger: Ledger, syncedAt: number
     const mine = stones.filter((stone) => stone.by === device);
     if (mine.length > 0) purges[docId] = mine;
   }
+  const attachmentPurges = Object.fromEntries(Object.entries(ledger.attachmentPurges).filter(([, stone]) => stone.by === device));
   return {
     version: RECORD_VERSION,
     deviceId: device,
@@ -139,6 +143,7 @@ export function ownRecord(context: SyncContext, ledger: Ledger, syncedAt: number
     syncedAt,
     tree: withoutTimes(factsBy(ledger.tree, device)),
     purges,
+    attachmentPurges,
     workspace: workspaceFactsBy(ledger.workspace.facts, device),
     bases,
   };

@@ -55,6 +55,10 @@ export interface SyncVault {
   /** Makes durable what sync changed in the manifest in memory (entries replaced, stamped or removed, the tree). */
   recordSyncChanges(changes: SyncManifestChanges): Promise<void>;
   readDocumentContent(id: string): Promise<string>;
+  /** Removes attachments from the vault, entries and files. */
+  removeAttachments(ids: readonly string[]): Promise<void>;
+  /** The attachments among `candidates` that no document of the vault names. */
+  unnamedAttachments(candidates: Iterable<string>): Promise<string[]>;
   writeDocumentContent(
     id: string,
     title: string,
@@ -128,7 +132,7 @@ export interface EngineState {
   knownTarget: string | null;
   stagingCounter: number;
   /** What sync changed in the local manifest and has not recorded yet: recorded at the end of each step. */
-  noted: { documents: Set<string>; removed: Map<string, string>; tree: boolean };
+  noted: { documents: Set<string>; removed: Map<string, string>; tree: boolean; assets: Set<string> };
 }
 
 export function freshEngineState(generation = 0): EngineState {
@@ -144,7 +148,7 @@ export function freshEngineState(generation = 0): EngineState {
     workspaceRead: false,
     knownTarget: null,
     stagingCounter: 0,
-    noted: { documents: new Set(), removed: new Map(), tree: false },
+    noted: { documents: new Set(), removed: new Map(), tree: false, assets: new Set() },
   };
 }
 
@@ -220,17 +224,19 @@ export function noteRemoved(context: SyncContext, docId: string, file: string): 
 /** Records what sync changed in the local manifest; kept for the next try when recording fails. */
 export async function recordNoted(context: SyncContext): Promise<void> {
   const noted = context.state.noted;
-  if (noted.documents.size === 0 && noted.removed.size === 0 && !noted.tree) return;
-  const changes = { documents: new Set(noted.documents), removed: new Map(noted.removed), tree: noted.tree };
+  if (noted.documents.size === 0 && noted.removed.size === 0 && !noted.tree && noted.assets.size === 0) return;
+  const changes = { documents: new Set(noted.documents), removed: new Map(noted.removed), tree: noted.tree, assets: new Set(noted.assets) };
   noted.documents.clear();
   noted.removed.clear();
   noted.tree = false;
+  noted.assets.clear();
   try {
     await context.vault.recordSyncChanges(changes);
   } catch (error) {
     for (const id of changes.documents) if (!noted.removed.has(id)) noted.documents.add(id);
     for (const [id, file] of changes.removed) if (!noted.documents.has(id)) noted.removed.set(id, file);
     noted.tree ||= changes.tree;
+    for (const id of changes.assets) noted.assets.add(id);
     throw error;
   }
 }

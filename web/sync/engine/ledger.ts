@@ -15,13 +15,25 @@
 //   docs      document id to the revision stamp both sides last agreed on
 //             ({revisionId, parentRevisionId?, clock}): a document that
 //             leaves the manifest otherwise was purged here
+//   attachments  the attachment ids the manifest listed when sync last ran:
+//             one that leaves the manifest otherwise was removed here
+//   attachmentPurges  attachment id to {at, by, kept?}: the latest word known
+//             on an attachment removed somewhere: its removal, which no device
+//             lists or uploads again, or (kept) that a device still had a
+//             document naming it and put it back
+//   attachmentDeletes  the attachments this device removed whose object may
+//             still be in the bucket: deleted once a published manifest no
+//             longer lists them
+//   reuploads the attachments this device put back while a device that removed
+//             them has not heard of it yet: that device may still delete
+//             the object, so they are uploaded again by every publication
 //   workspace {facts, shown, superseded}: the same for the workspace records
 //   record    {hash, at}: the own device record last published, or null
 //   clock     the latest stamp time seen or made (never below the facts' own)
 // A ledger that cannot be opened is kept aside ("… .unreadable-<ms>") and a
 // new one is started: what it knew is found again from the bucket.
 import type { TreeNode } from '../../vault/layout/manifest';
-import { SYNC_DIR } from '../../vault/layout/paths';
+import { isAttachmentId, SYNC_DIR } from '../../vault/layout/paths';
 import { bytesToBase64 } from '../../vault/repository/codec';
 import type { WorkspaceData } from '../../workspace/model/types';
 import type { SyncStamp } from '../revisionAncestry';
@@ -32,6 +44,15 @@ import { logger, withMasterKey, type SyncContext } from './engineContext';
 import { LEDGER_CONTEXT, openJson, sealJson } from './sealedJson';
 
 export const LEDGER_VERSION = 1;
+
+/** An attachment removed (attachments never change, so there is no revision to it), or put back. */
+export interface AttachmentTombstone {
+  at: number;
+  /** The device that removed it or put it back. */
+  by: string;
+  /** Put back: a document on that device still named it. */
+  kept?: true;
+}
 
 /** A document purged at a revision: that revision and every one it descends from are gone. */
 export interface Tombstone extends SyncStamp {
@@ -48,6 +69,10 @@ export interface Ledger {
   superseded: Superseded;
   purges: Record<string, Tombstone[]>;
   docs: Record<string, SyncStamp>;
+  attachments: string[];
+  attachmentPurges: Record<string, AttachmentTombstone>;
+  attachmentDeletes: string[];
+  reuploads: string[];
   workspace: { facts: WorkspaceFacts; shown: WorkspaceData | null; superseded: SupersededRecords };
   record: { hash: string; at: number } | null;
   clock: number;
@@ -66,6 +91,10 @@ export function freshLedger(vaultId: string): Ledger {
     superseded: emptySuperseded(),
     purges: {},
     docs: {},
+    attachments: [],
+    attachmentPurges: {},
+    attachmentDeletes: [],
+    reuploads: [],
     workspace: { facts: emptyWorkspaceFacts(), shown: null, superseded: {} },
     record: null,
     clock: 0,
@@ -90,6 +119,16 @@ export function readTombstones(value: unknown): Record<string, Tombstone[]> {
   return purges;
 }
 
+export function readAttachmentTombstones(value: unknown): Record<string, AttachmentTombstone> {
+  const purges: Record<string, AttachmentTombstone> = {};
+  if (!isObject(value)) return purges;
+  for (const [id, stone] of Object.entries(value)) {
+    if (!isAttachmentId(id) || !isObject(stone) || typeof stone.at !== 'number' || typeof stone.by !== 'string') continue;
+    purges[id] = { at: stone.at, by: stone.by, ...(stone.kept === true ? { kept: true as const } : {}) };
+  }
+  return purges;
+}
+
 function readLedger(value: unknown, vaultId: string): Ledger | null {
   if (!isObject(value) || value.version !== LEDGER_VERSION || value.vaultId !== vaultId) return null;
   const fresh = freshLedger(vaultId);
@@ -103,6 +142,10 @@ function readLedger(value: unknown, vaultId: string): Ledger | null {
     superseded: { nodes: superseded.nodes ?? {}, order: superseded.order ?? {} },
     purges: readTombstones(value.purges),
     docs: isObject(value.docs) ? (value.docs as Record<string, SyncStamp>) : {},
+    attachments: Array.isArray(value.attachments) ? value.attachments.filter(isAttachmentId) : [],
+    attachmentPurges: readAttachmentTombstones(value.attachmentPurges),
+    attachmentDeletes: Array.isArray(value.attachmentDeletes) ? value.attachmentDeletes.filter(isAttachmentId) : [],
+    reuploads: Array.isArray(value.reuploads) ? value.reuploads.filter(isAttachmentId) : [],
     workspace: {
       facts: readWorkspaceFacts(workspace.facts),
       shown: isObject(workspace.shown) ? (workspace.shown as unknown as WorkspaceData) : null,
@@ -152,7 +195,7 @@ function fingerprint(ledger: Ledger): string {
   return JSON.stringify(
     { tree: ledger.tree, shown: ledger.shown, superseded: ledger.superseded, workspace: ledger.workspace, record: ledger.record },
     withoutTimes,
-  ) + JSON.stringify([ledger.purges, Object.keys(ledger.docs)]);
+  ) + JSON.stringify([ledger.purges, Object.keys(ledger.docs), ledger.attachments, ledger.attachmentPurges, ledger.attachmentDeletes, ledger.reuploads]);
 }
 
 /** Writes the ledger as it is now when it changed (the host writes it whole or not at all). */

@@ -21,7 +21,14 @@ import {
   vaultIdOf,
   type SyncContext,
 } from './engineContext';
-import { downloadMissingAttachments, uploadNewAttachments } from './attachmentSync';
+import {
+  deleteRemovedAttachments,
+  downloadMissingAttachments,
+  joinAssets,
+  joinAttachmentPurges,
+  removeRemovedAttachments,
+  uploadNewAttachments,
+} from './attachmentSync';
 import { ownRecord, publishRecord, readDeviceRecords, recordHash, RECORD_HEARTBEAT_MS, type DeviceRecord } from './deviceRecords';
 import { checkRestoredDocuments, isPurged, reconcileDocuments, settleInterruptedPublications, settleInterruptedTakes } from './documentSync';
 import { loadLedger, saveLedger, type Ledger, type Tombstone } from './ledger';
@@ -165,7 +172,7 @@ function purgedObjects(docId: string): string[] {
 
 /** Deletes what waits for deletion; what fails waits for the next round. */
 async function deleteRemoteObjects(context: SyncContext, state: SyncState, named: Manifest): Promise<void> {
-  const stillNamed = new Set(Object.values(named.docs).map((entry) => entry.file));
+  const stillNamed = new Set([...Object.values(named.docs), ...Object.values(named.assets)].map((entry) => entry.file));
   const left: string[] = [];
   for (const path of new Set(state.remoteDeletes)) {
     if (stillNamed.has(path)) continue;
@@ -195,7 +202,7 @@ async function publish(
   const local = requireManifest(context);
   const uploaded = await uploadDocuments(context, toPublish, remote);
   const { publications } = uploaded;
-  const attachments = await uploadNewAttachments(context, remote);
+  const attachments = await uploadNewAttachments(context, ledger, remote);
   const failure = uploaded.failure ?? attachments.failure;
   const purged = Object.keys(remote?.docs ?? {}).filter((docId) => isPurged(ledger, docId, remote!.docs[docId]!));
 
@@ -249,6 +256,7 @@ async function publish(
     for (const docId of purged) state.remoteDeletes.push(...purgedObjects(docId));
   }
   await deleteRemoteObjects(context, state, next);
+  await deleteRemovedAttachments(context, ledger, next);
   rememberDocuments(context, ledger);
   if (failure) throw failure;
   return 'done';
@@ -270,9 +278,11 @@ export async function runRound(context: SyncContext, mode: RoundMode): Promise<R
   const { manifest: remote, changed } = await readRemoteManifest(context);
   await settleInterruptedPublications(context, state, remote);
   notePurges(context, ledger, state, remote);
-  const needRecords = mode === 'pull' || changed || !context.state.recordsRead || missingSomewhere(context, ledger, remote);
+  const needRecords =
+    mode === 'pull' || changed || !context.state.recordsRead || ledger.reuploads.length > 0 || missingSomewhere(context, ledger, remote);
   const records = needRecords ? await readDeviceRecords(context) : [...context.state.records.values()].map((entry) => entry.record);
   joinPurges(ledger, records);
+  joinAttachmentPurges(context, ledger, records);
 
   const local = requireManifest(context);
   const docIds = new Set([...Object.keys(local.docs), ...Object.keys(remote?.docs ?? {})]);
@@ -284,13 +294,12 @@ export async function runRound(context: SyncContext, mode: RoundMode): Promise<R
     failure = error;
   }
   const changedDocuments = [...context.state.noted.documents, ...context.state.noted.removed.keys()];
-  if (remote) {
-    const assets = { ...remote.assets, ...local.assets };
-    if (!sameJson(assets, local.assets)) {
-      local.assets = assets;
-      context.state.noted.tree = true;
-    }
+  try {
+    await removeRemovedAttachments(context, ledger);
+  } catch (error) {
+    failure ??= error;
   }
+  joinAssets(context, ledger, remote);
   try {
     const missed = await downloadMissingAttachments(context);
     failure ??= missed;

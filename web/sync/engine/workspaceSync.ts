@@ -224,7 +224,8 @@ export async function syncWorkspace(
 
   const shownHash = await workspaceHash(shown);
   const due = !local || (await workspaceHash(local.data)) !== shownHash;
-  ledger.workspace.superseded = local ? carrySupersededRecords(ledger.workspace.superseded, local.data, ledger.workspace.shown, shown) : {};
+  // No file is an empty workspace: a save made from one holds none of the records shown here.
+  ledger.workspace.superseded = carrySupersededRecords(ledger.workspace.superseded, local?.data ?? emptyWorkspaceData(), ledger.workspace.shown, shown);
   ledger.workspace.shown = shown;
   return {
     show: due ? { data: withLocalTrash(shown, local?.data), token: local?.token ?? null } : null,

@@ -44,6 +44,20 @@ export function isAttachmentId(id: unknown): id is string {
   return typeof id === 'string' && ATTACHMENT_ID.test(id);
 }
 
+/** How a document's content names an attachment: this prefix and the attachment's id. */
+export const ATTACHMENT_SRC_PREFIX = 'zarel-attachment:';
+
+const ATTACHMENT_SRC = /zarel-attachment:([0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12})/g;
+
+export function attachmentSrc(id: string): string {
+  return `${ATTACHMENT_SRC_PREFIX}${id}`;
+}
+
+/** Every attachment a document's content names, in whatever form the content has. */
+export function attachmentIdsNamedIn(content: string): Set<string> {
+  return new Set(Array.from(content.matchAll(ATTACHMENT_SRC), (match) => match[1]!));
+}
+
 export function attachmentFilePath(id: string): string {
   if (!isAttachmentId(id)) throw new Error('Invalid attachment id');
   return `${ASSETS_DIR}/a_${id}.enc`;

@@ -1,10 +1,10 @@
 // Attachments (pasted images) in a vault over the real host file commands (zarel-bridge).
-import { copyFile, readFile, writeFile } from 'node:fs/promises';
+import { access, copyFile, readFile, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { type BridgeProcess, bridgeMissing, bridgeMissingReason, startBridge } from '../../runtime/testing/bridgeProcess';
 import { cryptoService } from '../crypto/cryptoService';
-import { attachmentFilePath } from '../layout/paths';
+import { attachmentFilePath, attachmentSrc } from '../layout/paths';
 import { ATTACHMENT_MISMATCH, INVALID_ATTACHMENT, openAttachment, sealAttachment } from './attachmentFile';
 import { openFixture } from './testing/repositoryFixture';
 
@@ -78,5 +78,50 @@ describe.skipIf(bridgeMissing)('attachments in a vault', () => {
     await expect(repository.readAttachment(first)).rejects.toThrow(ATTACHMENT_MISMATCH);
     await writeFile(join(root, attachmentFilePath(second)), 'not an attachment');
     await expect(repository.readAttachment(second)).rejects.toThrow(INVALID_ATTACHMENT);
+  });
+
+  it('go with the purge of the last document that names them, and stay while another one does', async () => {
+    const { root, state, repository, outbox, reopen } = await openFixture(host);
+    const onDisk = (id: string) => access(join(root, attachmentFilePath(id))).then(() => true, () => false);
+    const image = (id: string) => `<p>text</p><img src="${attachmentSrc(id)}">`;
+    const own = await repository.createAttachment(imageBytes('own-'), 'image/png', 'own.png');
+    const shared = await repository.createAttachment(imageBytes('shared-'), 'image/png', 'shared.png');
+    const unnamed = await repository.createAttachment(imageBytes('unnamed-'), 'image/png', 'unnamed.png');
+    await repository.writeDocumentContent('purged', 'Purged', image(own) + image(shared));
+    // The other document names the shared image in its Markdown form, and from the trash.
+    await repository.writeDocumentContent('other', 'Other', `![shot](${attachmentSrc(shared)})`);
+    await repository.deleteDocument('other');
+    await repository.deleteDocument('purged');
+    outbox.length = 0;
+
+    await repository.purgeDocument('purged');
+    expect(state.manifest!.assets[own]).toBeUndefined();
+    expect(await onDisk(own)).toBe(false);
+    expect(outbox).toContainEqual({ kind: 'manifest' });
+    for (const kept of [shared, unnamed]) {
+      expect(state.manifest!.assets[kept], kept).toBeDefined();
+      expect(await onDisk(kept), kept).toBe(true);
+    }
+    // The removal is in the journal: a restart before the manifest save does not bring the entry back.
+    const reopened = await reopen();
+    expect(Object.keys(reopened.manifest()!.assets).sort()).toEqual([shared, unnamed].sort());
+
+    await reopened.purgeDocument('other');
+    expect(reopened.manifest()!.assets[shared]).toBeUndefined();
+    expect(await onDisk(shared)).toBe(false);
+    // An attachment no purged document named is not the purge's to remove.
+    expect(await onDisk(unnamed)).toBe(true);
+  });
+
+  it('stay when a document that might name them cannot be read', async () => {
+    const { root, state, repository } = await openFixture(host);
+    const id = await repository.createAttachment(imageBytes('kept-'), 'image/png', 'kept.png');
+    await repository.writeDocumentContent('purged', 'Purged', `<img src="${attachmentSrc(id)}">`);
+    await repository.writeDocumentContent('damaged', 'Damaged', 'whatever it said');
+    await writeFile(join(root, state.manifest!.docs['damaged']!.file), 'not a sealed document');
+    await repository.purgeDocument('purged');
+    expect(state.manifest!.docs['purged']).toBeUndefined();
+    expect(state.manifest!.assets[id]).toBeDefined();
+    expect((await repository.readAttachment(id)).header.name).toBe('kept.png');
   });
 });

@@ -20,6 +20,7 @@ import {
 import {
   ASSETS_DIR,
   attachmentFilePath,
+  attachmentIdsNamedIn,
   BACKUPS_DIR,
   docFilePath,
   manifestBackupPath,
@@ -109,6 +110,8 @@ export interface SyncManifestChanges {
   /** Document id to the path its file had. */
   removed: ReadonlyMap<string, string>;
   tree: boolean;
+  /** Asset entries added or removed. */
+  assets?: ReadonlySet<string>;
 }
 
 export interface LoadManifestOptions {
@@ -425,7 +428,7 @@ export function createDocumentRepository(context: DocumentRepositoryContext) {
         for (const id of Object.keys(replay.docs ?? {})) writer.recordDocument(id);
         for (const [id, file] of Object.entries(replay.purged ?? {})) writer.recordDocument(id, file);
         if (replay.nodes || replay.expandedFolders) writer.recordTree();
-        for (const id of Object.keys(replay.assets ?? {})) writer.recordAsset(id);
+        for (const id of [...Object.keys(replay.assets ?? {}), ...(replay.removedAssets ?? [])]) writer.recordAsset(id);
         await queueReplayed(session, replay, storedFiles);
       }
       if (carried) {
@@ -804,7 +807,17 @@ export function createDocumentRepository(context: DocumentRepositoryContext) {
     return queuedDocumentOperation(id, (session) => moveDocument(session, id, docFilePath(id), false));
   }
 
-  function purgeDocument(id: string): Promise<void> {
+  /**
+   * Deletes the document for good, and with it the attachments that no other
+   * document, in the trash or not, names any more.
+   */
+  async function purgeDocument(id: string): Promise<void> {
+    const named = await attachmentsNamedBy(id);
+    await purgeDocumentEntry(id);
+    if (named.size > 0) await dropUnreferencedAttachments(named);
+  }
+
+  function purgeDocumentEntry(id: string): Promise<void> {
     return queuedDocumentOperation(id, async (session) => {
       const manifest = writer.loadedManifest(session);
       const entry = manifest.docs[id];
@@ -841,7 +854,7 @@ export function createDocumentRepository(context: DocumentRepositoryContext) {
   /**
    * Makes durable what the remote sync engine changed in the manifest in
    * memory: entries it replaced or stamped, entries it removed (with the path
-   * their file had), the tree it merged.
+   * their file had), the tree it merged, the asset entries it joined.
    */
   async function recordSyncChanges(changes: SyncManifestChanges): Promise<void> {
     await sessions.run(async (session) => {
@@ -849,6 +862,7 @@ export function createDocumentRepository(context: DocumentRepositoryContext) {
       for (const id of changes.documents) writer.recordDocument(id);
       for (const [id, file] of changes.removed) writer.recordDocument(id, file);
       if (changes.tree) writer.recordTree();
+      for (const id of changes.assets ?? []) writer.recordAsset(id);
       await writer.commit(session);
     });
   }
@@ -874,6 +888,66 @@ export function createDocumentRepository(context: DocumentRepositoryContext) {
       await writer.commit(session);
       await outbox().enqueueManifest();
       return id;
+    });
+  }
+
+  /** The attachments of this vault that document `id` names; none for a document that cannot be read. */
+  async function attachmentsNamedBy(id: string): Promise<Set<string>> {
+    const content = await readDocumentContent(id).catch((error: unknown) => {
+      logger.warn(`Document ${id} could not be read for the attachments it names`, error);
+      return '';
+    });
+    const assets = context.manifest()?.assets ?? {};
+    return new Set([...attachmentIdsNamedIn(content)].filter((attachment) => assets[attachment]));
+  }
+
+  /**
+   * The attachments among `candidates` that no document of the vault, in the
+   * trash or not, names. Reads documents only until every candidate is found
+   * named; a document that cannot be read might name any of them, so then
+   * none is given.
+   */
+  async function unnamedAttachments(candidates: Iterable<string>): Promise<string[]> {
+    const unnamed = new Set(candidates);
+    for (const docId of Object.keys(context.manifest()?.docs ?? {})) {
+      if (unnamed.size === 0) break;
+      let content: string;
+      try {
+        content = await readDocumentContent(docId);
+      } catch (error) {
+        logger.warn(`Attachments kept: document ${docId} could not be read to see whether it names them`, error);
+        return [];
+      }
+      for (const attachment of attachmentIdsNamedIn(content)) unnamed.delete(attachment);
+    }
+    return [...unnamed];
+  }
+
+  async function dropUnreferencedAttachments(candidates: ReadonlySet<string>): Promise<void> {
+    await removeAttachments(await unnamedAttachments(candidates));
+  }
+
+  /**
+   * Removes attachments from the vault: their entries first, so that a crash
+   * in between leaves a file nothing lists, never an entry without its file.
+   */
+  async function removeAttachments(ids: readonly string[]): Promise<void> {
+    if (ids.length === 0) return;
+    await sessions.run(async (session) => {
+      const manifest = writer.loadedManifest(session);
+      const removed = ids.filter((id) => manifest.assets[id]);
+      for (const id of removed) {
+        delete manifest.assets[id];
+        writer.recordAsset(id);
+      }
+      if (removed.length > 0) await writer.commit(session);
+      for (const id of ids) {
+        await deleteFile(session, attachmentFilePath(id)).catch((error: unknown) => {
+          sessions.ensureCurrent(session);
+          if (!isFileMissing(error)) logger.warn(`Attachment ${id} left the vault, but its file could not be removed`, error);
+        });
+      }
+      if (removed.length > 0) await outbox().enqueueManifest();
     });
   }
 
@@ -927,6 +1001,8 @@ export function createDocumentRepository(context: DocumentRepositoryContext) {
     copyDocument,
     createAttachment,
     readAttachment,
+    removeAttachments,
+    unnamedAttachments,
     updateIndex,
     createVaultDirectories,
     markLocalWrite,

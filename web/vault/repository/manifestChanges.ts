@@ -1,6 +1,6 @@
 // Changes of the manifest since a stored version of it, small enough to be
 // recorded after every edit: the document entries that changed (or were
-// removed), the asset entries added, the tree nodes that changed or moved,
+// removed), the asset entries added or removed, the tree nodes that changed or moved,
 // and the expanded folders.
 // Applying them to that stored version gives the manifest as it is now.
 import type { AssetEntry, DocumentEntry, Manifest, TreeNode } from '../layout/manifest';
@@ -19,6 +19,8 @@ export interface ManifestChanges {
   purged?: Record<string, string>;
   /** Asset entries as they are now (attachments are added, never changed). */
   assets?: Record<string, AssetEntry>;
+  /** Ids of the asset entries removed (attachments no document names any more). */
+  removedAssets?: string[];
   nodes?: NodeChanges;
   expandedFolders?: string[];
 }
@@ -146,6 +148,7 @@ export function applyChanges(manifest: Manifest, changes: ManifestChanges): void
   for (const id of Object.keys(changes.purged ?? {})) delete manifest.docs[id];
   Object.assign(manifest.docs, changes.docs ?? {});
   Object.assign(manifest.assets, changes.assets ?? {});
+  for (const id of changes.removedAssets ?? []) delete manifest.assets[id];
   if (changes.nodes) manifest.nodes = applyNodeChanges(manifest.nodes, changes.nodes);
   if (changes.expandedFolders) manifest.expandedFolders = [...changes.expandedFolders];
 }
@@ -155,6 +158,7 @@ export function hasChanges(changes: ManifestChanges): boolean {
     Object.keys(changes.docs ?? {}).length > 0 ||
     Object.keys(changes.purged ?? {}).length > 0 ||
     Object.keys(changes.assets ?? {}).length > 0 ||
+    (changes.removedAssets?.length ?? 0) > 0 ||
     changes.nodes !== undefined ||
     changes.expandedFolders !== undefined
   );
@@ -196,7 +200,7 @@ export function touchDocument(baseline: Baseline, id: string, removedFile: strin
   baseline.touched.set(id, removedFile ?? earlier ?? null);
 }
 
-/** Notes an asset entry added. */
+/** Notes an asset entry added or removed. */
 export function touchAsset(baseline: Baseline, id: string): void {
   baseline.touchedAssets.add(id);
 }
@@ -222,6 +226,7 @@ export function changesSince(baseline: Baseline, manifest: Manifest): ManifestCh
   for (const id of baseline.touchedAssets) {
     const entry = manifest.assets[id];
     if (entry) (changes.assets ??= {})[id] = entry;
+    else (changes.removedAssets ??= []).push(id);
   }
   if (baseline.treeTouched) {
     if (baseline.treeDiff?.nodes !== manifest.nodes) {

@@ -345,12 +345,12 @@ export const useFilesStore = defineStore('files', () => {
       return;
     }
     const openAtStart = currentFileId.value;
-    const welcome = await createFile(filesText('sample.welcome.title'), NOTES);
+    // Written with its text: a user who opens the welcome row as it appears types into the text, not over it.
+    const welcome = await createFile(filesText('sample.welcome.title'), NOTES, welcomeDocumentContent());
     const work = await createFolder(filesText('sample.work'), NOTES);
     await createFile(filesText('sample.meetingNotes'), work.id);
     await createFile(filesText('sample.reactTips'), SNIPPETS);
     await createFile(filesText('sample.diary'), DIARIES);
-    await updateFileContent(welcome.id, welcomeDocumentContent());
     if (currentFileId.value === openAtStart) await setCurrentFile(welcome);
   }
 
@@ -461,11 +461,12 @@ export const useFilesStore = defineStore('files', () => {
 
   // --- creating, renaming, moving, copying ---------------------------------------------------
 
-  async function createFile(name: string, parentId?: string): Promise<FileNode> {
+  /** A new document, listed with its `content` from the start: one opened at once never shows empty. */
+  async function createFile(name: string, parentId?: string, content = ''): Promise<FileNode> {
     ensureLoaded();
-    const node = append({ ...newNode(name, 'file', resolveParent(parentId)), content: '' });
+    const node = append({ ...newNode(name, 'file', resolveParent(parentId)), content });
     await saveToStorage();
-    await bodies().save(node.id, node.name, '');
+    await bodies().save(node.id, node.name, content);
     return node;
   }
 

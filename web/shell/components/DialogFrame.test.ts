@@ -2,6 +2,7 @@
 import { describe, expect, it } from 'vitest';
 import { createApp, defineComponent, h, nextTick, ref } from 'vue';
 import { createAppI18n } from '../i18n';
+import ActionMenu from '../../workspace/components/ActionMenu.vue';
 import DialogFrame from './DialogFrame.vue';
 
 /** Two dialogs, the second opened over the first, each closing by taking itself away. */
@@ -19,8 +20,8 @@ function mountStack(innerProps: Record<string, unknown> = {}) {
   return { outerOpen, innerOpen, unmount: () => app.unmount() };
 }
 
-const pressEscape = async () => {
-  document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true }));
+const pressEscape = async (target: EventTarget = document) => {
+  target.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true }));
   await nextTick();
 };
 
@@ -52,5 +53,22 @@ describe('Escape on dialogs', () => {
     await nextTick();
     expect([outerOpen.value, innerOpen.value]).toEqual([true, true]);
     unmount();
+  });
+
+  it('closes an open menu inside the dialog first, and the dialog with the next Escape', async () => {
+    const open = ref(true);
+    const menu = () => h(ActionMenu, { label: 'Export', testId: 'menu' }, () => [h('button', { type: 'button' }, 'CSV')]);
+    const host = document.createElement('div');
+    document.body.append(host);
+    const app = createApp(() => (open.value ? h(DialogFrame, { title: 'settings', onClose: () => (open.value = false) }, menu) : null));
+    app.use(createAppI18n()).mount(host);
+    document.querySelector<HTMLElement>('[data-testid=menu]')!.click();
+    await nextTick();
+    expect(document.querySelector('[data-testid=menu-list]')).not.toBeNull();
+    await pressEscape(document.querySelector('[data-testid=menu]')!);
+    expect([open.value, document.querySelector('[data-testid=menu-list]')]).toEqual([true, null]);
+    await pressEscape();
+    expect(open.value).toBe(false);
+    app.unmount();
   });
 });

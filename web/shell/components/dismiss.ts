@@ -6,8 +6,11 @@ export function useDismiss(open: Ref<boolean>, root: () => HTMLElement | undefin
   function onPointerDown(event: PointerEvent) {
     if (!root()?.contains(event.target as Node)) open.value = false;
   }
+  // Claimed, so that a dialog the menu sits in stays open.
   function onKeydown(event: KeyboardEvent) {
-    if (event.key === 'Escape') open.value = false;
+    if (event.key !== 'Escape') return;
+    event.preventDefault();
+    open.value = false;
   }
   watch(open, (isOpen) => {
     if (isOpen) {

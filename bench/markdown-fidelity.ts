@@ -1,5 +1,5 @@
-// Prints, per section of the CommonMark specification, how many of its
-// examples round-trip through the editor's Markdown import and export: the
+// Prints, per section of the CommonMark examples, how many of them
+// round-trip through the editor's Markdown import and export: the
 // text imported, exported and imported again gives the same document.
 import { Window } from 'happy-dom';
 import { printRow } from './stats';

@@ -12,7 +12,7 @@ describe('the CommonMark examples', () => {
   const examples = commonMarkExamples();
 
   it('import as documents of the schema, export, and settle after one trip', () => {
-    // The whole specification, not an extraction gone wrong.
+    // Every example of the package, not an extraction gone wrong.
     expect(examples.length).toBeGreaterThan(600);
     const unsettled: number[] = [];
     for (const example of examples) {

@@ -1,6 +1,6 @@
-// The CommonMark specification's examples, as the fidelity corpus reads them
-// (the specification writes a tab as "→").
-import spec from 'commonmark-spec';
+// The CommonMark examples, as the fidelity corpus reads them: the package
+// writes each tab as "→", given back here as a real tab.
+import examples from 'commonmark-spec';
 
 export interface CommonMarkExample {
   number: number;
@@ -9,7 +9,7 @@ export interface CommonMarkExample {
 }
 
 export function commonMarkExamples(): CommonMarkExample[] {
-  return spec.tests.map(({ number, section, markdown }) => ({
+  return examples.tests.map(({ number, section, markdown }) => ({
     number,
     section,
     markdown: markdown.replace(/→/g, '\t'),

@@ -17,6 +17,7 @@
 // line, only the owner edits or purges a document of its own, workspace
 // records are changed by their creator), so anything missing is a loss.
 import { seededRandom } from '../../web/runtime/testing/seededRandom';
+import { testItem } from '../../web/workspace/testing/workspaceFactories';
 import type { Fault, FaultProxy } from '../s3/faultProxy';
 import type { DeviceSnapshot } from './deviceProtocol';
 import type { Device } from './devices';
@@ -60,22 +61,9 @@ function workspaceOf(items: Item[]) {
   return {
     schemaVersion: 3,
     projects: [],
-    personalItems: items.map((item) => ({
-      id: item.id,
-      name: item.name,
-      type: 'account',
-      templateId: 'account',
-      categoryId: '',
-      environment: 'production',
-      status: 'active',
-      tags: [],
-      lifecycleEvents: [],
-      fields: {},
-      workspaceId: 'personal',
-      projectId: null,
-      createdAt: item.createdAt,
-      updatedAt: item.createdAt,
-    })),
+    personalItems: items.map((item) =>
+      testItem(item.id, 'account', { name: item.name, templateId: 'account', createdAt: item.createdAt, updatedAt: item.createdAt }),
+    ),
     projectItems: {},
     projectDocumentLinks: [],
     customTemplates: [],

@@ -2,6 +2,7 @@
 // racing flushes lose nothing, and nothing is removed that the other side
 // did not delete.
 import { describe, expect, it } from 'vitest';
+import { testItem } from '../../web/workspace/testing/workspaceFactories';
 import type { SeenRequest } from '../s3/faultProxy';
 import type { Device } from './devices';
 import { converge, inEachServerMode, isKind, type Pair, type RequestKind } from './syncFixture';
@@ -150,22 +151,8 @@ inEachServerMode((startPair) => {
   });
 
   describe('the workspace', () => {
-    const item = (id: string, name: string) => ({
-      id,
-      name,
-      type: 'account',
-      templateId: 'account',
-      categoryId: '',
-      environment: 'production',
-      status: 'active',
-      tags: [],
-      lifecycleEvents: [],
-      fields: { note: `${name} note` },
-      workspaceId: 'personal',
-      projectId: null,
-      createdAt: Number(id.replace(/\D/g, '')) || 1,
-      updatedAt: 1,
-    });
+    const item = (id: string, name: string) =>
+      testItem(id, 'account', { name, templateId: 'account', fields: { note: `${name} note` }, createdAt: Number(id.replace(/\D/g, '')) || 1 });
     const workspace = (...items: ReturnType<typeof item>[]) =>
       ({ schemaVersion: 3, projects: [], personalItems: items, projectItems: {}, projectDocumentLinks: [], customTemplates: [] }) as never;
     const names = async (device: Pair['a']) => ((await device.call('readWorkspace', {})) as { personalItems: { name: string }[] }).personalItems.map((entry) => entry.name);

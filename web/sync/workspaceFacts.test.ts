@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { seededRandom } from '../runtime/testing/seededRandom';
 import { emptyWorkspaceData, type Project, type WorkspaceData, type WorkspaceItem } from '../workspace/model/types';
+import { testItem } from '../workspace/testing/workspaceFactories';
 import type { Stamp } from './stamps';
 import {
   diffWorkspace,
@@ -19,22 +20,8 @@ function project(id: string, name = id, createdAt = 1): Project {
 }
 
 function item(id: string, projectId: string | null, name = id, createdAt = 1): WorkspaceItem {
-  return {
-    id,
-    name,
-    type: 'account',
-    templateId: 'account',
-    categoryId: '',
-    environment: 'production',
-    status: 'active',
-    tags: [],
-    lifecycleEvents: [],
-    fields: {},
-    workspaceId: projectId ? `project:${projectId}` : 'personal',
-    projectId,
-    createdAt,
-    updatedAt: createdAt,
-  };
+  const workspaceId = projectId ? `project:${projectId}` : 'personal';
+  return testItem(id, 'account', { name, templateId: 'account', workspaceId, projectId, createdAt, updatedAt: createdAt });
 }
 
 /** A device: the facts it knows and the workspace it shows; `change` edits the workspace and records it. */
